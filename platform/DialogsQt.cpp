@@ -1,0 +1,85 @@
+#include "platform/DialogsQt.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+#include "platform/CodePageQt.h"
+
+namespace {
+const QString kTitle = QStringLiteral("KESTRUNIDE");
+}
+
+QStringList QtFilters(std::string_view filter) {
+    QStringList parts = ToQt(filter).split(QLatin1Char('|'));
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        // "*.*" means every file on Windows; here names need not have a dot.
+        patterns.replace(QStringLiteral("*.*"), QStringLiteral("*"));
+        out << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+    return out;
+}
+
+TAnswer TQtDialogs::Confirm(std::string_view text) {
+    QMessageBox box(QMessageBox::Question, kTitle, ToQt(text),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent_);
+    box.setDefaultButton(QMessageBox::Yes);
+    switch (box.exec()) {
+    case QMessageBox::Yes: return TAnswer::Yes;
+    case QMessageBox::No: return TAnswer::No;
+    default: return TAnswer::Cancel;
+    }
+}
+
+void TQtDialogs::ShowMessage(std::string_view text) {
+    QMessageBox box(QMessageBox::NoIcon, kTitle, ToQt(text), QMessageBox::Ok, parent_);
+    box.exec();
+}
+
+void TQtDialogs::ShowError(std::string_view text) {
+    QMessageBox box(QMessageBox::Critical, kTitle, ToQt(text), QMessageBox::Ok, parent_);
+    box.exec();
+}
+
+bool TQtDialogs::InputQuery(std::string_view caption, std::string_view prompt, std::string& value) {
+    bool ok = false;
+    QString text = QInputDialog::getText(parent_, ToQt(caption), ToQt(prompt), QLineEdit::Normal,
+                                         ToQt(value), &ok);
+    if (!ok) return false;
+    value = FromQt(text);
+    return true;
+}
+
+bool TQtDialogs::Execute(TFileDialog& dialog) {
+    QFileDialog fd(parent_);
+    fd.setWindowTitle(dialog.save ? QStringLiteral("Сохранить как") : QStringLiteral("Открыть"));
+    fd.setNameFilters(QtFilters(dialog.filter));
+    fd.setAcceptMode(dialog.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    fd.setFileMode(dialog.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (dialog.save) {
+        fd.setOption(QFileDialog::DontConfirmOverwrite, true);
+        fd.setDefaultSuffix(QStringLiteral("xml"));
+    }
+    QString start = QString::fromStdString(dialog.initialDir);
+    if (start.isEmpty() && !dialog.fileName.empty())
+        start = QFileInfo(QString::fromStdString(dialog.fileName)).absolutePath();
+    if (!start.isEmpty()) fd.setDirectory(start);
+    if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty()) return false;
+    dialog.fileName = fd.selectedFiles().first().toStdString();
+    return true;
+}
+
+std::optional<std::string> TQtDialogs::BrowseFolder() {
+    QString dir = QFileDialog::getExistingDirectory(parent_, QStringLiteral("Обзор папок"), QDir::homePath());
+    if (dir.isEmpty()) return std::nullopt;
+    return dir.toStdString();
+}
+
+void TQtDialogs::Beep() { QApplication::beep(); }

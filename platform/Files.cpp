@@ -1,0 +1,183 @@
+#include "platform/Files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "platform/CodePage.h"
+#include "platform/Exception.h"
+
+namespace {
+
+TWriteFault writeFault = nullptr;
+
+void Step(const char* name) {
+    if (writeFault) writeFault(name);
+}
+
+// The reason of a failure in the user's language where we know it.
+std::string Reason(int err) {
+    switch (err) {
+    case 0: return {};
+    case ENOENT: return Cp("Файл или папка не найдены."_cp);
+    case EACCES:
+    case EPERM: return Cp("Доступ запрещен."_cp);
+    case ENOSPC: return Cp("Нет места на диске."_cp);
+    case EISDIR: return Cp("Это папка, а не файл."_cp);
+    case EROFS: return Cp("Диск защищен от записи."_cp);
+    default: return codepage::FromUtf8(std::strerror(err));
+    }
+}
+
+std::string WithReason(std::string_view head, const std::filesystem::path& path, int err) {
+    std::string msg(head);
+    msg += " \"";
+    msg += PathForMessage(path);
+    msg += "\".";
+    std::string reason = Reason(err);
+    if (!reason.empty()) msg += " " + reason;
+    return msg;
+}
+
+// Closes a descriptor when the scope ends, also when an exception passes.
+struct Fd {
+    int fd = -1;
+    ~Fd() { if (fd >= 0) ::close(fd); }
+};
+
+// A temporary file beside the target, removed unless it was renamed.
+struct TempFile {
+    std::string name;
+    Fd fd;
+    bool keep = false;
+    ~TempFile() {
+        if (fd.fd >= 0) { ::close(fd.fd); fd.fd = -1; }
+        if (!keep && !name.empty()) ::unlink(name.c_str());
+    }
+};
+
+void WriteAll(int fd, const char* p, std::size_t n, const std::filesystem::path& target) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            throw Exception(FileCreateError(target, errno));
+        }
+        p += w;
+        n -= std::size_t(w);
+    }
+}
+
+// Opens a fresh temporary file in the target's folder, with the target's
+// permissions when it exists (else the usual ones for a new file).
+void OpenTemp(TempFile& tmp, const std::filesystem::path& target) {
+    Step("open");
+    std::string pattern = target.string() + ".~XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    int fd = ::mkstemp(buf.data());
+    if (fd < 0) throw Exception(FileCreateError(target, errno));
+    tmp.name = buf.data();
+    tmp.fd.fd = fd;
+    struct stat st {};
+    mode_t mode;
+    if (::stat(target.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
+}
+
+void Finish(TempFile& tmp, const std::filesystem::path& target) {
+    Step("sync");
+    if (::fsync(tmp.fd.fd) != 0) throw Exception(FileCreateError(target, errno));
+    int fd = tmp.fd.fd;
+    tmp.fd.fd = -1;
+    if (::close(fd) != 0) throw Exception(FileCreateError(target, errno));
+    Step("rename");
+    if (::rename(tmp.name.c_str(), target.c_str()) != 0) throw Exception(FileCreateError(target, errno));
+    tmp.keep = true;
+}
+
+}  // namespace
+
+std::string PathForMessage(const std::filesystem::path& path) {
+    return codepage::FromUtf8(path.string());
+}
+
+std::string FileOpenError(const std::filesystem::path& path, int err) {
+    return WithReason("Не удается открыть файл"_cp, path, err);
+}
+
+std::string FileCreateError(const std::filesystem::path& path, int err) {
+    return WithReason("Не удается создать файл"_cp, path, err);
+}
+
+void SetWriteFaultHook(TWriteFault hook) { writeFault = hook; }
+
+std::string ReadWholeFile(const std::filesystem::path& path) {
+    Fd f;
+    f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (f.fd < 0) throw Exception(FileOpenError(path, errno));
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0) throw Exception(FileOpenError(path, errno));
+    if (S_ISDIR(st.st_mode)) throw Exception(FileOpenError(path, EISDIR));
+    std::string data;
+    if (S_ISREG(st.st_mode)) data.reserve(std::size_t(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t r = ::read(f.fd, buf, sizeof buf);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            throw Exception(FileOpenError(path, errno));
+        }
+        if (r == 0) break;
+        data.append(buf, std::size_t(r));
+    }
+    return data;
+}
+
+void WriteFileAtomic(const std::filesystem::path& path, std::string_view data) {
+    TempFile tmp;
+    OpenTemp(tmp, path);
+    Step("write");
+    WriteAll(tmp.fd.fd, data.data(), data.size(), path);
+    Finish(tmp, path);
+}
+
+void CopyFileKeepDate(const std::filesystem::path& from, const std::filesystem::path& to) {
+    Fd src;
+    src.fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (src.fd < 0) throw Exception(FileOpenError(from, errno));
+    struct stat sst {};
+    if (::fstat(src.fd, &sst) != 0) throw Exception(FileOpenError(from, errno));
+    if (S_ISDIR(sst.st_mode)) throw Exception(FileOpenError(from, EISDIR));
+    struct stat dst {};
+    if (::stat(to.c_str(), &dst) == 0 && dst.st_dev == sst.st_dev && dst.st_ino == sst.st_ino) {
+        std::string msg = Cp("Файл \""_cp) + PathForMessage(from) + Cp("\" нельзя скопировать сам в себя."_cp);
+        throw Exception(msg);
+    }
+    TempFile tmp;
+    OpenTemp(tmp, to);
+    Step("write");
+    char buf[65536];
+    for (;;) {
+        ssize_t r = ::read(src.fd, buf, sizeof buf);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            throw Exception(FileOpenError(from, errno));
+        }
+        if (r == 0) break;
+        WriteAll(tmp.fd.fd, buf, std::size_t(r), to);
+    }
+    struct timespec times[2] = {sst.st_atim, sst.st_mtim};
+    if (::futimens(tmp.fd.fd, times) != 0) throw Exception(FileCreateError(to, errno));
+    Finish(tmp, to);
+}

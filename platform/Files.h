@@ -1,0 +1,35 @@
+#pragma once
+// File helpers over std::filesystem with the program's own error messages.
+// Every file the program writes goes through WriteFileAtomic, so a failure at
+// any point (full disk, killed process) leaves the old file whole.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// Reads a whole file; fails with "Не удается открыть файл ..." when it cannot
+// be opened or read.
+std::string ReadWholeFile(const std::filesystem::path& path);
+
+// Writes the bytes to a temporary file in the target's folder, flushes it to
+// disk and renames it over the target. On failure the target is untouched and
+// the temporary file is removed; fails with "Не удается создать файл ...".
+void WriteFileAtomic(const std::filesystem::path& path, std::string_view data);
+
+// Copies a file to a new place and gives the copy the source's modification
+// time. A copy of a file onto itself (same device and inode, whatever the
+// names) is refused before anything is opened for writing.
+void CopyFileKeepDate(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// The messages of the errors above, for callers that detect the same faults.
+std::string FileOpenError(const std::filesystem::path& path, int err);
+std::string FileCreateError(const std::filesystem::path& path, int err);
+
+// A host path as text in the code page, for messages.
+std::string PathForMessage(const std::filesystem::path& path);
+
+// Hooks for tests: when set, called before each step of WriteFileAtomic with
+// the step's name ("open", "write", "sync", "rename"); throwing from it
+// simulates a failure at that step.
+using TWriteFault = void (*)(const char* step);
+void SetWriteFaultHook(TWriteFault hook);

@@ -1,0 +1,27 @@
+#pragma once
+// Module and content names are stored as the project file has them: relative
+// names in the code page, folders separated by "\" (made on Windows) or "/".
+// This is the one place that turns such a name into a path on this system.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// The host path of a name inside a project directory. `dir` is a host path,
+// byte for byte in the host's encoding; `name` is in the code page and may use
+// "\" or "/" between folders. A name that is empty, absolute (a leading
+// separator or a drive letter) or climbs out of the directory with ".." is
+// refused with an Exception: nothing outside a project's folder is ever read
+// or written because a project file or a typed name says so.
+std::filesystem::path HostPath(const std::string& dir, std::string_view name);
+
+// Whether HostPath accepts the name.
+bool IsNameInsideProject(std::string_view name);
+
+// The message HostPath fails with.
+std::string NameOutsideProjectError(std::string_view name);
+
+// The name of a file relative to a directory, in the code page with "\"
+// between folders, as project files store it; empty when the file does not
+// lie below the directory. Used for names of files the user picks.
+std::string NameInProject(const std::string& dir, const std::filesystem::path& file);

@@ -1,0 +1,40 @@
+#include "platform/StringList.h"
+
+#include "platform/Files.h"
+
+TStringList SplitLines(std::string_view text) {
+    TStringList lines;
+    std::size_t start = 0, i = 0, n = text.size();
+    while (i < n) {
+        char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.emplace_back(text.substr(start, i - start));
+            if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+            start = ++i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < n) lines.emplace_back(text.substr(start));
+    return lines;
+}
+
+std::string JoinLines(const TStringList& lines) {
+    std::size_t size = 0;
+    for (const auto& l : lines) size += l.size() + 2;
+    std::string text;
+    text.reserve(size);
+    for (const auto& l : lines) {
+        text += l;
+        text += "\r\n";
+    }
+    return text;
+}
+
+TStringList LoadLinesFromFile(const std::filesystem::path& path) {
+    return SplitLines(ReadWholeFile(path));
+}
+
+void SaveLinesToFile(const std::filesystem::path& path, const TStringList& lines) {
+    WriteFileAtomic(path, JoinLines(lines));
+}

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/CodePage.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorGuard.h"
+#include "platform/Exception.h"
+#include "platform/Files.h"
+#include "platform/HostPath.h"
+#include "platform/StringList.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "kestrun-XXXXXX").string();
+        path = ::mkdtemp(tmpl.data());
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Spit(const fs::path& p, const std::string& s) {
+    std::ofstream out(p, std::ios::binary);
+    out << s;
+}
+
+}  // namespace
+
+TEST(CodePage, LiteralAndUtf8RoundTrip) {
+    EXPECT_EQ("Ёё АЯая"_cp, std::string_view("\xA8\xB8 \xC0\xDF\xE0\xFF"));
+    EXPECT_EQ("№ «»"_cp, std::string_view("\xB9 \xAB\xBB"));
+    std::string all;
+    for (int b = 0; b < 256; ++b) all.push_back(char(b));
+    EXPECT_EQ(codepage::FromUtf8(codepage::ToUtf8(all)), all);
+    // Characters the code page cannot store, and broken UTF-8, become "?".
+    EXPECT_EQ(codepage::FromUtf8("a\xE4\xB8\xAD" "b\xF0\x9F\x98\x80" "c\xFF" "d\xD0"), "a?b?c?d?");
+}
+
+TEST(StringList, SplitsEveryLineEnd) {
+    struct Case { std::string text; TStringList lines; };
+    const Case cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\n", {"a"}},
+        {"a\r\nb", {"a", "b"}},
+        {"a\nb\n", {"a", "b"}},
+        {"a\rb", {"a", "b"}},
+        {"\r\n\r\n", {"", ""}},
+        {"a\n\r\nb", {"a", "", "b"}},
+        {std::string("x\0y\n", 4), {std::string("x\0y", 3)}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SplitLines(c.text), c.lines) << c.text;
+    EXPECT_EQ(JoinLines({"\xCF\xF0\xE8", "", "b"}), "\xCF\xF0\xE8\r\n\r\nb\r\n");
+}
+
+TEST(StringList, FileRoundTripKeepsEveryByteButLineEnds) {
+    TempDir dir;
+    TStringList lines;
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        if (b != '\r' && b != '\n') all.push_back(char(b));
+    lines = {all, "", "\xCC\xEE\xE4\xF3\xEB\xFC  "};
+    fs::path file = dir.path / "модуль.pua";
+    SaveLinesToFile(file, lines);
+    EXPECT_EQ(LoadLinesFromFile(file), lines);
+    EXPECT_EQ(Slurp(file), JoinLines(lines));
+}
+
+TEST(HostPath, AcceptsNamesInsideAndRefusesOthers) {
+    struct Case { std::string name; bool inside; };
+    const Case cases[] = {
+        {"main.pua", true},
+        {"lib\\util.pua", true},
+        {"lib/util.pua", true},
+        {"a\\..\\b.pua", true},
+        {".\\b.pua", true},
+        {"", false},
+        {"..\\x.pua", false},
+        {"a\\..\\..\\x.pua", false},
+        {"/etc/passwd", false},
+        {"\\x.pua", false},
+        {"C:\\x.pua", false},
+        {"c:x.pua", false},
+        {"..", false},
+        {".", false},
+        {"a\\..", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsNameInsideProject(c.name), c.inside) << c.name;
+    EXPECT_EQ(HostPath("/home/u/proj/", Cp("lib\\утилиты.pua"_cp)), fs::path("/home/u/proj/lib/утилиты.pua"));
+    EXPECT_EQ(HostPath("/home/u/proj", "a.pua"), fs::path("/home/u/proj/a.pua"));
+    try {
+        HostPath("/p", "..\\..\\etc\\passwd");
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), Cp("Имя \"..\\..\\etc\\passwd\" указывает за пределы папки проекта."_cp));
+    }
+}
+
+TEST(HostPath, NameInProjectIsRelativeWithBackslashes) {
+    TempDir dir;
+    fs::create_directories(dir.path / "картинки");
+    Spit(dir.path / "картинки" / "кухня.png", "x");
+    EXPECT_EQ(NameInProject(dir.path.string(), dir.path / "картинки" / "кухня.png"),
+              Cp("картинки\\кухня.png"_cp));
+    EXPECT_EQ(NameInProject((dir.path / "картинки").string(), dir.path / "other.png"), "");
+}
+
+namespace {
+const char* failAt = nullptr;
+void FailHook(const char* step) {
+    if (failAt && std::string(step) == failAt) throw Exception("injected");
+}
+}  // namespace
+
+TEST(Files, FailedWriteLeavesOldFileWholeAndNoLitter) {
+    TempDir dir;
+    fs::path file = dir.path / "проект.xml";
+    Spit(file, "old text");
+    SetWriteFaultHook(FailHook);
+    for (const char* step : {"open", "write", "sync", "rename"}) {
+        failAt = step;
+        EXPECT_THROW(WriteFileAtomic(file, "new text that is longer"), Exception) << step;
+        EXPECT_EQ(Slurp(file), "old text") << step;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1) << step;
+    }
+    failAt = nullptr;
+    SetWriteFaultHook(nullptr);
+    WriteFileAtomic(file, "new");
+    EXPECT_EQ(Slurp(file), "new");
+}
+
+TEST(Files, ErrorsCarryTheFileName) {
+    TempDir dir;
+    try {
+        ReadWholeFile(dir.path / "нет.pua");
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message().rfind(Cp("Не удается открыть файл \""_cp), 0), 0u);
+        EXPECT_NE(e.Message().find(Cp("нет.pua\"."_cp)), std::string::npos);
+    }
+    EXPECT_THROW(WriteFileAtomic(dir.path / "нет" / "a.txt", "x"), Exception);
+    EXPECT_THROW(ReadWholeFile(dir.path), Exception);
+}
+
+TEST(Files, CopyKeepsModificationTimeAndRefusesItself) {
+    TempDir dir;
+    fs::path src = dir.path / "кухня.png";
+    std::string data(200000, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = char(i * 7);
+    Spit(src, data);
+    auto old = fs::file_time_type(std::chrono::seconds(1'000'000'000));
+    fs::last_write_time(src, old);
+
+    fs::create_directories(dir.path / "proj");
+    fs::path dst = dir.path / "proj" / "кухня.png";
+    CopyFileKeepDate(src, dst);
+    EXPECT_EQ(Slurp(dst), data);
+    EXPECT_EQ(fs::last_write_time(dst), old);
+
+    // Onto itself, by the same name, another spelling and a hard link.
+    fs::create_hard_link(src, dir.path / "link.png");
+    for (fs::path same : {src, dir.path / "." / "кухня.png", dir.path / "link.png"}) {
+        EXPECT_THROW(CopyFileKeepDate(src, same), Exception) << same;
+        EXPECT_EQ(Slurp(src), data);
+    }
+    EXPECT_THROW(CopyFileKeepDate(dir.path / "нет.png", dst), Exception);
+    EXPECT_EQ(Slurp(dst), data);
+}
+
+TEST(ErrorGuard, ShowsTheMessageAndGoesOn) {
+    TScriptedDialogs dialogs;
+    EXPECT_TRUE(Guard(dialogs, [] {}));
+    EXPECT_FALSE(Guard(dialogs, [] { throw Exception(Cp("XML: ошибка"_cp)); }));
+    EXPECT_FALSE(Guard(dialogs, [] { throw std::runtime_error("plain"); }));
+    EXPECT_FALSE(Guard(dialogs, [] { throw 42; }));
+    ASSERT_EQ(dialogs.asked.size(), 3u);
+    EXPECT_EQ(dialogs.asked[0], "error: " + Cp("XML: ошибка"_cp));
+    EXPECT_EQ(dialogs.asked[1], "error: plain");
+    EXPECT_EQ(dialogs.asked[2], "error: " + Cp("Неизвестная ошибка."_cp));
+}
