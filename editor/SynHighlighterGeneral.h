@@ -138,7 +138,7 @@ TRangeState TSynGeneralSyn::Tokenize(std::string_view line, TRangeState state, S
     const auto* p = reinterpret_cast<const unsigned char*>(line.data());
     const std::size_t n = line.size();
     std::size_t i = 0;
-    auto emit = [&](std::size_t end, TtkTokenKind kind) {
+    auto put = [&](std::size_t end, TtkTokenKind kind) {
         sink(TSynToken{i, end - i, kind});
         i = end;
     };
@@ -152,17 +152,17 @@ TRangeState TSynGeneralSyn::Tokenize(std::string_view line, TRangeState state, S
         return n;
     };
 
-    if (state == TRangeState::BraceComment && n > 0) emit(braceEnd(0), TtkTokenKind::Comment);
+    if (state == TRangeState::BraceComment && n > 0) put(braceEnd(0), TtkTokenKind::Comment);
     while (i < n) {
         const unsigned char c = p[i];
         std::size_t j = i + 1;
         if (Is(c, kWordStart)) {
             while (j < n && Is(p[j], kWordPart)) ++j;
             const TtkTokenKind kind = ClassifyWord(std::string_view(line.data() + i, j - i));
-            emit(j, kind);
+            put(j, kind);
         } else if (Is(c, kBlank)) {
             while (j < n && Is(p[j], kBlank)) ++j;
-            emit(j, TtkTokenKind::Space);
+            put(j, TtkTokenKind::Space);
         } else if (Is(c, kDigit)) {
             while (j < n) {
                 const unsigned char d = p[j];
@@ -179,41 +179,41 @@ TRangeState TSynGeneralSyn::Tokenize(std::string_view line, TRangeState state, S
                     break;
                 }
             }
-            emit(j, TtkTokenKind::Number);
+            put(j, TtkTokenKind::Number);
         } else {
             switch (c) {
             case '{':
-                emit(braceEnd(i + 1), TtkTokenKind::Comment);
+                put(braceEnd(i + 1), TtkTokenKind::Comment);
                 break;
             case '-':
             case '/':
-                if (j < n && (p[j] == '-' || p[j] == '/')) emit(n, TtkTokenKind::Comment);
-                else emit(j, TtkTokenKind::Symbol);
+                if (j < n && (p[j] == '-' || p[j] == '/')) put(n, TtkTokenKind::Comment);
+                else put(j, TtkTokenKind::Symbol);
                 break;
             case '$':
                 while (j < n && Is(p[j], kHex)) ++j;
-                emit(j, TtkTokenKind::Number);
+                put(j, TtkTokenKind::Number);
                 break;
             case '#':
                 while (j < n && Is(p[j], kDigit)) ++j;
-                emit(j, TtkTokenKind::String);
+                put(j, TtkTokenKind::String);
                 break;
             case '\'':
             case '"': {
                 // A tripled opening quote does not close itself.
                 if (i + 2 < n && p[i + 1] == c && p[i + 2] == c) j = i + 3;
                 while (j < n && p[j] != '\'' && p[j] != '"') ++j;
-                emit(j < n ? j + 1 : n, TtkTokenKind::String);
+                put(j < n ? j + 1 : n, TtkTokenKind::String);
                 break;
             }
             case '\r':
-                emit(j < n && p[j] == '\n' ? j + 1 : j, TtkTokenKind::Space);
+                put(j < n && p[j] == '\n' ? j + 1 : j, TtkTokenKind::Space);
                 break;
             case '\n':
-                emit(j, TtkTokenKind::Space);
+                put(j, TtkTokenKind::Space);
                 break;
             default:
-                emit(j, TtkTokenKind::Symbol);
+                put(j, TtkTokenKind::Symbol);
                 break;
             }
         }
