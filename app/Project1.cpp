@@ -1,0 +1,37 @@
+// KESTRUNIDE: start-up.
+#include <QApplication>
+
+#include "app/Unit1.h"
+#include "dialogs/Unit3.h"
+#include "platform/ErrorGuard.h"
+
+namespace {
+
+// The last net under the program's own guards: whatever escapes a handler is
+// shown like any other error instead of ending the program.
+class TApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    TDialogs* dialogs = nullptr;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            if (dialogs) ShowCurrentError(*dialogs);
+            return false;
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TApplication app(argc, argv);
+    TApplication::setApplicationName(QStringLiteral("KESTRUNIDE"));
+    TForm1 form1;
+    app.dialogs = &form1.Dialogs();
+    TForm3 form3;
+    form1.Form3 = &form3;
+    form1.show();
+    return app.exec();
+}

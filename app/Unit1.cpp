@@ -1,0 +1,283 @@
+#include "app/Unit1.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "dialogs/Unit3.h"
+#include "platform/CodePage.h"
+#include "platform/DialogsQt.h"
+#include "platform/ErrorGuard.h"
+
+namespace {
+
+// "%s" of a message filled with one text, all in the code page.
+std::string Format(std::string_view pattern, std::string_view arg) {
+    std::string out(pattern);
+    auto at = out.find("%s");
+    if (at != std::string::npos) out.replace(at, 2, arg);
+    return out;
+}
+
+}  // namespace
+
+TForm1::TForm1(TDialogs* dialogs, QWidget* parent)
+    : QMainWindow(parent),
+      Splitter1(new QSplitter(Qt::Horizontal)),
+      RzTreeView1(new QTreeWidget()),
+      ClientArea(new QMdiArea()),
+      MainMenu1(nullptr),
+      PopupMenu1(nullptr),
+      ImageList1(MakeTreeImages()),
+      list(RzTreeView1, ImageList1),
+      memtexts(list.memtexts),
+      projects(list.projects),
+      current(list.current),
+      dialogs_(dialogs) {
+    if (!dialogs_) {
+        ownDialogs_ = std::make_unique<TQtDialogs>(this);
+        dialogs_ = ownDialogs_.get();
+    }
+    setWindowTitle(QStringLiteral("KESTRUNIDE"));
+    setGeometry(192, 125, 870, 640);
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::Button));
+    setPalette(pal);
+
+    statefile = (QCoreApplication::applicationDirPath() + QStringLiteral("/last.xml")).toStdString();
+
+    OpenDialog1.filter = Cp("TAVELIN Проект|*.xml|Модуль|*.pua|Другие|*.*"_cp);
+    SaveDialog1.filter = Cp("KESTRUN Проект|*.xml"_cp);
+    SaveDialog1.save = true;
+
+    BuildTree();
+    ClientArea->setViewMode(QMdiArea::SubWindowView);
+    Splitter1->addWidget(RzTreeView1);
+    Splitter1->addWidget(ClientArea);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->setSizes({201, 870 - 201});
+    setCentralWidget(Splitter1);
+    BuildMenus();
+
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::BuildTree() {
+    RzTreeView1->setHeaderHidden(true);
+    RzTreeView1->setColumnCount(1);
+    RzTreeView1->setIndentation(19);
+    RzTreeView1->setIconSize(QSize(16, 16));
+    RzTreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    RzTreeView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    RzTreeView1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    RzTreeView1->setSortingEnabled(false);  // sorted only at the moments the commands choose
+    RzTreeView1->setMinimumWidth(20);
+    // The selection stays visible while the tree has no focus.
+    QPalette pal = RzTreeView1->palette();
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
+    RzTreeView1->setPalette(pal);
+    RzTreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(RzTreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        Guard(Dialogs(), [&] { ShowTreePopup(pos); });
+    });
+    // Nodes come and go with every command; the five items follow at once so
+    // their shortcuts are right too, not only when the menu opens.
+    auto changed = [this] { Guard(Dialogs(), [&] { MainMenu1Change(); }); };
+    connect(RzTreeView1->model(), &QAbstractItemModel::rowsInserted, this, changed, Qt::QueuedConnection);
+    connect(RzTreeView1->model(), &QAbstractItemModel::rowsRemoved, this, changed, Qt::QueuedConnection);
+}
+
+void TForm1::Wire(QAction* item, void (TForm1::*handler)()) {
+    connect(item, &QAction::triggered, this, [this, handler] { Guard(Dialogs(), [&] { (this->*handler)(); }); });
+}
+
+void TForm1::BuildMenus() {
+    MainMenu1 = menuBar();
+    auto add = [](QMenu* menu, const char* caption) { return menu->addAction(QString::fromUtf8(caption)); };
+
+    QMenu* project = MainMenu1->addMenu(QStringLiteral("Проект"));
+    N4 = project->menuAction();
+    N10 = add(project, "Н&овый");
+    N10->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    N2 = add(project, "&Открыть");
+    N2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    N3 = add(project, "С&охранить");
+    N3->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    N13 = add(project, "С&охранить как");
+    QMenu* module = project->addMenu(QStringLiteral("Модуль"));
+    N7 = module->menuAction();
+    N8 = add(module, "Создать");
+    N5 = add(module, "Добавить");
+    QMenu* content = project->addMenu(QStringLiteral("Контент"));
+    N6 = content->menuAction();
+    N9 = add(content, "Добавить");
+    N14 = add(project, "Свойства");
+
+    QMenu* edit = MainMenu1->addMenu(QStringLiteral("Правка"));
+    N16 = edit->menuAction();
+    N17 = add(edit, "Копировать");  // copying, cutting and pasting are the editor's own keys
+    N18 = add(edit, "Вырезать");
+    N19 = add(edit, "Вставить");
+    N20 = add(edit, "Поиск");
+    N21 = add(edit, "Замена");
+
+    // The menu reports a change whenever it is about to show its items.
+    connect(project, &QMenu::aboutToShow, this, [this] { Guard(Dialogs(), [&] { MainMenu1Change(); }); });
+
+    PopupMenu1 = new QMenu(this);
+    N1 = add(PopupMenu1, "Добавить");
+    N11 = add(PopupMenu1, "Создать");
+    N12 = add(PopupMenu1, "Добавить");
+    N15 = add(PopupMenu1, "Закрыть");
+
+    Wire(N10, &TForm1::N10Click);
+    Wire(N2, &TForm1::N2Click);
+    Wire(N3, &TForm1::N3Click);
+    Wire(N13, &TForm1::N13Click);
+    Wire(N8, &TForm1::N8Click);
+    Wire(N5, &TForm1::N5Click);
+    Wire(N9, &TForm1::N9Click);
+    Wire(N14, &TForm1::N14Click);
+    Wire(N20, &TForm1::N20Click);
+    Wire(N21, &TForm1::N21Click);
+    Wire(N1, &TForm1::N9Click);
+    Wire(N11, &TForm1::N8Click);
+    Wire(N12, &TForm1::N5Click);
+    Wire(N15, &TForm1::N15Click);
+}
+
+void TForm1::FormCreate() {
+    // The completion code fills the built-in lists; these are their copies.
+    firstactivate = true;
+}
+
+void TForm1::FormActivate() {
+    if (!firstactivate || restoring_) return;
+    // Error boxes of the restore activate this window again; that activation
+    // must not start a second restore on top of the first.
+    restoring_ = true;
+    try {
+        ReadStateFile(statefile);
+        firstactivate = false;
+    } catch (...) {
+        // A state file that fails at every activation shows its message once.
+        std::string message = ErrorMessage(std::current_exception());
+        if (message != lastRestoreError_) {
+            lastRestoreError_ = message;
+            Dialogs().ShowError(message);
+        }
+    }
+    restoring_ = false;
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // Without a window manager no activation may ever be reported; the first
+    // show stands in for it (FormActivate runs its restore only once).
+    if (firstactivate) QTimer::singleShot(0, this, [this] { Guard(Dialogs(), [&] { FormActivate(); }); });
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Guard(Dialogs(), [&] { FormActivate(); });
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    bool canClose = false;
+    if (Guard(Dialogs(), [&] { FormClose(canClose); }) && canClose)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TForm1::FormClose(bool& canClose) {
+    canClose = false;
+    // The state is written before any question; its failure does not keep
+    // the user from ending the program.
+    Guard(Dialogs(), [&] { WriteStateFile(statefile); });
+    ConfirmEditorChanges();
+    CloseAllEditors();
+    if (RzTreeView1->topLevelItemCount() > 0) {
+        for (std::size_t i = 0; i < projects.size(); ++i) {
+            SetCurrentProject(projects[i].number);
+            if (!projects[i].modified) continue;
+            TAnswer a = Dialogs().Confirm(Format("Сохранить проект \"%s\"?"_cp, projects[i].title));
+            if (a == TAnswer::Cancel) return;
+            if (a == TAnswer::Yes) SaveProject(projects[i].filename);
+        }
+    }
+    canClose = true;
+}
+
+void TForm1::MainMenu1Change() {
+    const bool any = RzTreeView1->topLevelItemCount() > 0;
+    for (QAction* item : {N7, N6, N3, N13, N14}) item->setEnabled(any);
+}
+
+QTreeWidgetItem* TForm1::SelectedNode() const {
+    const auto selected = RzTreeView1->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
+void TForm1::PopupMenu1Popup() {
+    QTreeWidgetItem* s = SelectedNode();
+    auto show = [this](bool n1, bool n11, bool n12, bool n15) {
+        N1->setVisible(n1);
+        N11->setVisible(n11);
+        N12->setVisible(n12);
+        N15->setVisible(n15);
+    };
+    if (!s) {
+        show(false, false, false, false);
+        return;
+    }
+    auto within = [s](QTreeWidgetItem* group) { return group && (s == group || s->parent() == group); };
+    if (const project* c = list.Current()) {
+        if (within(c->modulesnode)) return show(false, true, true, false);
+        if (within(c->contentnode)) return show(true, false, false, false);
+        if (within(c->mainnode)) return show(false, false, false, false);
+    }
+    if (!s->parent()) show(false, false, false, true);
+    // Group and file nodes of another project keep what the last pop-up showed.
+}
+
+void TForm1::ShowTreePopup(const QPoint& pos) {
+    if (QTreeWidgetItem* hit = RzTreeView1->itemAt(pos)) RzTreeView1->setCurrentItem(hit);
+    PopupMenu1Popup();
+    bool anyVisible = false;
+    for (QAction* a : PopupMenu1->actions()) anyVisible = anyVisible || a->isVisible();
+    if (anyVisible) PopupMenu1->popup(RzTreeView1->viewport()->mapToGlobal(pos));
+}
+
+// Commands built with the project, module, find and state features.
+void TForm1::N10Click() {}
+void TForm1::N2Click() {}
+void TForm1::N3Click() {}
+void TForm1::N13Click() {}
+void TForm1::N8Click() {}
+void TForm1::N5Click() {}
+void TForm1::N9Click() {}
+void TForm1::N14Click() {}
+void TForm1::N15Click() {}
+void TForm1::N20Click() {}
+void TForm1::N21Click() {}
+
+void TForm1::WriteStateFile(const std::string&) {}
+void TForm1::ReadStateFile(const std::string&) {}
+void TForm1::ConfirmEditorChanges() {}
+void TForm1::CloseAllEditors() {}
+void TForm1::SaveProject(const std::string&) {}
