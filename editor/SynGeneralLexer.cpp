@@ -48,44 +48,56 @@ const std::array<char, 0x800>& SmallCodePoints() {
 }
 
 // Decodes one line of UTF-8 into code-page bytes, one per character, and
-// records where each character starts (plus the end) in `offsets`.
-void DecodeLine(const char* s, std::size_t n, std::string& out, std::vector<std::uint32_t>& offsets) {
+// records where each character starts (plus the end) in `offsets`. Buffers
+// are sized once for the worst case and written by index: this runs for
+// every non-ASCII line.
+std::size_t DecodeLine(const char* s, std::size_t n, std::string& out, std::vector<std::uint32_t>& offsets) {
     const auto& small = SmallCodePoints();
-    out.clear();
-    offsets.clear();
-    std::size_t i = 0;
+    if (out.size() < n) out.resize(n);
+    if (offsets.size() < n + 1) offsets.resize(n + 1);
+    char* o = out.data();
+    std::uint32_t* off = offsets.data();
+    const auto* u = reinterpret_cast<const unsigned char*>(s);
+    std::size_t i = 0, m = 0;
     while (i < n) {
-        offsets.push_back(std::uint32_t(i));
-        const unsigned char c = static_cast<unsigned char>(s[i]);
+        off[m] = std::uint32_t(i);
+        const unsigned char c = u[i];
         if (c < 0x80) {
-            out.push_back(char(c));
+            o[m++] = char(c);
             ++i;
             continue;
         }
-        const int extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
-        char32_t cp = extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
+        if ((c & 0xE0) == 0xC0 && i + 1 < n && (u[i + 1] & 0xC0) == 0x80) {  // Cyrillic letters
+            o[m++] = small[((c & 0x1F) << 6) | (u[i + 1] & 0x3F)];
+            i += 2;
+            continue;
+        }
+        const int extra = (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
+        char32_t cp = extra == 2 ? (c & 0x0F) : (c & 0x07);
         int k = 1;
-        for (; k <= extra && i + k < n && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80; ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        for (; k <= extra && i + k < n && (u[i + k] & 0xC0) == 0x80; ++k) cp = (cp << 6) | (u[i + k] & 0x3F);
         if (extra == 0 || k <= extra) {  // a stray or cut-short sequence: one '?' per byte
-            out.push_back('?');
+            o[m++] = '?';
             ++i;
             continue;
         }
-        if (cp < 0x800) {
-            out.push_back(small[cp]);
-        } else {
-            const int b = codepage::FromUnicode(cp);
-            out.push_back(char(b < 0 ? '?' : b));
-        }
+        const int b = codepage::FromUnicode(cp);
+        o[m++] = char(b < 0 ? '?' : b);
         i += std::size_t(extra) + 1;
     }
-    offsets.push_back(std::uint32_t(n));
+    off[m] = std::uint32_t(n);
+    return m;
 }
 
 bool IsAscii(const char* s, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {  // blocks the compiler can vectorise, with an early way out
+        unsigned char any = 0;
+        for (std::size_t k = 0; k < 16; ++k) any |= static_cast<unsigned char>(s[i + k]);
+        if (any & 0x80) return false;
+    }
     unsigned char any = 0;
-    for (std::size_t i = 0; i < n; ++i) any |= static_cast<unsigned char>(s[i]);
+    for (; i < n; ++i) any |= static_cast<unsigned char>(s[i]);
     return any < 0x80;
 }
 
@@ -206,9 +218,9 @@ void TSynGeneralLexer::StyleLines(long line, long from, long to) {
                 std::memset(out + t.start, int(t.kind), t.length);
             });
         } else {
-            DecodeLine(s, contentEnd, cpLine_, offsets_);
+            const std::size_t chars = DecodeLine(s, contentEnd, cpLine_, offsets_);
             const std::uint32_t* off = offsets_.data();
-            state = syn_->Tokenize(cpLine_, state, [out, off](const TSynToken& t) {
+            state = syn_->Tokenize(std::string_view(cpLine_.data(), chars), state, [out, off](const TSynToken& t) {
                 std::memset(out + off[t.start], int(t.kind), off[t.start + t.length] - off[t.start]);
             });
         }

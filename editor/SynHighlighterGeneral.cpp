@@ -41,7 +41,7 @@ bool TKeywordLess::operator()(std::string_view a, std::string_view b) const noex
 }
 
 bool TSynGeneralSyn::IsLuaReservedWord(std::string_view word) noexcept {
-    if (word.size() < 2 || word.size() > kLongestLuaWord) return false;
+    if (word.size() < 2 || word.size() > kLongestLuaWord || static_cast<unsigned char>(word[0]) >= 0x80) return false;
     char lower[kLongestLuaWord];
     for (std::size_t i = 0; i < word.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(word[i]);
@@ -95,6 +95,7 @@ bool TSynGeneralSyn::AddKeyword(std::string_view word) {
     if (it != keywords_.end() && !TKeywordLess{}(word, *it)) return false;
     keywords_.emplace_hint(it, word);
     fingerprint_ += WordHash(word);
+    if (!word.empty()) shapes_[ShapeRow(word)] |= ShapeBit(word);
     Changed();
     return true;
 }
@@ -103,6 +104,7 @@ void TSynGeneralSyn::ClearKeywords() {
     if (keywords_.empty()) return;
     keywords_.clear();
     fingerprint_ = 0;
+    shapes_.fill(0);
     Changed();
 }
 
@@ -111,7 +113,11 @@ void TSynGeneralSyn::AssignKeywords(const std::vector<std::string>& words) {
     const std::size_t countBefore = keywords_.size();
     keywords_.clear();
     fingerprint_ = 0;
+    shapes_.fill(0);
     for (const std::string& w : words)
-        if (keywords_.insert(w).second) fingerprint_ += WordHash(w);
+        if (keywords_.insert(w).second) {
+            fingerprint_ += WordHash(w);
+            if (!w.empty()) shapes_[ShapeRow(w)] |= ShapeBit(w);
+        }
     if (fingerprint_ != before || keywords_.size() != countBefore) Changed();
 }

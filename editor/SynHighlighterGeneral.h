@@ -82,7 +82,9 @@ public:
     static const TSynHighlighterAttributes& Attributes(TtkTokenKind kind) noexcept;
 
     // --- the keyword list: sorted, each word once, case of A-Z not counted.
-    bool IsKeyword(std::string_view word) const { return keywords_.find(word) != keywords_.end(); }
+    bool IsKeyword(std::string_view word) const {
+        return !word.empty() && (shapes_[ShapeRow(word)] & ShapeBit(word)) != 0 && keywords_.find(word) != keywords_.end();
+    }
     // Adds a word; false when it (in any case of A-Z) was there already.
     bool AddKeyword(std::string_view word);
     void ClearKeywords();
@@ -103,10 +105,20 @@ public:
 
 private:
     static std::uint64_t WordHash(std::string_view word) noexcept;
+    static std::size_t ShapeRow(std::string_view word) noexcept {
+        const unsigned char c = static_cast<unsigned char>(word[0]);
+        return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c;
+    }
+    static std::uint32_t ShapeBit(std::string_view word) noexcept {
+        return std::uint32_t(1) << (word.size() < 31 ? word.size() : 31);
+    }
     void Changed();
 
     TKeywordSet keywords_;           // the keyword list
     std::uint64_t fingerprint_ = 0;  // sum of WordHash over keywords_
+    // Per first letter (A-Z folded), the lengths present in keywords_: most
+    // words of a text are turned away here without a search of the set.
+    std::array<std::uint32_t, 256> shapes_{};
     std::function<void()> onKeywordsChanged_;  // told after each change
 };
 
