@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
@@ -12,6 +13,7 @@
 #include <QTreeWidget>
 
 #include "dialogs/Unit3.h"
+#include "editor/SynGeneralLexer.h"
 #include "platform/CodePage.h"
 #include "platform/DialogsQt.h"
 #include "platform/ErrorGuard.h"
@@ -69,10 +71,23 @@ TForm1::TForm1(TDialogs* dialogs, QWidget* parent)
     setCentralWidget(Splitter1);
     BuildMenus();
 
+    TEditorContext context;
+    context.list = &list;
+    context.dialogs = dialogs_;
+    context.makeLexer = [this](QsciScintilla* editor) -> QsciLexer* {
+        return new TSynGeneralLexer(SynGeneralSyn1, editor);
+    };
+    context.refreshVocabulary = [this](TForm2* window) { RefreshVocabulary(window); };
+    Editors = std::make_unique<TEditorWindows>(ClientArea, std::move(context));
+
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // The editor windows' lexers use the highlighter, a member of ours that
+    // dies before Qt deletes our child widgets: the windows go first.
+    for (QMdiSubWindow* sub : ClientArea->subWindowList()) delete sub;
+}
 
 void TForm1::BuildTree() {
     RzTreeView1->setHeaderHidden(true);
@@ -278,6 +293,7 @@ void TForm1::N21Click() {}
 
 void TForm1::WriteStateFile(const std::string&) {}
 void TForm1::ReadStateFile(const std::string&) {}
-void TForm1::ConfirmEditorChanges() {}
-void TForm1::CloseAllEditors() {}
+void TForm1::ConfirmEditorChanges() { Editors->ConfirmEditorChanges(); }
+void TForm1::CloseAllEditors() { Editors->CloseAllEditors(); }
+void TForm1::RefreshVocabulary(TForm2*) {}
 void TForm1::SaveProject(const std::string&) {}

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "editor/EditorWindows.h"
+#include "editor/SynHighlighterGeneral.h"
 #include "platform/Dialogs.h"
 #include "platform/StringList.h"
 #include "workspace/ProjectList.h"
@@ -40,6 +42,7 @@ public:
     TFileDialog OpenDialog1;  // open project, add module, add content
     TFileDialog SaveDialog1;  // save as
     TForm3* Form3 = nullptr;  // the properties dialog, made at start-up beside this window
+    TSynGeneralSyn SynGeneralSyn1;  // the one highlighter of every editor window
 
     // Menu items, as the menus show them.
     QAction *N4, *N10, *N2, *N3, *N13, *N7, *N8, *N5, *N6, *N9, *N14;  // "Проект"
@@ -56,6 +59,9 @@ public:
     TStringList basekeywords;    // the highlighter's keyword list as built in
     TStringList baseinserts;     // the completion insert list as built in
     std::int32_t& current;       // = list.current
+
+    // The editor windows in the frame, in their order.
+    std::unique_ptr<TEditorWindows> Editors;
 
     // Where the state file lives: "last.xml" beside the executable (tests
     // point it elsewhere).
@@ -89,6 +95,13 @@ public:
     void SaveProject(const std::string& filename);
 
     void SetCurrentProject(std::int32_t number) { list.SetCurrentProject(number); }
+    TForm2* FindEditorWindow(std::string_view caption, int tag, bool create) {
+        return Editors->FindEditorWindow(caption, tag, create);
+    }
+    void OpenModule(std::string_view name, int number) { Editors->OpenModule(name, number); }
+    void CloseProjectEditors(int number) { Editors->CloseProjectEditors(number); }
+    // The vocabulary refresh for an editor window (Enter in the editor).
+    void RefreshVocabulary(TForm2* window);
 
     // The selected tree node, or nullptr.
     QTreeWidgetItem* SelectedNode() const;

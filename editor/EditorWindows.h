@@ -1,0 +1,50 @@
+#pragma once
+// The editor windows of the main window's frame: finding them by caption and
+// tag, opening modules in them, and closing or questioning them in groups.
+//
+// Their order is our own bookkeeping, not Qt's: the most recently activated
+// window first, windows never activated after them in the order they were
+// made. Every loop over the windows, and the state file, use this order.
+
+#include <QObject>
+#include <QPointer>
+#include <string_view>
+#include <vector>
+
+#include "editor/Unit2.h"
+
+class QMdiArea;
+
+class TEditorWindows : public QObject {
+    Q_OBJECT
+public:
+    // `context.activated` and `context.closing` are ours; the rest is passed
+    // on to every window.
+    TEditorWindows(QMdiArea* area, TEditorContext context);
+
+    // The open windows, in order.
+    std::vector<TForm2*> Windows() const;
+
+    // The first window with that caption and, when tag >= 0, that tag, brought
+    // to the front; else a new one when `create`, else nullptr.
+    TForm2* FindEditorWindow(std::string_view caption, int tag, bool create);
+    // Opens a module of a project in its window (made and filled if needed).
+    void OpenModule(std::string_view name, int number);
+    // Asks every window to close; each asks about its unsaved text.
+    void CloseAllEditors();
+    // The exit question for every window (ConfirmEditorText).
+    void ConfirmEditorChanges();
+    // Asks every window of one project to close.
+    void CloseProjectEditors(int number);
+
+    QMdiArea* Area() const { return area_; }
+
+private:
+    void Activated(TForm2* window);
+    void Closing(TForm2* window);
+    void BringToFront(TForm2* window);
+
+    QMdiArea* area_;                           // the frame, which owns the windows
+    TEditorContext context_;                   // handed to every new window
+    std::vector<QPointer<TForm2>> order_;      // open windows, in order
+};

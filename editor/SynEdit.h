@@ -1,0 +1,67 @@
+#pragma once
+// TSynEdit: the text editor of an editor window, a QScintilla editor set up
+// the way the program's users expect it (key table, bookmarks, selection
+// modes, smart tabs, a gutter counting lines from 0), holding only characters
+// of the code page.
+//
+// The document is UTF-8 inside; Lines() and SetLines() speak code-page lines.
+
+#include <Qsci/qsciscintilla.h>
+
+#include <string>
+
+#include "platform/StringList.h"
+
+class TSynEdit : public QsciScintilla {
+    Q_OBJECT
+public:
+    explicit TSynEdit(QWidget* parent = nullptr);
+
+    // Replaces the text without counting as a user change (no undo step, no
+    // textChanged to the owner while it runs: see Filling()).
+    void SetLines(const TStringList& lines);
+    // A copy of the text as lines. Lines the user edited lose their trailing
+    // blanks; untouched lines come back byte for byte.
+    TStringList Lines() const;
+    // Whether the editor holds no lines at all (as a fresh window does).
+    bool Empty() const;
+    // True while SetLines runs.
+    bool Filling() const { return filling_; }
+
+    // The caret as line and column (0-based), in characters.
+    void CaretXY(int& line, int& column) const;
+    void SetCaretXY(int line, int column);
+
+    // The commands of the key table that are not Scintilla's own.
+    void GotoBookmark(int n);
+    void SetBookmark(int n);
+    enum class TSelectionMode { Normal, Column, Line };
+    void SetSelectionMode(TSelectionMode mode);
+    TSelectionMode SelectionMode() const { return selectionMode_; }
+    void SmartTab();
+
+    // The text of the gutter for line `line`.
+    static QString GutterText(long line) { return QString::number(line); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    QByteArray fromMimeData(const QMimeData* source, bool& rectangular) const override;
+
+private:
+    void SetUpKeys();
+    void RefreshGutter();
+    void OnModified(int position, int type, int linesAdded);
+    // Trims the line the caret left, if the user edited it.
+    void CaretMoved();
+    void TrimLine(long line);
+
+    bool filling_ = false;                 // SetLines is running
+    bool oneEmptyLine_ = false;            // filled with a single empty line, untouched since
+    long caretLine_ = 0;                   // line of the caret at the last update
+    long gutterFirst_ = -1;                // first line the gutter texts were set for
+    long gutterCount_ = -1;                // how many lines the gutter texts were set for
+    int bookmarks_[10];                    // marker handle of each bookmark, -1 when unset
+    TSelectionMode selectionMode_ = TSelectionMode::Normal;
+};

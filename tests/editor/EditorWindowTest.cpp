@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QTreeWidget>
+
+#include "editor/EditorWindows.h"
+#include "editor/SynGeneralLexer.h"
+#include "platform/CodePage.h"
+#include "platform/Dialogs.h"
+#include "workspace/ProjectList.h"
+
+namespace {
+
+class EditorWindows : public ::testing::Test {
+protected:
+    QTreeWidget tree;
+    QMdiArea area;
+    TProjectList list{&tree};
+    TScriptedDialogs dialogs;
+    TSynGeneralSyn syn;
+    int refreshes = 0;
+    std::unique_ptr<TEditorWindows> windows;
+
+    void SetUp() override {
+        TEditorContext c;
+        c.list = &list;
+        c.dialogs = &dialogs;
+        c.makeLexer = [this](QsciScintilla* e) -> QsciLexer* { return new TSynGeneralLexer(syn, e); };
+        c.refreshVocabulary = [this](TForm2*) { ++refreshes; };
+        windows = std::make_unique<TEditorWindows>(&area, c);
+        area.resize(800, 600);
+        area.show();
+    }
+
+    void TearDown() override {
+        for (auto* sub : area.subWindowList()) delete sub;
+    }
+
+    // A project with one module text.
+    int AddProject(const std::string& title, const std::string& module, TStringList lines) {
+        int i = list.AppendProject();
+        list.projects[std::size_t(i)].number = list.NextProjectNumber();
+        list.projects[std::size_t(i)].title = title;
+        list.memtexts.push_back({std::move(lines), module, list.projects[std::size_t(i)].number});
+        list.SetCurrentProject(list.projects[std::size_t(i)].number);
+        return list.projects[std::size_t(i)].number;
+    }
+
+    static void Type(TForm2* w, const QString& text) {
+        w->SynEdit1->setFocus();
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w->SynEdit1, &press);
+        }
+    }
+
+    static void Key(TForm2* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, key, mods);
+        QApplication::sendEvent(w->SynEdit1, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, mods);
+        QApplication::sendEvent(w->SynEdit1, &release);
+    }
+
+    std::vector<std::string> Order() {
+        std::vector<std::string> out;
+        for (TForm2* w : windows->Windows()) out.push_back(w->Caption() + "/" + std::to_string(w->Tag()));
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(EditorWindows, KeyTableRunsTheEditorsCommands) {
+    int a = AddProject("P", "m.pua", {"x"});
+    windows->OpenModule("m.pua", a);
+    TSynEdit* e = windows->Windows()[0]->SynEdit1;
+    QsciCommandSet* set = e->standardCommands();
+    const int C = Qt::CTRL, S = Qt::SHIFT, A = Qt::ALT;
+    struct Case { int key; QsciCommand::Command command; };
+    const Case cases[] = {
+        {Qt::Key_Up | C, QsciCommand::LineScrollUp},
+        {Qt::Key_Left | C | S, QsciCommand::WordLeftExtend},
+        {Qt::Key_PageDown | C, QsciCommand::StutteredPageDown},
+        {Qt::Key_Home, QsciCommand::Home},
+        {Qt::Key_End | C | S, QsciCommand::DocumentEndExtend},
+        {Qt::Key_Insert, QsciCommand::EditToggleOvertype},
+        {Qt::Key_Insert | C, QsciCommand::SelectionCopy},
+        {Qt::Key_C | C, QsciCommand::SelectionCopy},
+        {Qt::Key_Delete | S, QsciCommand::SelectionCut},
+        {Qt::Key_Insert | S, QsciCommand::Paste},
+        {Qt::Key_Backspace | S, QsciCommand::DeleteBack},
+        {Qt::Key_Backspace | C, QsciCommand::DeleteWordLeft},
+        {Qt::Key_Backspace | A, QsciCommand::Undo},
+        {Qt::Key_Z | C | S, QsciCommand::Redo},
+        {Qt::Key_Backspace | A | S, QsciCommand::Redo},
+        {Qt::Key_Return | S, QsciCommand::Newline},
+        {Qt::Key_I | C | S, QsciCommand::Tab},
+        {Qt::Key_U | C | S, QsciCommand::Backtab},
+        {Qt::Key_T | C, QsciCommand::DeleteWordRightEnd},
+        {Qt::Key_Y | C, QsciCommand::LineDelete},
+        {Qt::Key_Y | C | S, QsciCommand::DeleteLineRight},
+        {Qt::Key_A | C, QsciCommand::SelectAll},
+    };
+    for (const auto& c : cases) {
+        QsciCommand* cmd = set->boundTo(c.key);
+        ASSERT_NE(cmd, nullptr) << QKeySequence(c.key).toString().toStdString();
+        EXPECT_EQ(cmd->command(), c.command) << QKeySequence(c.key).toString().toStdString();
+    }
+    // Free for the completion list and the main menu.
+    for (int key : {Qt::Key_Space | C, Qt::Key_N | C, Qt::Key_S | C, Qt::Key_O | C, Qt::Key_L | C | S})
+        EXPECT_EQ(set->boundTo(key), nullptr) << QKeySequence(key).toString().toStdString();
+}
+
+TEST_F(EditorWindows, KeysOutsideScintillasMap) {
+    int a = AddProject("P", "m.pua", {"first", "second (x)", "third"});
+    windows->OpenModule("m.pua", a);
+    TForm2* w = windows->Windows()[0];
+    TSynEdit* e = w->SynEdit1;
+    e->SetCaretXY(1, 0);
+    Key(w, Qt::Key_3, Qt::ControlModifier | Qt::ShiftModifier);  // set bookmark 3
+    e->SetCaretXY(2, 0);
+    Key(w, Qt::Key_3, Qt::ControlModifier);  // go to it
+    int line, col;
+    e->CaretXY(line, col);
+    EXPECT_EQ(line, 1);
+    Key(w, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(e->SelectionMode(), TSynEdit::TSelectionMode::Column);
+    Key(w, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(e->SelectionMode(), TSynEdit::TSelectionMode::Line);
+    Key(w, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(e->SelectionMode(), TSynEdit::TSelectionMode::Normal);
+    e->SetCaretXY(1, 7);  // on "("
+    Key(w, Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+    e->CaretXY(line, col);
+    EXPECT_EQ(col, 10);  // just past the matching bracket
+    // Ctrl+M breaks the line like Enter.
+    e->SetCaretXY(0, 5);
+    Key(w, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(e->lines(), 4);
+    EXPECT_FALSE(w->edited == false);
+    EXPECT_EQ(refreshes, 0);  // only Enter refreshes the vocabulary
+    Key(w, Qt::Key_Return);
+    EXPECT_EQ(refreshes, 1);
+}
+
+TEST_F(EditorWindows, SettingsAndGutterCountingFromZero) {
+    int a = AddProject("P", "m.pua", {"a", "b"});
+    windows->OpenModule("m.pua", a);
+    TSynEdit* e = windows->Windows()[0]->SynEdit1;
+    EXPECT_EQ(e->tabWidth(), 8);
+    EXPECT_TRUE(e->autoIndent());
+    EXPECT_FALSE(e->indentationsUseTabs());
+    EXPECT_TRUE(e->backspaceUnindents());
+    char text[16] = {};
+    e->SendScintilla(QsciScintillaBase::SCI_MARGINGETTEXT, 0UL, static_cast<void*>(text));
+    EXPECT_STREQ(text, "0");
+    e->SendScintilla(QsciScintillaBase::SCI_MARGINGETTEXT, 1UL, static_cast<void*>(text));
+    EXPECT_STREQ(text, "1");
+}
+
+TEST_F(EditorWindows, LinesComeBackByteForByte) {
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        if (b != '\r' && b != '\n') all.push_back(char(b));
+    const TStringList cases[] = {
+        {all, "  trailing  ", "", "\t\x98\xA8\xB8"},
+        {},
+        {""},
+        {"", ""},
+        {"x", ""},
+    };
+    for (const auto& lines : cases) {
+        TSynEdit e;
+        e.SetLines(lines);
+        EXPECT_EQ(e.Lines(), lines);
+    }
+}
+
+TEST_F(EditorWindows, WhatEntersIsInTheCodePage) {
+    int a = AddProject("P", "m.pua", {"  a  "});
+    windows->OpenModule("m.pua", a);
+    TForm2* w = windows->Windows()[0];
+    TSynEdit* e = w->SynEdit1;
+    EXPECT_FALSE(w->edited);
+    QApplication::clipboard()->setText(QStringLiteral("я中😀ё"));
+    e->SetCaretXY(0, 5);
+    e->paste();
+    Type(w, QStringLiteral("€Ω "));
+    EXPECT_TRUE(w->edited);
+    EXPECT_EQ(e->Lines(), TStringList{Cp("  a  я??ё€?"_cp)});  // trailing blanks of an edited line go
+    EXPECT_EQ(e->text(), QStringLiteral("  a  я??ё€? "));
+}
+
+TEST_F(EditorWindows, TrailingBlanksGoOnlyFromEditedLines) {
+    int a = AddProject("P", "m.pua", {"one  ", "two  ", "three  "});
+    windows->OpenModule("m.pua", a);
+    TForm2* w = windows->Windows()[0];
+    w->SynEdit1->SetCaretXY(1, 5);
+    Type(w, QStringLiteral("x "));
+    w->SynEdit1->SetCaretXY(2, 0);  // leaving the line trims it in view too
+    QApplication::processEvents();
+    EXPECT_EQ(w->SynEdit1->Lines(), (TStringList{"one  ", "two  x", "three  "}));
+    EXPECT_EQ(w->SynEdit1->text(1), QStringLiteral("two  x\n"));
+}
+
+TEST_F(EditorWindows, CloseQuestionWithEachAnswer) {
+    struct Case { const char* answer; bool typed; bool closes; bool kept; bool modified; };
+    const Case cases[] = {
+        {"", false, true, false, false},
+        {"yes", true, true, true, true},
+        {"no", true, true, false, false},
+        {"cancel", true, false, false, false},
+    };
+    for (const auto& c : cases) {
+        list.projects.clear();
+        list.memtexts.clear();
+        dialogs.asked.clear();
+        int n = AddProject("P", Cp("модуль.pua"_cp), {"old"});
+        windows->OpenModule(Cp("модуль.pua"_cp), n);
+        TForm2* w = windows->Windows()[0];
+        if (c.typed) Type(w, QStringLiteral("new "));
+        if (*c.answer) dialogs.answers = {c.answer};
+        EXPECT_EQ(w->close(), c.closes) << c.answer;
+        QApplication::processEvents();
+        if (c.typed) {
+            EXPECT_EQ(dialogs.asked, std::vector<std::string>{"confirm: " + Cp("Текст \"модуль.pua\" изменен. Сохранить?"_cp)});
+        } else {
+            EXPECT_TRUE(dialogs.asked.empty());
+        }
+        EXPECT_EQ(list.memtexts[0].lines, c.kept ? TStringList{"new old"} : TStringList{"old"}) << c.answer;
+        EXPECT_EQ(list.projects[0].modified, c.modified) << c.answer;
+        EXPECT_EQ(list.projects[0].node.empty(), c.closes) << c.answer;
+        EXPECT_EQ(windows->Windows().size(), c.closes ? 0u : 1u) << c.answer;
+        if (!c.closes) {
+            EXPECT_TRUE(w->edited);
+            w->edited = false;
+            w->close();
+            QApplication::processEvents();
+        }
+    }
+}
+
+TEST_F(EditorWindows, ExitQuestionMarksTheWindowsOwnProject) {
+    int a = AddProject("A", "m.pua", {"a"});
+    int b = AddProject("B", "m.pua", {"b"});
+    windows->OpenModule("m.pua", a);
+    windows->OpenModule("m.pua", b);
+    list.SetCurrentProject(b);
+    TForm2* wa = windows->FindEditorWindow("m.pua", a, false);
+    Type(wa, QStringLiteral("1"));
+    TForm2* wb = windows->FindEditorWindow("m.pua", b, false);
+    Type(wb, QStringLiteral("2"));
+
+    dialogs.answers = {"cancel", "yes"};  // wb is first: most recently activated
+    windows->ConfirmEditorChanges();
+    EXPECT_TRUE(wb->edited);                  // Cancel changes nothing
+    EXPECT_FALSE(wa->edited);
+    EXPECT_TRUE(list.projects[0].modified);   // A's window said Yes
+    EXPECT_FALSE(list.projects[1].modified);  // not the current project
+    EXPECT_EQ(list.memtexts[0].lines, TStringList{"1a"});
+    EXPECT_EQ(list.memtexts[1].lines, TStringList{"b"});
+    EXPECT_EQ(windows->Windows().size(), 2u);  // the exit question never closes
+
+    dialogs.answers = {"no"};
+    windows->ConfirmEditorChanges();  // wb asked again; wa no longer edited
+    EXPECT_FALSE(wb->edited);
+    EXPECT_EQ(dialogs.answers.size(), 0u);
+}
+
+TEST_F(EditorWindows, LookupAndOrderWithASharedModuleName) {
+    const std::string name = Cp("новый.pua"_cp);
+    int a = AddProject("A", name, {"a"});
+    int b = AddProject("B", name, {"b"});
+    windows->OpenModule(name, a);
+    windows->OpenModule(name, b);
+    EXPECT_EQ(Order(), (std::vector<std::string>{name + "/2", name + "/1"}));
+    EXPECT_EQ(windows->FindEditorWindow(name, a, false)->SynEdit1->Lines(), TStringList{"a"});
+    EXPECT_EQ(Order(), (std::vector<std::string>{name + "/1", name + "/2"}));
+    EXPECT_EQ(windows->FindEditorWindow(name, -1, false)->Tag(), a);  // the more recently activated
+    EXPECT_EQ(windows->FindEditorWindow(name, 3, false), nullptr);
+    EXPECT_EQ(windows->FindEditorWindow(Cp("Новый.pua"_cp), -1, false), nullptr);
+
+    // Opening again: one window, its text kept even when the entry differs.
+    TForm2* wb = windows->FindEditorWindow(name, b, false);
+    Type(wb, QStringLiteral("x"));
+    list.memtexts[1].lines = {"changed"};
+    windows->OpenModule(name, b);
+    EXPECT_EQ(windows->Windows().size(), 2u);
+    EXPECT_EQ(wb->SynEdit1->Lines(), TStringList{"xb"});
+    EXPECT_TRUE(wb->edited);
+
+    // A name of another project only: nothing happens.
+    list.memtexts.push_back({{"c"}, "only-a.pua", a});
+    windows->OpenModule("only-a.pua", b);
+    EXPECT_EQ(windows->Windows().size(), 2u);
+
+    // Closing one project's windows leaves the other's.
+    wb->edited = false;
+    windows->CloseProjectEditors(b);
+    QApplication::processEvents();
+    EXPECT_EQ(Order(), (std::vector<std::string>{name + "/1"}));
+}
+
+TEST_F(EditorWindows, CancelInOneWindowLeavesItOpenWhileOthersClose) {
+    int a = AddProject("A", "1.pua", {"a"});
+    list.memtexts.push_back({{"b"}, "2.pua", a});
+    list.memtexts.push_back({{"c"}, "3.pua", a});
+    for (const char* m : {"1.pua", "2.pua", "3.pua"}) windows->OpenModule(m, a);
+    Type(windows->FindEditorWindow("2.pua", a, false), QStringLiteral("x"));
+    dialogs.answers = {"cancel"};
+    windows->CloseAllEditors();
+    QApplication::processEvents();
+    EXPECT_EQ(Order(), std::vector<std::string>{"2.pua/1"});
+}
