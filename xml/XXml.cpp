@@ -1,0 +1,411 @@
+#include "xml/XXml.h"
+
+#include <cstring>
+
+#include "platform/CodePage.h"
+
+namespace {
+
+constexpr uint16_t kBlockSize = 4096;
+
+// A blank is any byte from 0 to 32.
+inline bool IsBlank(char C) { return static_cast<unsigned char>(C) <= 32; }
+
+constexpr TXmlStopSet MakeStopSet(std::string_view Bytes, bool Blanks) {
+    TXmlStopSet set{};
+    if (Blanks)
+        for (int i = 0; i <= 32; ++i) set[static_cast<std::size_t>(i)] = true;
+    for (char c : Bytes) set[static_cast<unsigned char>(c)] = true;
+    return set;
+}
+
+constexpr TXmlStopSet kStopText = MakeStopSet("<", false);
+constexpr TXmlStopSet kStopTagName = MakeStopSet("/>", true);
+constexpr TXmlStopSet kStopAttrName = MakeStopSet("=>", true);
+constexpr TXmlStopSet kStopUnquoted = MakeStopSet("/>", true);
+constexpr TXmlStopSet kStopEndName = MakeStopSet(">", true);
+constexpr TXmlStopSet kStopTarget = MakeStopSet(">?", true);
+constexpr TXmlStopSet kStopDoctypeName = MakeStopSet(">", true);
+constexpr TXmlStopSet kStopGt = MakeStopSet(">", false);
+constexpr TXmlStopSet kStopBracket = MakeStopSet("]", false);
+constexpr TXmlStopSet kStopAngles = MakeStopSet("<>", false);
+constexpr TXmlStopSet kStopDouble = MakeStopSet("\"", false);
+constexpr TXmlStopSet kStopSingle = MakeStopSet("'", false);
+
+// The reader's messages, each after the common beginning.
+constexpr std::string_view kPrefix = "Ошибка в XML-документе: "_cp;
+constexpr std::string_view kUnexpectedEnd = "неожидаемое завершение текста"_cp;
+constexpr std::string_view kUnknownSpecial = "неизвестная специальная инструкция"_cp;
+constexpr std::string_view kTextOutside = "текст вне элемента"_cp;
+constexpr std::string_view kNoTarget = "не задано имя в обрабатывающей инструкции"_cp;
+constexpr std::string_view kExpectPiEnd = "ожидается \"?>\""_cp;
+constexpr std::string_view kNoDoctypeName = "не задано имя в типе документа"_cp;
+constexpr std::string_view kExpectDoctypeEnd = "ожидается \">\" для типа документа"_cp;
+constexpr std::string_view kExpectCommentEnd = "ожидается \"-->\""_cp;
+constexpr std::string_view kExpectBrackets = "ожидается \"]]\""_cp;
+constexpr std::string_view kExpectCDataEnd = "ожидается \"]]>\""_cp;
+constexpr std::string_view kExpectStartTagEnd = "ожидается \">\" для открывающего тэга элемента"_cp;
+constexpr std::string_view kNoStartTagName = "не задано имя открывающего тэга элемента"_cp;
+constexpr std::string_view kExpectEmptyEnd = "ожидается \"/>\""_cp;
+constexpr std::string_view kExpectEquals = "ожидается \"=\" для атрибута элемента"_cp;
+constexpr std::string_view kNoAttrName = "не задано имя атрибута элемента"_cp;
+constexpr std::string_view kNoAttrValue = "не задано значение атрибута элемента"_cp;
+constexpr std::string_view kExpectAttr = "ожидается атрибут элемента"_cp;
+constexpr std::string_view kExpectEndTagEnd = "ожидается \">\" для закрывающего тэга элемента"_cp;
+constexpr std::string_view kEndTagMismatch = "несоответствие имени закрывающего тэга имени открывающему"_cp;
+constexpr std::string_view kNoEndTagName = "не задано имя закрывающего тэга элемента"_cp;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TXmlGatherer
+
+void TXmlGatherer::Put(const char* Bytes, std::size_t Count) {
+    if (FFill + Count < ScratchSize) {
+        std::memcpy(FScratch + FFill, Bytes, Count);
+        FFill += Count;
+        if (FFill == ScratchSize - 1) Flush();
+    } else {
+        // A run longer than what is left goes to the target in one piece.
+        Flush();
+        FTarget.append(Bytes, Count);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TXmlReaderStream
+
+TXmlReaderStream::TXmlReaderStream(TStream* Stream, bool OwnsStream) : FOwnsStream(OwnsStream), FStream(Stream) {
+    try {
+        FReader = std::make_unique<TTextReader>(Stream, kBlockSize);
+    } catch (...) {
+        if (FOwnsStream) delete FStream;
+        throw;
+    }
+}
+
+TXmlReaderStream::~TXmlReaderStream() {
+    FReader.reset();
+    if (FOwnsStream) delete FStream;
+}
+
+char TXmlReaderStream::ReadChar(bool Consume) {
+    if (!FPushback.empty()) {
+        char c = FPushback.back();
+        if (Consume) FPushback.pop_back();
+        return c;
+    }
+    if (FReader->Eof()) return 0;
+    char c = FReader->ReadChar();
+    if (!Consume) Unread(c);
+    return c;
+}
+
+void TXmlReaderStream::SkipBlanks() {
+    while (!FPushback.empty()) {
+        if (!IsBlank(FPushback.back())) return;
+        FPushback.pop_back();
+    }
+    while (!FReader->Eof()) {
+        const char* p = FReader->Current();
+        std::size_t n = FReader->Available(), i = 0;
+        while (i < n && IsBlank(p[i])) ++i;
+        FReader->Skip(i);
+        if (i < n) return;
+    }
+}
+
+bool TXmlReaderStream::Match(std::string_view S) {
+    for (std::size_t i = 0; i < S.size(); ++i) {
+        char c;
+        if (!Next(c)) {
+            UnreadText(S.substr(0, i));
+            return false;
+        }
+        if (c != S[i]) {
+            Unread(c);
+            UnreadText(S.substr(0, i));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TXmlReaderStream::TakeRun(const TXmlStopSet& Stop, TXmlGatherer& Out) {
+    while (!FPushback.empty()) {
+        char c = FPushback.back();
+        if (Stop[static_cast<unsigned char>(c)]) return true;
+        FPushback.pop_back();
+        Out.Put(c);
+    }
+    while (!FReader->Eof()) {
+        const char* p = FReader->Current();
+        std::size_t n = FReader->Available(), i = 0;
+        while (i < n && !Stop[static_cast<unsigned char>(p[i])]) ++i;
+        Out.Put(p, i);
+        FReader->Skip(i);
+        if (i < n) return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// TXmlReader
+
+TXmlReader::TXmlReader() : FScratch(new char[TXmlGatherer::ScratchSize]) {}
+
+TXmlReader::~TXmlReader() { Close(); }
+
+void TXmlReader::Error(std::string_view Text) {
+    std::string message;
+    message.reserve(kPrefix.size() + Text.size());
+    message.append(kPrefix).append(Text);
+    throw EXmlReader(std::move(message));
+}
+
+void TXmlReader::Open(TStream* Stream, bool OwnsStream) {
+    Close();
+    FSource = std::make_unique<TXmlReaderStream>(Stream, OwnsStream);
+    FAtEnd = FSource->Eof();
+    FOpenElements.clear();
+    FInStartTag = false;
+}
+
+void TXmlReader::Close() {
+    FSource.reset();
+    FAtEnd = true;
+    FOpenElements.clear();
+}
+
+TXmlTokenKind TXmlReader::Read() {
+    FName.clear();
+    FValue.clear();
+    TXmlTokenKind result = xtEof;
+    if (!FAtEnd && FSource && !FSource->Eof()) {
+        if (FInStartTag) {
+            result = ReadAttribute();
+        } else {
+            if (FOpenElements.empty()) FSource->SkipBlanks();
+            char c;
+            if (FSource->Next(c)) {
+                if (c == '<') {
+                    char c2;
+                    if (!FSource->Next(c2)) Error(kUnexpectedEnd);
+                    if (c2 == '!') {
+                        if (FSource->Match("--")) result = ReadComment();
+                        else if (FSource->Match("[CDATA[")) result = ReadCData();
+                        else if (FSource->Match("DOCTYPE")) result = ReadDocumentType();
+                        else Error(kUnknownSpecial);
+                    } else if (c2 == '/') {
+                        result = ReadEndTag();
+                    } else if (c2 == '?') {
+                        result = ReadProcessingInstruction();
+                    } else {
+                        FSource->Unread(c2);
+                        result = ReadStartTag();
+                    }
+                } else {
+                    FSource->Unread(c);
+                    if (FOpenElements.empty()) Error(kTextOutside);
+                    result = ReadText();
+                }
+            }
+        }
+    }
+    if (result == xtEof) FAtEnd = true;
+    return result;
+}
+
+TXmlTokenKind TXmlReader::ReadProcessingInstruction() {
+    FSource->SkipBlanks();
+    bool ended;
+    {
+        TXmlGatherer name(FScratch.get(), FName);
+        ended = !FSource->TakeRun(kStopTarget, name);
+    }
+    if (ended) {
+        FName.clear();
+    } else {
+        // A blank after the target is dropped; "?" or ">" stays for the data.
+        char c = FSource->ReadChar(false);
+        if (IsBlank(c)) FSource->ReadChar(true);
+    }
+    if (FName.empty()) Error(kNoTarget);
+    FSource->SkipBlanks();
+    // The data ends at the first ">" right after a "?" of the data itself.
+    TXmlGatherer data(FScratch.get(), FValue);
+    for (;;) {
+        if (!FSource->TakeRun(kStopGt, data)) Error(kExpectPiEnd);
+        FSource->ReadChar(true);
+        data.Flush();
+        if (!FValue.empty() && FValue.back() == '?') {
+            FValue.pop_back();
+            return xtProcessingInstruction;
+        }
+        data.Put('>');
+    }
+}
+
+TXmlTokenKind TXmlReader::ReadDocumentType() {
+    FSource->SkipBlanks();
+    bool ended;
+    {
+        TXmlGatherer name(FScratch.get(), FName);
+        ended = !FSource->TakeRun(kStopDoctypeName, name);
+    }
+    if (ended) FName.clear();
+    if (FName.empty()) Error(kNoDoctypeName);
+    FSource->SkipBlanks();
+    TXmlGatherer value(FScratch.get(), FValue);
+    int64_t level = 1;
+    for (;;) {
+        if (!FSource->TakeRun(kStopAngles, value)) Error(kExpectDoctypeEnd);
+        char c = FSource->ReadChar(true);
+        level += c == '<' ? 1 : -1;
+        if (level == 0) return xtDocumentType;
+        value.Put(c);
+    }
+}
+
+TXmlTokenKind TXmlReader::ReadComment() {
+    // Ends at the first ">" whose two bytes before, both of the comment, are
+    // "--": so "<!---->" is empty and the ">" of "<!-->" does not end it.
+    TXmlGatherer text(FScratch.get(), FValue);
+    for (;;) {
+        if (!FSource->TakeRun(kStopGt, text)) Error(kExpectCommentEnd);
+        FSource->ReadChar(true);
+        text.Flush();
+        if (FValue.size() >= 2 && FValue.ends_with("--")) {
+            FValue.resize(FValue.size() - 2);
+            return xtComment;
+        }
+        text.Put('>');
+    }
+}
+
+TXmlTokenKind TXmlReader::ReadCData() {
+    {
+        TXmlGatherer text(FScratch.get(), FValue);
+        for (;;) {
+            if (!FSource->TakeRun(kStopBracket, text)) Error(kExpectBrackets);
+            FSource->ReadChar(true);
+            text.Flush();
+            if (!FValue.empty() && FValue.back() == ']') {
+                FValue.pop_back();
+                break;
+            }
+            text.Put(']');
+        }
+    }
+    FSource->SkipBlanks();
+    char c;
+    if (!FSource->Next(c) || c != '>') Error(kExpectCDataEnd);
+    return xtCData;
+}
+
+TXmlTokenKind TXmlReader::ReadStartTag() {
+    FSource->SkipBlanks();
+    bool ended;
+    {
+        TXmlGatherer name(FScratch.get(), FName);
+        ended = !FSource->TakeRun(kStopTagName, name);
+    }
+    char c;
+    if (ended || !FSource->Next(c)) Error(kExpectStartTagEnd);
+    if (IsBlank(c)) {
+        FSource->SkipBlanks();
+        if (!FSource->Next(c)) Error(kExpectStartTagEnd);
+    }
+    if (c == '>') {
+        FInStartTag = false;
+    } else {
+        FSource->Unread(c);
+        FInStartTag = true;
+    }
+    FOpenElements.push_back(FName);
+    if (FName.empty()) Error(kNoStartTagName);
+    return xtStartTag;
+}
+
+TXmlTokenKind TXmlReader::ReadAttribute() {
+    FSource->SkipBlanks();
+    char c;
+    if (FSource->ReadChar(false) == '/' && !FSource->Eof()) {
+        FSource->ReadChar(true);
+        if (!FSource->Next(c) || c != '>') Error(kExpectEmptyEnd);
+        FName = std::move(FOpenElements.back());
+        FOpenElements.pop_back();
+        FInStartTag = false;
+        return xtEndTag;
+    }
+
+    bool ended;
+    {
+        TXmlGatherer name(FScratch.get(), FName);
+        ended = !FSource->TakeRun(kStopAttrName, name);
+    }
+    if (ended) {
+        // The input ended inside the name: it counts as empty.
+        FName.clear();
+        Error(kNoAttrName);
+    }
+    FSource->Next(c);
+    if (IsBlank(c)) {
+        FSource->SkipBlanks();
+        if (!FSource->Next(c)) {
+            if (FName.empty()) Error(kNoAttrName);
+            Error(kNoAttrValue);
+        }
+    }
+    if (c != '=') Error(kExpectEquals);
+    if (FName.empty()) Error(kNoAttrName);
+    FSource->SkipBlanks();
+    char q;
+    if (!FSource->Next(q)) Error(kNoAttrValue);
+
+    {
+        TXmlGatherer value(FScratch.get(), FValue);
+        if (q == '"' || q == '\'') {
+            if (!FSource->TakeRun(q == '"' ? kStopDouble : kStopSingle, value)) Error(kExpectAttr);
+            FSource->ReadChar(true);  // the closing quote
+            if (!FSource->Next(c)) Error(kExpectAttr);
+        } else {
+            FSource->Unread(q);
+            if (!FSource->TakeRun(kStopUnquoted, value)) Error(kExpectAttr);
+            FSource->Next(c);
+        }
+    }
+    if (IsBlank(c)) {
+        FSource->SkipBlanks();
+        if (!FSource->Next(c)) Error(kExpectAttr);
+    }
+    if (c == '>') FInStartTag = false;
+    else FSource->Unread(c);
+    return xtAttribute;
+}
+
+TXmlTokenKind TXmlReader::ReadEndTag() {
+    FSource->SkipBlanks();
+    bool ended;
+    {
+        TXmlGatherer name(FScratch.get(), FName);
+        ended = !FSource->TakeRun(kStopEndName, name);
+    }
+    char c;
+    if (ended || !FSource->Next(c)) Error(kExpectEndTagEnd);
+    if (IsBlank(c)) {
+        FSource->SkipBlanks();
+        if (!FSource->Next(c)) Error(kExpectEndTagEnd);
+    }
+    if (c != '>') Error(kExpectEndTagEnd);
+    if (FOpenElements.empty() || FOpenElements.back() != FName) Error(kEndTagMismatch);
+    FOpenElements.pop_back();
+    if (FName.empty()) Error(kNoEndTagName);
+    return xtEndTag;
+}
+
+TXmlTokenKind TXmlReader::ReadText() {
+    TXmlGatherer text(FScratch.get(), FValue);
+    FSource->TakeRun(kStopText, text);
+    return xtText;
+}

@@ -1,0 +1,596 @@
+#include "xml/XXmlDom.h"
+
+#include <unordered_map>
+#include <utility>
+
+#include "platform/CodePage.h"
+#include "xml/XXml.h"
+
+namespace {
+
+constexpr std::string_view kNodeTypeNames[] = {
+    "element", "attribute", "text", "cdatasection", "entityreference", "entity",
+    "processinginstruction", "comment", "document", "documenttype", "documentfragment", "notation",
+};
+
+[[noreturn]] void Fail(std::string Message) { throw Exception(std::move(Message)); }
+
+std::string Quoted(std::string_view Text) {
+    std::string out = "\"";
+    out.append(Text).push_back('"');
+    return out;
+}
+
+// How a kind of node may hold children.
+enum class TContainment { Checked, Anything, Nothing };
+
+TContainment ContainmentOf(uint8_t Kind) {
+    switch (Kind) {
+        case ntElement:
+        case ntDocumentFragment:
+        case ntDocument: return TContainment::Checked;
+        case ntEntityReference:
+        case ntEntity:
+        case ntDocumentType: return TContainment::Anything;
+        default: return TContainment::Nothing;
+    }
+}
+
+bool Accepts(uint8_t Parent, uint8_t Child) {
+    if (Parent == ntDocument)
+        return Child == ntElement || Child == ntProcessingInstruction || Child == ntComment ||
+               Child == ntDocumentType || Child == ntDocumentFragment;
+    return Child == ntElement || Child == ntText || Child == ntCDATASection || Child == ntEntityReference ||
+           Child == ntProcessingInstruction || Child == ntComment || Child == ntDocumentFragment;
+}
+
+[[noreturn]] void CycleError() {
+    Fail(std::string("XML: Нельзя добавлять узел в самого себя или в свой подузел"_cp));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TXmlDNode
+
+TXmlDNode::TXmlDNode(uint8_t Kind) : FNodeType(Kind) {}
+
+TXmlDNode::~TXmlDNode() {
+    ReleaseOwnedList(std::exchange(FAttributes, nullptr));
+    ReleaseOwnedList(std::exchange(FChildNodes, nullptr));
+}
+
+void TXmlDNode::ReleaseOwnedList(TXmlDNodeList* List) {
+    if (!List) return;
+    if (List->RefCount() > 1) List->Clear();
+    // The list may be destroyed later than its owner (see Release): it must
+    // not reach back to it.
+    List->FOwner = nullptr;
+    Release(List);
+}
+
+TXmlDNodeList* TXmlDNode::ChildNodes() const {
+    if (!FChildNodes) InitRef(FChildNodes, new TXmlDNodeList(const_cast<TXmlDNode*>(this)));
+    return FChildNodes;
+}
+
+TXmlDNamedNodeMap* TXmlDNode::Attributes() const {
+    if (!FAttributes) InitRef(FAttributes, new TXmlDNamedNodeMap(const_cast<TXmlDNode*>(this)));
+    return FAttributes;
+}
+
+std::string_view TXmlDNode::NodeTypeName(uint8_t Kind) {
+    return Kind < std::size(kNodeTypeNames) ? kNodeTypeNames[Kind] : std::string_view();
+}
+
+std::string_view TXmlDNode::NodeTypeName() const { return NodeTypeName(FNodeType); }
+
+void TXmlDNode::UpdateName() {
+    FNodeName = GetNodeName();
+    std::size_t colon = FNodeName.find(':');
+    if (colon == std::string::npos) {
+        FPrefix.clear();
+        FLocalName = FNodeName;
+    } else {
+        FPrefix.assign(FNodeName, 0, colon);
+        FLocalName.assign(FNodeName, colon + 1);
+    }
+}
+
+TXmlDNode* TXmlDNode::FirstChild() const {
+    return FChildNodes && FChildNodes->Count() ? FChildNodes->Item(0) : nullptr;
+}
+
+TXmlDNode* TXmlDNode::LastChild() const {
+    return FChildNodes && FChildNodes->Count() ? FChildNodes->Item(FChildNodes->Count() - 1) : nullptr;
+}
+
+bool TXmlDNode::HasChildNodes() const { return FChildNodes && FChildNodes->Count() > 0; }
+
+bool TXmlDNode::IsSelfOrAncestor(const TXmlDNode* Node) const {
+    if (Node == this) return true;
+    // A node that owns no members is nobody's ancestor: the walk up is
+    // skipped for the fresh nodes that loading appends.
+    if (Node->FMemberCount == 0) return false;
+    for (const TXmlDNode* p = FParentNode; p; p = p->FParentNode)
+        if (p == Node) return true;
+    return false;
+}
+
+int32_t TXmlDNode::InsertChild(TXmlDNode* NewChild, int32_t Index) {
+    switch (ContainmentOf(FNodeType)) {
+        case TContainment::Nothing:
+            Fail(std::string("XML: узел "_cp) + Quoted(NodeTypeName()) + std::string(" не может содержать подузлы"_cp));
+        case TContainment::Checked:
+            if (!Accepts(FNodeType, NewChild->FNodeType))
+                Fail(std::string("XML: узел "_cp) + Quoted(NodeTypeName()) + std::string(" не может содержать подузел "_cp) +
+                     Quoted(NewChild->NodeTypeName()));
+            break;
+        case TContainment::Anything: break;
+    }
+    // A node inside itself would keep itself alive and make every walk
+    // over the tree endless.
+    if (IsSelfOrAncestor(NewChild)) CycleError();
+    // A bad index is refused before the child leaves its former parent, so a
+    // failed move loses nothing.
+    if (Index != -1) {
+        int32_t limit = FChildNodes ? FChildNodes->Count() : 0;
+        if (NewChild->FParentNode == this && FChildNodes && FChildNodes->IndexOf(NewChild) >= 0) --limit;
+        if (Index < 0 || Index > limit) TList().Insert(Index, nullptr);  // the list's index error
+    }
+    TRef<TXmlDNode> hold(NewChild);
+    if (NewChild->FParentNode) NewChild->FParentNode->RemoveChild(NewChild);
+    if (Index == -1) Index = FChildNodes ? FChildNodes->Count() : 0;
+    return ChildNodes()->Insert(NewChild, Index);
+}
+
+int32_t TXmlDNode::RemoveChild(TXmlDNode* OldChild) {
+    int32_t index = OldChild && OldChild->FParentNode == this && FChildNodes ? FChildNodes->IndexOf(OldChild) : -1;
+    if (index < 0) Fail(std::string("XML: Не найден подузел для удаления"_cp));
+    FChildNodes->Delete(index);
+    return index;
+}
+
+void TXmlDNode::ClearChildNodes() {
+    if (FChildNodes) FChildNodes->Clear();
+}
+
+void TXmlDNode::ClearAttributes() {
+    if (FAttributes) FAttributes->Clear();
+}
+
+void TXmlDNode::ValueError() const {
+    Fail(std::string("XML: Нельзя изменять значение узла "_cp) + Quoted(NodeTypeName()));
+}
+
+void TXmlDNode::TextError() const {
+    Fail(std::string("XML: Нельзя изменять текст узла "_cp) + Quoted(NodeTypeName()));
+}
+
+std::string TXmlDNode::ChildText() const {
+    std::string out;
+    const TXmlDNode* n = FirstChild();
+    if (!n) return out;
+    for (;;) {
+        if (n->FNodeType == ntElement && n->HasChildNodes()) {
+            n = n->FirstChild();
+            continue;
+        }
+        if (n->FNodeType == ntText || n->FNodeType == ntCDATASection) out += n->GetText();
+        for (;;) {
+            if (n->FNextSibling) {
+                n = n->FNextSibling;
+                break;
+            }
+            n = n->FParentNode;
+            if (n == this) return out;
+        }
+    }
+}
+
+std::string TXmlDNode::GetXml() const {
+    std::string out;
+    WriteXml(this, out);
+    return out;
+}
+
+void TXmlDNode::XmlClose(std::string&) const {}
+bool TXmlDNode::XmlWritesChildren() const { return false; }
+
+void TXmlDNode::WriteXml(const TXmlDNode* Root, std::string& Out) {
+    const TXmlDNode* n = Root;
+    for (;;) {
+        n->XmlOpen(Out);
+        if (n->XmlWritesChildren() && n->HasChildNodes()) {
+            n = n->FirstChild();
+            continue;
+        }
+        for (;;) {
+            n->XmlClose(Out);
+            if (n == Root) return;
+            if (n->FNextSibling) {
+                n = n->FNextSibling;
+                break;
+            }
+            n = n->FParentNode;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TXmlDNodeList
+
+TXmlDNodeList::~TXmlDNodeList() { Clear(); }
+
+int32_t TXmlDNodeList::Insert(TXmlDNode* Node, int32_t Index) {
+    if (Node->FParentNode) Fail(std::string("XML: Нельзя добавлять узел в два списка"_cp));
+    if (!FOwner) Fail(std::string("XML: Нельзя добавлять узел в список удаленного узла"_cp));
+    if (FOwner->IsSelfOrAncestor(Node)) CycleError();
+    if (Index == -1) Index = Count();
+    FItems.InsertItem(Index, Node);
+    Node->FParentNode = FOwner;
+    ++FOwner->FMemberCount;
+    if (Index > 0) {
+        TXmlDNode* before = Item(Index - 1);
+        Node->FPreviousSibling = before;
+        before->FNextSibling = Node;
+    }
+    if (Index + 1 < Count()) {
+        TXmlDNode* after = Item(Index + 1);
+        Node->FNextSibling = after;
+        after->FPreviousSibling = Node;
+    }
+    return Index;
+}
+
+void TXmlDNodeList::Delete(int32_t Index) {
+    TRef<TXmlDNode> node(Item(Index));
+    FItems.ExtractItem(Index);
+    node->FParentNode = nullptr;
+    node->FPreviousSibling = nullptr;
+    node->FNextSibling = nullptr;
+    if (FOwner) --FOwner->FMemberCount;
+    TXmlDNode* before = Index > 0 ? Item(Index - 1) : nullptr;
+    TXmlDNode* after = Index < Count() ? Item(Index) : nullptr;
+    if (before) before->FNextSibling = after;
+    if (after) after->FPreviousSibling = before;
+}
+
+void TXmlDNodeList::Clear() {
+    while (int32_t n = Count()) {
+        TXmlDNode* node = Item(n - 1);
+        // Links are cut before the list's reference goes: the node may be
+        // destroyed by it.
+        node->FParentNode = nullptr;
+        node->FPreviousSibling = nullptr;
+        node->FNextSibling = nullptr;
+        if (n > 1) Item(n - 2)->FNextSibling = nullptr;
+        if (FOwner) --FOwner->FMemberCount;
+        FItems.ExtractItem(n - 1);
+    }
+    FItems.Clear();
+}
+
+TXmlDNode* TXmlDNamedNodeMap::FindNamedItem(std::string_view Name, int32_t& Index) const {
+    for (int32_t i = 0, n = Count(); i < n; ++i) {
+        TXmlDNode* node = Item(i);
+        if (node->NodeName() == Name) {
+            Index = i;
+            return node;
+        }
+    }
+    Index = -1;
+    return nullptr;
+}
+
+TXmlDNode* TXmlDNamedNodeMap::GetNamedItem(std::string_view Name) const {
+    int32_t index;
+    return FindNamedItem(Name, index);
+}
+
+// ---------------------------------------------------------------------------
+// TXmlDDocument
+
+TXmlDDocument::TXmlDDocument() : TXmlDNode(ntDocument) { UpdateName(); }
+
+TXmlDElement* TXmlDDocument::DocumentElement() const {
+    for (TXmlDNode* n = FirstChild(); n; n = n->NextSibling())
+        if (n->NodeType() == ntElement) return static_cast<TXmlDElement*>(n);
+    return nullptr;
+}
+
+std::string TXmlDDocument::GetNodeName() const { return "#document"; }
+std::string TXmlDDocument::GetNodeValue() const { return {}; }
+void TXmlDDocument::SetNodeValue(const std::string&) { ValueError(); }
+std::string TXmlDDocument::GetText() const { return ChildText(); }
+void TXmlDDocument::SetText(const std::string&) { TextError(); }
+
+TXmlDNode* TXmlDDocument::CloneNode() const {
+    auto* clone = new TXmlDDocument();
+    clone->FPreserveWhitespace = FPreserveWhitespace;
+    return clone;
+}
+
+void TXmlDDocument::XmlOpen(std::string&) const {}
+bool TXmlDDocument::XmlWritesChildren() const { return true; }
+
+void TXmlDDocument::LoadFromFile(const std::string& FileName) {
+    TFileStream stream(FileName);
+    LoadFromStream(stream);
+}
+
+namespace {
+
+bool IsIgnorableWhitespace(const std::string& Text) {
+    bool lineBreak = false;
+    for (char c : Text) {
+        if (static_cast<unsigned char>(c) > 32) return false;
+        if (c == '\r' || c == '\n') lineBreak = true;
+    }
+    return lineBreak;
+}
+
+// Appends a node built from a token; the local reference destroys the node
+// again when the parent refuses it.
+void AppendNode(TXmlDNode* Parent, TXmlDNode* Node) {
+    TRef<TXmlDNode> hold(Node);
+    Parent->AppendChild(Node);
+}
+
+}  // namespace
+
+void TXmlDDocument::LoadFromStream(TStream& Stream) {
+    ClearChildNodes();
+    ClearAttributes();
+    TXmlReader reader;
+    reader.Open(&Stream, false);
+
+    // The element being read, or null at document level. Its parent is
+    // reached through ParentNode, so nesting takes no stack.
+    TXmlDElement* element = nullptr;
+    // Looking an attribute up by name is linear; for an element with many
+    // attributes, the names seen so far are kept here instead.
+    constexpr int32_t kIndexFrom = 16;
+    std::unordered_map<std::string_view, TXmlDAttribute*> attrIndex;
+    TXmlDElement* indexed = nullptr;
+
+    TXmlTokenKind kind = reader.Read();
+    while (kind != xtEof) {
+        TXmlDNode* parent = element ? static_cast<TXmlDNode*>(element) : this;
+        switch (kind) {
+            case xtStartTag: {
+                auto* child = new TXmlDElement(reader.Name());
+                AppendNode(parent, child);
+                element = child;
+                break;
+            }
+            case xtEndTag:
+                if (!element) Fail(std::string("XML: неправильная конструкция в XML-документе"_cp));
+                if (reader.Name() != element->TagName())
+                    Fail(std::string("XML: Имена открывающего и закрывающего тэгов не совпадают"_cp));
+                element = element->ParentNode() == this ? nullptr : static_cast<TXmlDElement*>(element->ParentNode());
+                break;
+            case xtAttribute: {
+                if (!element) Fail(std::string("XML: неправильная конструкция в XML-документе"_cp));
+                std::string value = XmlUnescape(reader.Value());
+                TXmlDNamedNodeMap* attributes = element->Attributes();
+                if (attributes->Count() < kIndexFrom) {
+                    element->SetAttribute(reader.Name(), std::move(value));
+                    break;
+                }
+                if (indexed != element) {
+                    attrIndex.clear();
+                    for (int32_t i = 0, n = attributes->Count(); i < n; ++i) {
+                        auto* attr = static_cast<TXmlDAttribute*>(attributes->Item(i));
+                        attrIndex.emplace(attr->NodeName(), attr);
+                    }
+                    indexed = element;
+                }
+                auto found = attrIndex.find(reader.Name());
+                if (found != attrIndex.end()) {
+                    found->second->FValue = std::move(value);
+                } else {
+                    TRef<TXmlDAttribute> attr(new TXmlDAttribute(reader.Name()));
+                    attr->FValue = std::move(value);
+                    attributes->Insert(attr.Get(), -1);
+                    attrIndex.emplace(attr->NodeName(), attr.Get());
+                }
+                break;
+            }
+            case xtText:
+                if (!element) Fail(std::string("XML: неправильная конструкция в XML-документе"_cp));
+                if (!FPreserveWhitespace && IsIgnorableWhitespace(reader.Value())) break;
+                AppendNode(parent, new TXmlDText(XmlUnescape(reader.Value())));
+                break;
+            case xtCData:
+                if (!element) Fail(std::string("XML: неправильная конструкция в XML-документе"_cp));
+                AppendNode(parent, new TXmlDCDATASection(reader.Value()));
+                break;
+            case xtProcessingInstruction:
+                AppendNode(parent, new TXmlDProcessingInstruction(reader.Name(), reader.Value()));
+                break;
+            case xtComment: AppendNode(parent, new TXmlDComment(reader.Value())); break;
+            case xtDocumentType: AppendNode(parent, new TXmlDDocumentType(reader.Name())); break;
+            case xtEof: break;
+        }
+        kind = reader.Read();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TXmlDDocumentType
+
+TXmlDDocumentType::TXmlDDocumentType(std::string_view Name) : TXmlDNode(ntDocumentType) {
+    InitRef(FEntities, new TXmlDNamedNodeMap(this));
+    InitRef(FNotations, new TXmlDNamedNodeMap(this));
+    SetDoctypeName(Name);
+}
+
+TXmlDDocumentType::~TXmlDDocumentType() {
+    ReleaseOwnedList(std::exchange(FNotations, nullptr));
+    ReleaseOwnedList(std::exchange(FEntities, nullptr));
+}
+
+void TXmlDDocumentType::SetDoctypeName(std::string_view Name) {
+    FDoctypeName = Name;
+    UpdateName();
+}
+
+std::string TXmlDDocumentType::GetNodeName() const { return FDoctypeName; }
+std::string TXmlDDocumentType::GetNodeValue() const { return {}; }
+void TXmlDDocumentType::SetNodeValue(const std::string&) { ValueError(); }
+std::string TXmlDDocumentType::GetText() const { return {}; }
+void TXmlDDocumentType::SetText(const std::string&) { TextError(); }
+TXmlDNode* TXmlDDocumentType::CloneNode() const { return new TXmlDDocumentType(FDoctypeName); }
+
+void TXmlDDocumentType::XmlOpen(std::string& Out) const {
+    Out.append("<!DOCTYPE ").append(FDoctypeName).append(" [");
+}
+void TXmlDDocumentType::XmlClose(std::string& Out) const { Out.append("]>"); }
+bool TXmlDDocumentType::XmlWritesChildren() const { return true; }
+
+// ---------------------------------------------------------------------------
+// TXmlDElement
+
+TXmlDElement::TXmlDElement(std::string_view TagName) : TXmlDNode(ntElement) { SetTagName(TagName); }
+
+void TXmlDElement::SetTagName(std::string_view Name) {
+    FTagName = Name;
+    UpdateName();
+}
+
+TXmlDAttribute* TXmlDElement::GetAttributeNode(std::string_view Name) const {
+    const TXmlDNamedNodeMap* attributes = AttributesIfAny();
+    return attributes ? static_cast<TXmlDAttribute*>(attributes->GetNamedItem(Name)) : nullptr;
+}
+
+std::string TXmlDElement::GetAttribute(std::string_view Name, std::string_view Default) const {
+    TXmlDAttribute* attr = GetAttributeNode(Name);
+    return attr ? attr->FValue : std::string(Default);
+}
+
+void TXmlDElement::SetAttribute(std::string_view Name, std::string Value) {
+    TXmlDAttribute* attr = GetAttributeNode(Name);
+    if (!attr) {
+        TRef<TXmlDAttribute> fresh(new TXmlDAttribute(Name));
+        Attributes()->Insert(fresh.Get(), -1);
+        attr = fresh.Get();
+    }
+    attr->FValue = std::move(Value);
+}
+
+std::string TXmlDElement::GetNodeName() const { return FTagName; }
+std::string TXmlDElement::GetNodeValue() const { return {}; }
+void TXmlDElement::SetNodeValue(const std::string&) { ValueError(); }
+std::string TXmlDElement::GetText() const { return ChildText(); }
+
+void TXmlDElement::SetText(const std::string& Text) {
+    TRef<TXmlDText> text(new TXmlDText(Text));
+    ClearChildNodes();
+    AppendChild(text.Get());
+}
+
+TXmlDNode* TXmlDElement::CloneNode() const { return new TXmlDElement(FTagName); }
+
+void TXmlDElement::XmlOpen(std::string& Out) const {
+    Out.push_back('<');
+    Out.append(FTagName);
+    // The attribute list is not brought into being just to write nothing.
+    if (const TXmlDNamedNodeMap* attributes = AttributesIfAny()) {
+        for (int32_t i = 0, n = attributes->Count(); i < n; ++i) {
+            Out.push_back(' ');
+            const TXmlDNode* attr = attributes->Item(i);
+            // Members of an attribute list are attributes unless somebody put
+            // another kind there through the list itself.
+            if (attr->NodeType() == ntAttribute) static_cast<const TXmlDAttribute*>(attr)->XmlOpen(Out);
+            else Out.append(attr->GetXml());
+        }
+    }
+    Out.append(HasChildNodes() ? ">" : "/>");
+}
+
+void TXmlDElement::XmlClose(std::string& Out) const {
+    if (HasChildNodes()) Out.append("</").append(FTagName).push_back('>');
+}
+
+bool TXmlDElement::XmlWritesChildren() const { return true; }
+
+// ---------------------------------------------------------------------------
+// TXmlDAttribute
+
+TXmlDAttribute::TXmlDAttribute(std::string_view Name) : TXmlDNode(ntAttribute) { SetAttrName(Name); }
+
+void TXmlDAttribute::SetAttrName(std::string_view Name) {
+    FAttrName = Name;
+    UpdateName();
+}
+
+std::string TXmlDAttribute::GetNodeName() const { return FAttrName; }
+std::string TXmlDAttribute::GetNodeValue() const { return FValue; }
+void TXmlDAttribute::SetNodeValue(const std::string& Value) { FValue = Value; }
+std::string TXmlDAttribute::GetText() const { return GetNodeValue(); }
+void TXmlDAttribute::SetText(const std::string& Text) { SetNodeValue(Text); }
+
+TXmlDNode* TXmlDAttribute::CloneNode() const {
+    auto* clone = new TXmlDAttribute(FAttrName);
+    clone->FValue = FValue;
+    return clone;
+}
+
+void TXmlDAttribute::XmlOpen(std::string& Out) const {
+    Out.append(FAttrName).append("=\"").append(XmlEscape(FValue)).push_back('"');
+}
+
+// ---------------------------------------------------------------------------
+// Character data
+
+TXmlDCharacterData::TXmlDCharacterData(uint8_t Kind, std::string Data) : TXmlDNode(Kind), FData(std::move(Data)) {}
+
+std::string TXmlDCharacterData::GetNodeValue() const { return FData; }
+void TXmlDCharacterData::SetNodeValue(const std::string& Value) { FData = Value; }
+std::string TXmlDCharacterData::GetText() const { return GetNodeValue(); }
+void TXmlDCharacterData::SetText(const std::string& Text) { SetNodeValue(Text); }
+
+TXmlDComment::TXmlDComment(std::string Data) : TXmlDCharacterData(ntComment, std::move(Data)) { UpdateName(); }
+std::string TXmlDComment::GetNodeName() const { return "#comment"; }
+TXmlDNode* TXmlDComment::CloneNode() const { return new TXmlDComment(Data()); }
+void TXmlDComment::XmlOpen(std::string& Out) const { Out.append("<!--").append(Data()).append("-->"); }
+
+TXmlDText::TXmlDText(std::string Data) : TXmlDCharacterData(ntText, std::move(Data)) { UpdateName(); }
+TXmlDText::TXmlDText(uint8_t Kind, std::string Data) : TXmlDCharacterData(Kind, std::move(Data)) {}
+std::string TXmlDText::GetNodeName() const { return "#text"; }
+TXmlDNode* TXmlDText::CloneNode() const { return new TXmlDText(Data()); }
+void TXmlDText::XmlOpen(std::string& Out) const { Out.append(XmlEscape(Data())); }
+
+TXmlDCDATASection::TXmlDCDATASection(std::string Data) : TXmlDText(ntCDATASection, std::move(Data)) { UpdateName(); }
+std::string TXmlDCDATASection::GetNodeName() const { return "#cdata-section"; }
+TXmlDNode* TXmlDCDATASection::CloneNode() const { return new TXmlDCDATASection(Data()); }
+void TXmlDCDATASection::XmlOpen(std::string& Out) const {
+    Out.append("<![CDATA[").append(Data()).append("]]>");
+}
+
+// ---------------------------------------------------------------------------
+// TXmlDProcessingInstruction
+
+TXmlDProcessingInstruction::TXmlDProcessingInstruction(std::string_view Target, std::string Data)
+    : TXmlDNode(ntProcessingInstruction), FData(std::move(Data)) {
+    SetTarget(Target);
+}
+
+void TXmlDProcessingInstruction::SetTarget(std::string_view Name) {
+    FTarget = Name;
+    UpdateName();
+}
+
+std::string TXmlDProcessingInstruction::GetNodeName() const { return FTarget; }
+std::string TXmlDProcessingInstruction::GetNodeValue() const { return FData; }
+void TXmlDProcessingInstruction::SetNodeValue(const std::string& Value) { FData = Value; }
+std::string TXmlDProcessingInstruction::GetText() const { return GetNodeValue(); }
+void TXmlDProcessingInstruction::SetText(const std::string& Text) { SetNodeValue(Text); }
+
+TXmlDNode* TXmlDProcessingInstruction::CloneNode() const { return new TXmlDProcessingInstruction(FTarget, FData); }
+
+void TXmlDProcessingInstruction::XmlOpen(std::string& Out) const {
+    Out.append("<?").append(FTarget).push_back(' ');
+    Out.append(FData).append("?>");
+}
