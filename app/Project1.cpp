@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     TForm1 form1;
     app.dialogs = &form1.Dialogs();
     TForm3 form3;
-    form1.Form3 = &form3;
+    form1.AttachForm3(&form3);
     form1.show();
     return app.exec();
 }

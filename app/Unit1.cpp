@@ -2,6 +2,11 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDate>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QStyledItemDelegate>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QMdiArea>
@@ -16,6 +21,7 @@
 #include "editor/SynGeneralLexer.h"
 #include "platform/CodePage.h"
 #include "platform/DialogsQt.h"
+#include "platform/CodePageQt.h"
 #include "platform/ErrorGuard.h"
 
 namespace {
@@ -27,6 +33,28 @@ std::string Format(std::string_view pattern, std::string_view arg) {
     if (at != std::string::npos) out.replace(at, 2, arg);
     return out;
 }
+
+// In-place editing of tree labels: the main window decides, when the edit
+// ends, whether the typed label stands (and what it becomes).
+class TTreeLabelDelegate : public QStyledItemDelegate {
+public:
+    TTreeLabelDelegate(TForm1* form) : QStyledItemDelegate(form), form_(form) {}
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        QTreeWidgetItem* node = form_->RzTreeView1->itemFromIndex(index);
+        if (!line || !node) return;
+        const std::string oldLabel = TProjectList::NodeLabel(node);
+        std::string label = FromQt(line->text());
+        if (label == oldLabel) return;
+        Guard(form_->Dialogs(), [&] { form_->RzTreeView1Edited(node, oldLabel, label); });
+        if (label == oldLabel) return;
+        TProjectList::SetNodeLabel(node, label);
+        form_->list.SortSiblings(node);
+    }
+
+private:
+    TForm1* form_;
+};
 
 }  // namespace
 
@@ -80,6 +108,23 @@ TForm1::TForm1(TDialogs* dialogs, QWidget* parent)
     context.refreshVocabulary = [this](TForm2* window) { RefreshVocabulary(window); };
     Editors = std::make_unique<TEditorWindows>(ClientArea, std::move(context));
 
+    host_.list = &list;
+    host_.dialogs = dialogs_;
+    host_.openDialog = &OpenDialog1;
+    host_.openModule = [this](std::string_view name, int number) { OpenModule(name, number); };
+    host_.openNewModule = [this](std::string_view name, int number) {
+        if (TForm2* w = FindEditorWindow(name, number, true)) w->showMaximized();
+    };
+    host_.renameEditor = [this](std::string_view oldName, int number, std::string_view newName) {
+        if (TForm2* w = FindEditorWindow(oldName, number, false)) w->SetCaption(newName);
+    };
+    host_.closeProjectEditors = [this](int number) { CloseProjectEditors(number); };
+    host_.orphanProjectEditors = [this](int number) {
+        for (TForm2* w : Editors->Windows())
+            if (w->Tag() == number) w->SetTag(0);
+    };
+    host_.today = [] { return FromQt(QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat)); };
+
     FormCreate();
 }
 
@@ -104,6 +149,10 @@ void TForm1::BuildTree() {
     pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
     RzTreeView1->setPalette(pal);
+    RzTreeView1->setItemDelegate(new TTreeLabelDelegate(this));
+    RzTreeView1->installEventFilter(this);
+    connect(RzTreeView1, &QTreeWidget::itemDoubleClicked, this,
+            [this] { Guard(Dialogs(), [&] { RzTreeView1DblClick(); }); });
     RzTreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(RzTreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         Guard(Dialogs(), [&] { ShowTreePopup(pos); });
@@ -278,16 +327,49 @@ void TForm1::ShowTreePopup(const QPoint& pos) {
     if (anyVisible) PopupMenu1->popup(RzTreeView1->viewport()->mapToGlobal(pos));
 }
 
-// Commands built with the project, module, find and state features.
-void TForm1::N10Click() {}
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == RzTreeView1 && event->type() == QEvent::KeyRelease) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat()) Guard(Dialogs(), [&] { RzTreeView1KeyUp(key->key()); });
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::AttachForm3(TForm3* form3) {
+    Form3 = form3;
+    Form3->onOk = [this](const std::string& title, const std::string& author) {
+        Guard(Dialogs(), [&] { ApplyProperties(host_, title, author); });
+    };
+}
+
+void TForm1::N10Click() {
+    if (auto folder = Dialogs().BrowseFolder()) NewProject(host_, *folder);
+}
+
+void TForm1::N14Click() {
+    const project* p = list.Current();
+    if (!p || !Form3) return;
+    Form3->ShowProject(p->title, p->author, p->created);
+}
+
+void TForm1::N15Click() { CloseProject(host_); }
+void TForm1::N8Click() { CreateModule(host_); }
+void TForm1::N5Click() { AddModule(host_); }
+void TForm1::N9Click() { AddContent(host_); }
+void TForm1::RzTreeView1DblClick() { OpenNode(host_, SelectedNode()); }
+
+void TForm1::RzTreeView1Edited(QTreeWidgetItem* node, const std::string& oldLabel, std::string& label) {
+    RenameNode(host_, node, oldLabel, label);
+}
+
+void TForm1::RzTreeView1KeyUp(int key) {
+    if (key == Qt::Key_Delete) RemoveNode(host_, SelectedNode());
+}
+
+// Commands built with the project file, find and state features.
 void TForm1::N2Click() {}
 void TForm1::N3Click() {}
 void TForm1::N13Click() {}
-void TForm1::N8Click() {}
-void TForm1::N5Click() {}
-void TForm1::N9Click() {}
-void TForm1::N14Click() {}
-void TForm1::N15Click() {}
 void TForm1::N20Click() {}
 void TForm1::N21Click() {}
 

@@ -12,6 +12,7 @@
 #include "editor/SynHighlighterGeneral.h"
 #include "platform/Dialogs.h"
 #include "platform/StringList.h"
+#include "workspace/Commands.h"
 #include "workspace/ProjectList.h"
 
 class QAction;
@@ -85,6 +86,15 @@ public:
     void N15Click();  // close project
     void N20Click();  // find
     void N21Click();  // replace
+    void RzTreeView1DblClick();
+    // The end of an in-place label edit; `label` may be set back to `oldLabel`.
+    void RzTreeView1Edited(QTreeWidgetItem* node, const std::string& oldLabel, std::string& label);
+    void RzTreeView1KeyUp(int key);
+
+    // Makes `form3` the properties dialog of this window.
+    void AttachForm3(TForm3* form3);
+    // The command host the handlers run the workspace commands with.
+    TCommandHost& Host() { return host_; }
 
     // Operations the close sequence and the first activation call; their
     // bodies come with the state file, editor windows and project file.
@@ -110,6 +120,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -119,6 +130,7 @@ private:
     // Connects a menu item to a handler run inside the error guard.
     void Wire(QAction* item, void (TForm1::*handler)());
 
+    TCommandHost host_;                      // what the workspace commands work with
     std::unique_ptr<TDialogs> ownDialogs_;  // Qt's dialogs, when none were given
     TDialogs* dialogs_;                      // where every question goes
     bool restoring_ = false;                 // a restore is running (its messages re-activate us)

@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "app/Unit1.h"
+#include "dialogs/Unit3.h"
+#include "platform/CodePage.h"
+#include "platform/ErrorGuard.h"
+#include "platform/StringList.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string t = (fs::temp_directory_path() / "kestrun-cmd-XXXXXX").string();
+        path = ::mkdtemp(t.data());
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+class Commands : public ::testing::Test {
+protected:
+    TScriptedDialogs dialogs;
+    TForm1 form{&dialogs};
+    TForm3 form3;
+    TempDir dir;
+    const std::string kNew = Cp("новый.pua"_cp);
+
+    void SetUp() override {
+        form.AttachForm3(&form3);
+        form.Host().today = [] { return std::string("14.12.2026"); };
+    }
+    void TearDown() override { form3.hide(); }
+
+    // New project in a folder of its own below the temporary folder.
+    project& New(const std::string& sub = "p") {
+        fs::create_directories(dir.path / sub);
+        dialogs.answers.push_back((dir.path / sub).string());
+        form.N10Click();
+        return form.projects.back();
+    }
+
+    std::vector<std::string> Labels(QTreeWidgetItem* parent) {
+        std::vector<std::string> out;
+        for (int i = 0; i < parent->childCount(); ++i) out.push_back(TProjectList::NodeLabel(parent->child(i)));
+        return out;
+    }
+
+    std::vector<std::string> Windows() {
+        std::vector<std::string> out;
+        for (TForm2* w : form.Editors->Windows()) out.push_back(w->Caption() + "/" + std::to_string(w->Tag()));
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(Commands, NewTwiceOnTheSameDay) {
+    New("a");
+    New("b");
+    ASSERT_EQ(form.projects.size(), 2u);
+    const std::string title = Cp("Проект от 14.12.2026"_cp);
+    for (int i = 0; i < 2; ++i) {
+        const project& p = form.projects[std::size_t(i)];
+        EXPECT_EQ(p.number, i + 1);
+        EXPECT_EQ(p.title, title);
+        EXPECT_EQ(p.author, "-");
+        EXPECT_EQ(p.created, "14.12.2026");
+        EXPECT_FALSE(p.modified);
+        EXPECT_EQ(p.filename, "");
+        EXPECT_EQ(p.dir, (dir.path / (i ? "b" : "a")).string());
+        EXPECT_EQ(Labels(p.projectnode), (std::vector<std::string>{MainGroupLabel(), ModulesGroupLabel(), ContentGroupLabel()}));
+        EXPECT_EQ(Labels(p.mainnode), std::vector<std::string>{kNew});
+        EXPECT_EQ(form.list.FindModuleText(kNew, p.number), i);
+    }
+    EXPECT_EQ(form.current, 2);
+    EXPECT_TRUE(form.projects[1].projectnode->font(0).bold());
+    EXPECT_FALSE(form.projects[0].projectnode->font(0).bold());
+    EXPECT_EQ(Windows(), (std::vector<std::string>{kNew + "/2", kNew + "/1"}));
+    EXPECT_TRUE(form.Editors->Windows()[0]->isMaximized());
+    EXPECT_TRUE(fs::is_empty(dir.path / "a"));  // New writes nothing
+
+    dialogs.answers = {"<cancel>"};
+    form.N10Click();
+    EXPECT_EQ(form.projects.size(), 2u);
+}
+
+TEST_F(Commands, CloseDropsTheProjectUnasked) {
+    New("a");
+    New("b");
+    form.projects[1].modified = true;
+    form.N15Click();  // closes B, the current one
+    EXPECT_EQ(dialogs.asked.back(), "message: " + Cp("Проект \"Проект от 14.12.2026\" был закрыт."_cp));
+    ASSERT_EQ(form.projects.size(), 1u);
+    EXPECT_EQ(form.current, 1);
+    EXPECT_TRUE(form.projects[0].projectnode->font(0).bold());
+    EXPECT_EQ(form.memtexts.size(), 1u);
+    QApplication::processEvents();
+    EXPECT_EQ(Windows(), (std::vector<std::string>{kNew + "/1"}));
+
+    form.N15Click();
+    EXPECT_EQ(form.current, 0);
+    EXPECT_EQ(form.RzTreeView1->topLevelItemCount(), 0);
+    EXPECT_TRUE(form.memtexts.empty());
+    dialogs.asked.clear();
+    form.N15Click();  // nothing current: nothing happens
+    EXPECT_TRUE(dialogs.asked.empty());
+}
+
+TEST_F(Commands, CancelledWindowOfAClosedProjectNeverReachesALaterOne) {
+    New("a");
+    TForm2* w = form.Editors->Windows()[0];
+    w->SynEdit1->setText(QStringLiteral("secret"));
+    ASSERT_TRUE(w->edited);
+    dialogs.answers = {"cancel"};
+    form.N15Click();
+    EXPECT_EQ(w->Tag(), 0);  // the window stays, belonging to no project
+    New("b");                // gets number 1 and a module of the same name
+    ASSERT_EQ(form.projects[0].number, 1);
+    dialogs.answers = {"yes"};
+    w->close();
+    EXPECT_EQ(form.memtexts[0].lines, TStringList{});
+}
+
+TEST_F(Commands, PropertiesChangeTheCurrentProject) {
+    New("a");
+    form.N14Click();
+    EXPECT_TRUE(form3.isVisible());
+    EXPECT_EQ(form3.Edit1->text(), QStringLiteral("Проект от 14.12.2026"));
+    EXPECT_EQ(form3.Edit2->text(), QStringLiteral("-"));
+    EXPECT_FALSE(form3.Edit3->isEnabled());
+    form3.Edit1->setText(QStringLiteral("Квест & <\"кухня\">"));
+    form3.Edit2->setText(QStringLiteral("Автор"));
+    form3.Button1Click();
+    EXPECT_FALSE(form3.isVisible());
+    const project& p = form.projects[0];
+    EXPECT_EQ(p.title, Cp("Квест & <\"кухня\">"_cp));
+    EXPECT_EQ(p.author, Cp("Автор"_cp));
+    EXPECT_TRUE(p.modified);
+    EXPECT_EQ(TProjectList::NodeLabel(p.projectnode), p.title);
+
+    form.N14Click();
+    form3.Edit1->setText(QStringLiteral("другое"));
+    form3.Button2Click();
+    EXPECT_EQ(form.projects[0].title, Cp("Квест & <\"кухня\">"_cp));
+}
+
+TEST_F(Commands, CreateModuleTakesTheNameAsTyped) {
+    project& p = New("a");
+    const int number = p.number;
+    struct Case { std::string typed; bool added; std::size_t questions; };
+    const Case cases[] = {
+        {Cp("комнаты\\кухня.pua"_cp), true, 1},
+        {"", true, 1},
+        {kNew, true, 1},  // not compared with existing names
+        {"..\\outside.pua", false, 2},  // the input box, then the error naming it
+        {"<cancel>", false, 1},
+    };
+    for (const auto& c : cases) {
+        dialogs.asked.clear();
+        dialogs.answers = {c.typed};
+        const std::size_t before = form.memtexts.size();
+        Guard(dialogs, [&] { form.N8Click(); });
+        EXPECT_EQ(dialogs.asked[0], "input: " + Cp("Название модуля / Введите название модуля []"_cp));
+        EXPECT_EQ(form.memtexts.size(), before + (c.added ? 1 : 0)) << c.typed;
+        EXPECT_EQ(dialogs.asked.size(), c.questions) << c.typed;
+        if (c.added) {
+            EXPECT_EQ(form.memtexts.back().name, c.typed);
+            EXPECT_EQ(form.memtexts.back().number, number);
+            EXPECT_EQ(Labels(form.projects[0].modulesnode).back(), c.typed);
+        }
+    }
+    EXPECT_FALSE(form.projects[0].modified);
+}
+
+TEST_F(Commands, AddModuleAndContentCopyIntoTheProjectFolder) {
+    New("a");
+    const fs::path src = dir.path / "кухня.pua";
+    {
+        std::ofstream(src, std::ios::binary) << "\xEA\xF3\xF5\xED\xFF\r\nfunction f(x)\r\n";
+    }
+    dialogs.answers = {src.string()};
+    form.N5Click();
+    EXPECT_TRUE(fs::exists(dir.path / "a" / "кухня.pua"));
+    ASSERT_EQ(form.memtexts.size(), 2u);
+    EXPECT_EQ(form.memtexts[1].name, Cp("кухня.pua"_cp));
+    EXPECT_EQ(form.memtexts[1].lines, (TStringList{"\xEA\xF3\xF5\xED\xFF", "function f(x)"}));
+    EXPECT_EQ(Labels(form.projects[0].modulesnode), std::vector<std::string>{Cp("кухня.pua"_cp)});
+
+    // The same file again from inside the project folder: refused, unchanged.
+    dialogs.answers = {(dir.path / "a" / "кухня.pua").string()};
+    dialogs.asked.clear();
+    Guard(dialogs, [&] { form.N5Click(); });
+    ASSERT_EQ(dialogs.asked.size(), 2u);
+    EXPECT_EQ(dialogs.asked[1].rfind("error: ", 0), 0u);
+    EXPECT_EQ(form.memtexts.size(), 2u);
+    EXPECT_EQ(fs::file_size(dir.path / "a" / "кухня.pua"), fs::file_size(src));
+
+    const fs::path png = dir.path / "картинка.png";
+    std::ofstream(png, std::ios::binary) << "PNG";
+    dialogs.answers = {png.string()};
+    form.N9Click();
+    EXPECT_TRUE(fs::exists(dir.path / "a" / "картинка.png"));
+    EXPECT_EQ(Labels(form.projects[0].contentnode), std::vector<std::string>{Cp("картинка.png"_cp)});
+    EXPECT_EQ(form.memtexts.size(), 2u);  // content is never read
+}
+
+TEST_F(Commands, RenameRules) {
+    New("a");
+    New("b");
+    form.memtexts.push_back({{"x"}, "m.pua", 1});
+    project& a = form.projects[0];
+    QTreeWidgetItem* module = form.list.AddChildNode(a.modulesnode, "m.pua", kImageFile);
+    QTreeWidgetItem* content = form.list.AddChildNode(a.contentnode, "c.png", kImageFile);
+    form.OpenModule(kNew, 1);
+    a.node = kNew;
+
+    struct Case { QTreeWidgetItem* node; std::string typed; bool stands; };
+    const Case cases[] = {
+        {content, "d.png", false},
+        {a.mainnode, "main", false},
+        {a.modulesnode, "mods", false},
+        {a.projectnode, Cp("Новое имя"_cp), true},  // a project that is not current
+        {module, "n.pua", true},
+        {a.mainnode->child(0), Cp("главный.pua"_cp), true},
+        {module, "..\\..\\n.pua", false},
+    };
+    for (const auto& c : cases) {
+        std::string label = c.typed;
+        const std::string old = TProjectList::NodeLabel(c.node);
+        try {
+            form.RzTreeView1Edited(c.node, old, label);
+        } catch (...) {
+        }
+        EXPECT_EQ(label, c.stands ? c.typed : old) << c.typed;
+        if (label != old) TProjectList::SetNodeLabel(c.node, label);
+    }
+    EXPECT_EQ(a.title, Cp("Новое имя"_cp));
+    EXPECT_EQ(form.memtexts[2].name, "n.pua");
+    EXPECT_EQ(form.memtexts[0].name, Cp("главный.pua"_cp));
+    EXPECT_EQ(a.node, Cp("главный.pua"_cp));
+    EXPECT_EQ(form.memtexts[1].name, kNew);  // the other project's module of the same name
+    EXPECT_EQ(Windows(), (std::vector<std::string>{Cp("главный.pua/1"_cp), kNew + "/2"}));
+    EXPECT_FALSE(a.modified);
+}
+
+TEST_F(Commands, DeleteRules) {
+    New("a");
+    New("b");  // current
+    form.memtexts.push_back({{"x"}, "m.pua", 1});
+    project& a = form.projects[0];
+    project& b = form.projects[1];
+    form.list.AddChildNode(a.modulesnode, "m.pua", kImageFile);
+    form.list.AddChildNode(b.contentnode, "c.png", kImageFile);
+    auto press = [&](QTreeWidgetItem* node) {
+        form.RzTreeView1->clearSelection();
+        node->setSelected(true);
+        form.RzTreeView1KeyUp(Qt::Key_Delete);
+    };
+    press(b.mainnode->child(0));  // the current project's main module stays
+    press(b.modulesnode);         // group nodes stay
+    press(b.projectnode);         // roots stay
+    EXPECT_EQ(form.memtexts[1].name, kNew);
+    EXPECT_EQ(b.mainnode->childCount(), 1);
+    press(b.contentnode->child(0));
+    EXPECT_EQ(b.contentnode->childCount(), 0);
+    press(a.modulesnode->child(0));
+    EXPECT_EQ(form.memtexts[2].name, std::string(1, '\x03'));
+    EXPECT_TRUE(form.memtexts[2].lines.empty());
+    press(a.mainnode->child(0));  // another project's main module goes
+    EXPECT_EQ(a.mainnode->childCount(), 0);
+    EXPECT_EQ(form.memtexts[0].name, std::string(1, '\x03'));
+    EXPECT_EQ(form.list.FindModuleText(kNew, 1), -1);
+}
+
+TEST_F(Commands, DoubleClickOnAnotherProjectsModule) {
+    New("a");
+    form.memtexts.push_back({{Cp("текст"_cp)}, "m.pua", 1});
+    form.list.AddChildNode(form.projects[0].modulesnode, "m.pua", kImageFile);
+    form.list.AddChildNode(form.projects[0].contentnode, "c.png", kImageFile);
+    New("b");
+    form.projects[1].node = kNew;
+    auto click = [&](QTreeWidgetItem* node) {
+        form.RzTreeView1->clearSelection();
+        node->setSelected(true);
+        form.RzTreeView1DblClick();
+    };
+    click(form.projects[0].contentnode->child(0));
+    EXPECT_EQ(form.current, 1);
+    EXPECT_TRUE(form.projects[0].projectnode->font(0).bold());
+    EXPECT_FALSE(form.projects[1].projectnode->font(0).bold());
+    EXPECT_EQ(form.projects[1].node, "");
+    EXPECT_EQ(Windows().size(), 2u);  // content opens nothing
+
+    click(form.projects[0].modulesnode->child(0));
+    EXPECT_EQ(Windows().front(), "m.pua/1");
+    EXPECT_EQ(form.Editors->Windows()[0]->SynEdit1->Lines(), TStringList{Cp("текст"_cp)});
+    EXPECT_EQ(form.projects[0].node, "m.pua");
+    click(form.projects[0].modulesnode);  // a group node: nothing
+    EXPECT_EQ(Windows().size(), 3u);
+}

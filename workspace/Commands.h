@@ -1,0 +1,56 @@
+#pragma once
+// The commands on projects, modules and content, as the main window's
+// handlers run them. They change the open-project list and the tree; what
+// they need of the editor windows and the vocabulary comes through
+// TCommandHost, so nothing here knows those classes.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/StringList.h"
+#include "workspace/ProjectList.h"
+
+class TDialogs;
+struct TFileDialog;
+class QTreeWidgetItem;
+
+struct TCommandHost {
+    TProjectList* list = nullptr;
+    TDialogs* dialogs = nullptr;
+    TFileDialog* openDialog = nullptr;  // OpenDialog1, shared by open and both "add" commands
+    // Opens a module in its editor window (made and filled if needed).
+    std::function<void(std::string_view name, int number)> openModule;
+    // Makes the empty, maximised editor window of a new project's main module.
+    std::function<void(std::string_view name, int number)> openNewModule;
+    // The editor window with that caption and tag, if any, takes a new caption.
+    std::function<void(std::string_view oldName, int number, std::string_view newName)> renameEditor;
+    // Asks every editor window of a project to close.
+    std::function<void(int number)> closeProjectEditors;
+    // Windows of a project that is gone but that stayed open (their close was
+    // cancelled) lose their tag, so their text can never reach a module of a
+    // later project that gets the same number and name.
+    std::function<void(int number)> orphanProjectEditors;
+    // Adds the declarations of a module text to the vocabulary.
+    std::function<void(const TStringList& lines)> parseModuleText;
+    // Today's date in the system's short date format, in the code page.
+    std::function<std::string()> today;
+};
+
+// New project in a folder (host path, as the folder browser returns it).
+void NewProject(TCommandHost& host, const std::string& folder);
+// Close the current project, unasked.
+void CloseProject(TCommandHost& host);
+// Properties "Ок": the current project takes the title and author.
+void ApplyProperties(TCommandHost& host, std::string_view title, std::string_view author);
+
+void CreateModule(TCommandHost& host);
+void AddModule(TCommandHost& host);
+void AddContent(TCommandHost& host);
+// Double click on a node.
+void OpenNode(TCommandHost& host, QTreeWidgetItem* node);
+// The end of an in-place edit of a node's label: `label` holds the typed
+// text and is set back to `oldLabel` when the edit is refused.
+void RenameNode(TCommandHost& host, QTreeWidgetItem* node, const std::string& oldLabel, std::string& label);
+// Delete released on a node.
+void RemoveNode(TCommandHost& host, QTreeWidgetItem* node);
