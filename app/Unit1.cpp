@@ -23,6 +23,7 @@
 #include "platform/DialogsQt.h"
 #include "platform/CodePageQt.h"
 #include "platform/ErrorGuard.h"
+#include "workspace/ProjectFile.h"
 
 namespace {
 
@@ -111,6 +112,20 @@ TForm1::TForm1(TDialogs* dialogs, QWidget* parent)
     host_.list = &list;
     host_.dialogs = dialogs_;
     host_.openDialog = &OpenDialog1;
+    host_.saveDialog = &SaveDialog1;
+    host_.openModuleMaximized = [this](std::string_view name, int number) {
+        OpenModule(name, number);
+        if (TForm2* w = FindEditorWindow(name, number, true)) w->showMaximized();
+    };
+    host_.takeEditorTexts = [this](int number) {
+        for (TForm2* w : Editors->Windows()) {
+            if (w->Tag() != number) continue;
+            const int e = list.FindModuleText(w->Caption(), number);
+            if (e < 0) continue;
+            memtexts[std::size_t(e)].lines = w->SynEdit1->Lines();
+            w->edited = false;
+        }
+    };
     host_.openModule = [this](std::string_view name, int number) { OpenModule(name, number); };
     host_.openNewModule = [this](std::string_view name, int number) {
         if (TForm2* w = FindEditorWindow(name, number, true)) w->showMaximized();
@@ -122,6 +137,28 @@ TForm1::TForm1(TDialogs* dialogs, QWidget* parent)
     host_.orphanProjectEditors = [this](int number) {
         for (TForm2* w : Editors->Windows())
             if (w->Tag() == number) w->SetTag(0);
+    };
+    stateHost_.commands = &host_;
+    stateHost_.editors = Editors.get();
+    stateHost_.mainWindow = [this] {
+        TMainWindowState m;
+        const QRect r = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+        m.leftside = Splitter1->sizes().value(0);
+        m.width = r.width();
+        m.height = r.height();
+        m.top = pos().y();
+        m.left = pos().x();
+        m.state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+        return m;
+    };
+    stateHost_.setMainWindow = [this](const TMainWindowState& m) {
+        resize(m.width, m.height);
+        move(m.left, m.top);
+        if (m.state == 1) showMinimized();
+        else if (m.state == 2) showMaximized();
+        else if (isMaximized() || isMinimized()) showNormal();
+        const int total = Splitter1->width();
+        Splitter1->setSizes({m.leftside, std::max(0, total - m.leftside)});
     };
     host_.today = [] { return FromQt(QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat)); };
 
@@ -366,16 +403,25 @@ void TForm1::RzTreeView1KeyUp(int key) {
     if (key == Qt::Key_Delete) RemoveNode(host_, SelectedNode());
 }
 
-// Commands built with the project file, find and state features.
-void TForm1::N2Click() {}
-void TForm1::N3Click() {}
-void TForm1::N13Click() {}
+void TForm1::N2Click() {
+    if (Dialogs().Execute(OpenDialog1)) ReadProjectFile(host_, OpenDialog1.fileName, true);
+}
+
+void TForm1::N3Click() {
+    if (const project* p = list.Current()) SaveProject(p->filename);
+}
+
+void TForm1::N13Click() {
+    if (list.Current()) SaveProject(std::string());
+}
+
+// Commands built with the find and state features.
 void TForm1::N20Click() {}
 void TForm1::N21Click() {}
 
-void TForm1::WriteStateFile(const std::string&) {}
-void TForm1::ReadStateFile(const std::string&) {}
+void TForm1::WriteStateFile(const std::string& path) { ::WriteStateFile(stateHost_, path); }
+void TForm1::ReadStateFile(const std::string& path) { ::ReadStateFile(stateHost_, path); }
 void TForm1::ConfirmEditorChanges() { Editors->ConfirmEditorChanges(); }
 void TForm1::CloseAllEditors() { Editors->CloseAllEditors(); }
 void TForm1::RefreshVocabulary(TForm2*) {}
-void TForm1::SaveProject(const std::string&) {}
+void TForm1::SaveProject(const std::string& filename) { ::SaveProject(host_, filename); }

@@ -10,6 +10,7 @@
 
 #include "editor/EditorWindows.h"
 #include "editor/SynHighlighterGeneral.h"
+#include "state/StateFile.h"
 #include "platform/Dialogs.h"
 #include "platform/StringList.h"
 #include "workspace/Commands.h"
@@ -131,6 +132,7 @@ private:
     void Wire(QAction* item, void (TForm1::*handler)());
 
     TCommandHost host_;                      // what the workspace commands work with
+    TStateHost stateHost_;                   // what the state file is written from and read into
     std::unique_ptr<TDialogs> ownDialogs_;  // Qt's dialogs, when none were given
     TDialogs* dialogs_;                      // where every question goes
     bool restoring_ = false;                 // a restore is running (its messages re-activate us)

@@ -1,5 +1,7 @@
 #include "editor/SynEdit.h"
 
+#include <algorithm>
+
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 
@@ -323,10 +325,22 @@ void TSynEdit::RefreshGutter() {
 
 void TSynEdit::CaretXY(int& line, int& column) const {
     getCursorPosition(&line, &column);
+    column += int(SendScintilla(SCI_GETSELECTIONNCARETVIRTUALSPACE, 0UL));
 }
 
 void TSynEdit::SetCaretXY(int line, int column) {
-    setCursorPosition(line, column);
+    line = std::clamp(line, 0, std::max(0, lines() - 1));
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+    const long end = SendScintilla(SCI_GETLINEENDPOSITION, line);
+    const long length = SendScintilla(SCI_COUNTCHARACTERS, start, end);
+    const long inside = std::min<long>(std::max(column, 0), length);
+    const long pos = SendScintilla(SCI_POSITIONRELATIVE, start, inside);
+    SendScintilla(SCI_SETSEL, pos, pos);
+    // Beyond the end of the line the caret stands in virtual space.
+    if (column > length) {
+        SendScintilla(SCI_SETSELECTIONNCARETVIRTUALSPACE, 0UL, column - length);
+        SendScintilla(SCI_SETSELECTIONNANCHORVIRTUALSPACE, 0UL, column - length);
+    }
     CaretMoved();
 }
 

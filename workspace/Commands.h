@@ -19,10 +19,16 @@ struct TCommandHost {
     TProjectList* list = nullptr;
     TDialogs* dialogs = nullptr;
     TFileDialog* openDialog = nullptr;  // OpenDialog1, shared by open and both "add" commands
+    TFileDialog* saveDialog = nullptr;  // SaveDialog1, for Save as
     // Opens a module in its editor window (made and filled if needed).
     std::function<void(std::string_view name, int number)> openModule;
     // Makes the empty, maximised editor window of a new project's main module.
     std::function<void(std::string_view name, int number)> openNewModule;
+    // Opens a module in its editor window and maximises the window.
+    std::function<void(std::string_view name, int number)> openModuleMaximized;
+    // Every editor window of a project, in the windows' order, gives its text
+    // to its module's entry and counts as unchanged again.
+    std::function<void(int number)> takeEditorTexts;
     // The editor window with that caption and tag, if any, takes a new caption.
     std::function<void(std::string_view oldName, int number, std::string_view newName)> renameEditor;
     // Asks every editor window of a project to close.

@@ -1,0 +1,171 @@
+#include "state/StateFile.h"
+
+#include <QMdiArea>
+#include <QTreeWidget>
+#include <charconv>
+#include <filesystem>
+
+#include "editor/EditorWindows.h"
+#include "platform/CodePage.h"
+#include "platform/Exception.h"
+#include "workspace/Commands.h"
+#include "workspace/ProjectFile.h"
+#include "xml/XUtils.h"
+#include "xml/XXmlDom.h"
+
+namespace {
+
+std::string Attr(std::string_view name, std::string_view value) {
+    return " " + std::string(name) + "=\"" + XmlEscape(value) + "\"";
+}
+
+std::string Attr(std::string_view name, long value) { return Attr(name, std::to_string(value)); }
+
+std::string Item(const QTreeWidgetItem* node) {
+    return "<item" + Attr("name", TProjectList::NodeLabel(node)) + Attr("expanded", node->isExpanded() ? "-1" : "0") + "/>";
+}
+
+int WindowState(const QWidget* w) {
+    if (w->isMinimized()) return 1;
+    if (w->isMaximized()) return 2;
+    return 0;
+}
+
+bool SameWord(const std::string& a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+}  // namespace
+
+int StateInteger(const std::string& text) {
+    int value = 0;
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    if (first != last && *first == '+') ++first;
+    auto [end, ec] = std::from_chars(first, last, value);
+    if (text.empty() || ec != std::errc() || end != last)
+        throw Exception("\"" + text + Cp("\" не является целым числом."_cp));
+    return value;
+}
+
+bool StateBoolean(const std::string& text) {
+    if (SameWord(text, "true")) return true;
+    if (SameWord(text, "false")) return false;
+    try {
+        return StateInteger(text) != 0;
+    } catch (const Exception&) {
+        throw Exception("\"" + text + Cp("\" не является логическим значением."_cp));
+    }
+}
+
+TStringList StateFileLines(TStateHost& host) {
+    TProjectList& list = *host.commands->list;
+    TStringList lines{"<state>"};
+    for (const project& p : list.projects) {
+        lines.push_back("<project" + Attr("number", p.number) + Attr("dir", p.dir) + Attr("node", p.node) +
+                        Attr("filename", p.filename) + ">");
+        for (const QTreeWidgetItem* n : {p.projectnode, p.mainnode, p.modulesnode, p.contentnode})
+            if (n) lines.push_back(Item(n));
+        lines.push_back("</project>");
+    }
+    if (host.editors) {
+        QMdiSubWindow* active = host.editors->Area()->activeSubWindow();
+        for (TForm2* w : host.editors->Windows()) {
+            int line = 0, column = 0;
+            w->SynEdit1->CaretXY(line, column);
+            const QRect r = w->geometry();
+            lines.push_back("<window" + Attr("state", WindowState(w)) + Attr("caption", w->Caption()) +
+                            Attr("tag", w->Tag()) + Attr("editorx", column + 1) + Attr("editory", line + 1) +
+                            Attr("width", r.width()) + Attr("height", r.height()) + Attr("top", r.top()) +
+                            Attr("left", r.left()) + Attr("active", w == active ? "-1" : "0") + "/>");
+        }
+    }
+    const TMainWindowState m = host.mainWindow ? host.mainWindow() : TMainWindowState{};
+    lines.push_back("<mainwindow" + Attr("leftside", m.leftside) + Attr("width", m.width) + Attr("height", m.height) +
+                    Attr("top", m.top) + Attr("left", m.left) + Attr("state", m.state) + "/>");
+    lines.push_back("</state>");
+    return lines;
+}
+
+void WriteStateFile(TStateHost& host, const std::string& path) { SaveLinesToFile(path, StateFileLines(host)); }
+
+void ReadStateFile(TStateHost& host, const std::string& path) {
+    TProjectList& list = *host.commands->list;
+    TRef<TXmlDDocument> doc(new TXmlDDocument());
+    doc->LoadFromFile(path);
+    TXmlDElement* root = doc->DocumentElement();
+    if (!root) return;
+    TXmlDNodeList* children = root->ChildNodes();
+
+    for (int32_t k = 0; k < children->Count(); ++k) {
+        TXmlDNode* child = children->Item(k);
+        if (child->NodeType() != ntElement || child->GetNodeName() != "project") continue;
+        auto* element = static_cast<TXmlDElement*>(child);
+        const std::string filename = element->GetAttribute("filename", "");
+        std::error_code ec;
+        if (!std::filesystem::exists(filename, ec)) continue;
+        const int n = StateInteger(element->GetAttribute("number"));
+        if (host.restored.count({n, filename})) continue;
+        ReadProjectFile(*host.commands, filename, false);
+        const int m = list.current;
+        const int at = list.ProjectIndex(m);
+        if (at < 0) continue;  // an empty project file adds nothing
+        // Under its old number, so the windows written with it find it again;
+        // never under a number another open project has.
+        int number = m;
+        if (n > 0 && (n == m || !list.ProjectExists(n))) {
+            number = n;
+            list.projects[std::size_t(at)].number = n;
+            for (memtext& t : list.memtexts)
+                if (t.number == m) t.number = n;
+            list.current = n;
+        }
+        host.restored.insert({n, filename});
+        project& p = list.projects[std::size_t(list.ProjectIndex(number))];
+        TXmlDNodeList* items = element->ChildNodes();
+        for (int32_t j = 0; j < items->Count(); ++j) {
+            TXmlDNode* node = items->Item(j);
+            if (node->NodeType() != ntElement) continue;
+            auto* item = static_cast<TXmlDElement*>(node);
+            if (!StateBoolean(item->GetAttribute("expanded"))) continue;
+            const std::string name = item->GetAttribute("name", "");
+            for (QTreeWidgetItem* candidate : {p.projectnode, p.mainnode, p.modulesnode, p.contentnode}) {
+                if (candidate && TProjectList::NodeLabel(candidate) == name) {
+                    candidate->setExpanded(true);
+                    break;
+                }
+            }
+        }
+    }
+
+    for (int32_t k = 0; k < children->Count(); ++k) {
+        TXmlDNode* child = children->Item(k);
+        if (child->NodeType() != ntElement) continue;
+        auto* element = static_cast<TXmlDElement*>(child);
+        const std::string name = element->GetNodeName();
+        if (name == "mainwindow") {
+            TMainWindowState m;
+            m.width = StateInteger(element->GetAttribute("width", "256"));
+            m.height = StateInteger(element->GetAttribute("height", "256"));
+            m.top = StateInteger(element->GetAttribute("top", "0"));
+            m.left = StateInteger(element->GetAttribute("left", "0"));
+            m.state = StateInteger(element->GetAttribute("state", "0"));
+            m.leftside = StateInteger(element->GetAttribute("leftside", "0"));
+            if (host.setMainWindow) host.setMainWindow(m);
+        } else if (name == "window" && host.editors) {
+            const int tag = StateInteger(element->GetAttribute("tag", "0"));
+            const std::string caption = element->GetAttribute("caption", "");
+            const int x = StateInteger(element->GetAttribute("editorx", "0"));
+            const int y = StateInteger(element->GetAttribute("editory", "0"));
+            if (!list.ProjectExists(tag)) continue;
+            host.editors->OpenModule(caption, tag);
+            TForm2* w = host.editors->FindEditorWindow(caption, tag, true);
+            w->showMaximized();
+            const int lines = std::max(1, w->SynEdit1->lines());
+            w->SynEdit1->SetCaretXY(std::clamp(y, 1, lines) - 1, std::max(x, 1) - 1);
+        }
+    }
+}

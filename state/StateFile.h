@@ -1,0 +1,46 @@
+#pragma once
+// The workspace state file: which projects are open under which numbers,
+// which of their branches are expanded, which editor windows are open with
+// their caret, and where the main window stands. Written at every close of
+// the main window, read at its first activation.
+
+#include <functional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "platform/StringList.h"
+
+struct TCommandHost;
+class TEditorWindows;
+
+// The main window's place: the tree's width, the window's size, position on
+// the screen and state (0 normal, 1 minimized, 2 maximized).
+struct TMainWindowState {
+    int leftside = 0;
+    int width = 256;
+    int height = 256;
+    int top = 0;
+    int left = 0;
+    int state = 0;
+};
+
+struct TStateHost {
+    TCommandHost* commands = nullptr;   // the project list and the project reader's needs
+    TEditorWindows* editors = nullptr;  // the editor windows, in their order
+    std::function<TMainWindowState()> mainWindow;
+    std::function<void(const TMainWindowState&)> setMainWindow;
+    // Project elements a failed restore got through already (their number
+    // and file): a retry passes over them instead of opening them twice.
+    std::set<std::pair<int, std::string>> restored;
+};
+
+TStringList StateFileLines(TStateHost& host);
+void WriteStateFile(TStateHost& host, const std::string& path);
+void ReadStateFile(TStateHost& host, const std::string& path);
+
+// Reading of the values: decimal integers (an optional sign), and Booleans
+// as numbers (true unless 0) or the words True and False. Anything else fails
+// with a message naming the value.
+int StateInteger(const std::string& text);
+bool StateBoolean(const std::string& text);

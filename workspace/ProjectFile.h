@@ -1,0 +1,33 @@
+#pragma once
+// The project file: a small XML file of one "project" element with a "file"
+// element per main module, further module and content file. Written as text
+// lines (CR LF, code page) together with the module files; read through the
+// XML document library.
+
+#include <string>
+
+#include "platform/StringList.h"
+
+struct TCommandHost;
+
+// The lines of the current project's file as it stands now; the module
+// names in the order the tree shows them.
+TStringList ProjectFileLines(TCommandHost& host);
+
+// Writes the current project's modules and then its project file at `path`
+// (a host path). Every file replaces its old version atomically; the windows
+// of the project give their text first and count as unchanged afterwards.
+void WriteProjectFile(TCommandHost& host, const std::string& path);
+
+// Saves the current project at `path`, or asks for a name when it is empty.
+void SaveProject(TCommandHost& host, const std::string& path);
+
+// Makes every folder along the path; true when they all exist at the end.
+bool CreateFolderPath(const std::string& path);
+
+// Adds the project of a project file and makes it current; opens its main
+// module in a maximised window when `openmain`. A project whose modules cannot
+// all be read, or whose file names a module outside its folder, is taken out
+// again and the error passed on: nothing is left half-read that a later save
+// could write back without the missing text.
+void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain);
