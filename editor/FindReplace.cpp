@@ -1,0 +1,297 @@
+#include "editor/FindReplace.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <tuple>
+
+#include "editor/EditorWindows.h"
+#include "editor/FindText.h"
+#include "platform/CodePage.h"
+#include "platform/CodePageQt.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorGuard.h"
+#include "workspace/ProjectList.h"
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+constexpr int kMaxTextLength = 255;  // characters of a find or replace text
+
+// The editor's whole document (UTF-8, lines ended by LF), without a copy.
+std::string_view Document(const TSynEdit* editor) {
+    const long length = editor->SendScintilla(Sci::SCI_GETLENGTH);
+    const char* doc = reinterpret_cast<const char*>(editor->SendScintilla(Sci::SCI_GETCHARACTERPOINTER));
+    return std::string_view(doc, std::size_t(length));
+}
+
+TModuleText ModuleText(const TSynEdit* editor) { return TModuleText(codepage::FromUtf8(Document(editor))); }
+
+// The editor position of a character column of a line. The document is
+// UTF-8, so a Cyrillic character is two bytes there: count characters from
+// the line's start, never bytes.
+long EditorPosition(const TSynEdit* editor, int line, long column) {
+    const long start = editor->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    return column ? editor->SendScintilla(Sci::SCI_POSITIONRELATIVE, static_cast<unsigned long>(start), column) : start;
+}
+
+// The find text in the code page, or none when it holds a character the code
+// page cannot store. The editor never holds such a character, so the text can
+// never be found; turning it into "?" instead would find, and Replace All
+// would overwrite, every question mark of the module.
+std::optional<std::string> StrictFromQt(const QString& text) {
+    std::string out;
+    out.reserve(std::size_t(text.size()));
+    for (QChar c : text) {
+        const int b = QChar::isSurrogate(c.unicode()) ? -1 : codepage::FromUnicode(c.unicode());
+        if (b < 0) return std::nullopt;
+        out.push_back(char(b));
+    }
+    return out;
+}
+
+// The replace text as it goes into the editor: a character the code page
+// cannot store becomes "?", as it does when typed into the editor, and line
+// breaks become the editor's own LF.
+std::string ReplacementOf(const QString& text) {
+    std::string cp = FromQt(text);
+    std::string out;
+    out.reserve(cp.size());
+    for (std::size_t i = 0; i < cp.size(); ++i) {
+        if (cp[i] == '\r') {
+            out.push_back('\n');
+            if (i + 1 < cp.size() && cp[i + 1] == '\n') ++i;
+        } else {
+            out.push_back(cp[i]);
+        }
+    }
+    return out;
+}
+
+// Replaces bytes start..end of the document as one undoable edit and leaves
+// the caret after the new text with nothing selected.
+void ReplaceRange(TForm2* window, long start, long end, const std::string& utf8) {
+    TSynEdit* e = window->SynEdit1;
+    e->SendScintilla(Sci::SCI_BEGINUNDOACTION);
+    e->SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
+    e->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()), utf8.c_str());
+    e->SendScintilla(Sci::SCI_ENDUNDOACTION);
+    e->SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(start + long(utf8.size())));
+    window->edited = true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- dialogs
+
+TLSFindDialogW::TLSFindDialogW(QWidget* parent) : TLSFindDialogW(parent, false) {}
+
+TLSFindDialogW::TLSFindDialogW(QWidget* parent, bool replace) : QDialog(parent) {
+    setWindowTitle(replace ? QStringLiteral("Замена") : QStringLiteral("Поиск"));
+    setModal(false);
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+
+    findEdit = new QLineEdit(this);
+    findEdit->setMaxLength(kMaxTextLength);
+    wholeWordBox = new QCheckBox(QStringLiteral("Только слово целиком"), this);
+    matchCaseBox = new QCheckBox(QStringLiteral("С учетом регистра"), this);
+    findNextButton = new QPushButton(QStringLiteral("Найти далее"), this);
+    findNextButton->setDefault(true);
+    cancelButton = new QPushButton(QStringLiteral("Отмена"), this);
+
+    auto* grid = new QGridLayout(this);
+    auto* findLabel = new QLabel(QStringLiteral("&Что:"), this);
+    findLabel->setBuddy(findEdit);
+    grid->addWidget(findLabel, 0, 0);
+    grid->addWidget(findEdit, 0, 1);
+    auto* buttons = new QVBoxLayout();
+    buttons->addWidget(findNextButton);
+    grid->addLayout(buttons, 0, 2, 4, 1);
+    grid->addWidget(wholeWordBox, 2, 0, 1, 2);
+    grid->addWidget(matchCaseBox, 3, 0, 1, 2);
+    grid->setColumnMinimumWidth(1, 200);
+
+    connect(findEdit, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::hide);
+    if (!replace) {
+        buttons->addWidget(cancelButton);
+        buttons->addStretch();
+        connect(findNextButton, &QPushButton::clicked, this, [this] {
+            findNext = true;
+            if (onFind) onFind(*this);
+        });
+    }
+    UpdateButtons();
+}
+
+QString TLSFindDialogW::FindText() const { return findEdit->text(); }
+void TLSFindDialogW::SetFindText(const QString& text) { findEdit->setText(text); }
+bool TLSFindDialogW::WholeWord() const { return wholeWordBox->isChecked(); }
+void TLSFindDialogW::SetWholeWord(bool on) { wholeWordBox->setChecked(on); }
+
+void TLSFindDialogW::UpdateButtons() {
+    // As the system's own dialogs do: nothing to press without a find text.
+    findNextButton->setEnabled(!findEdit->text().isEmpty());
+}
+
+TLSReplaceDialogW::TLSReplaceDialogW(QWidget* parent) : TLSFindDialogW(parent, true) {
+    replaceEdit = new QLineEdit(this);
+    replaceEdit->setMaxLength(kMaxTextLength);
+    replaceButton = new QPushButton(QStringLiteral("Заменить"), this);
+    replaceAllButton = new QPushButton(QStringLiteral("Заменить все"), this);
+
+    auto* grid = static_cast<QGridLayout*>(layout());
+    auto* replaceLabel = new QLabel(QStringLiteral("&Заменить на:"), this);
+    replaceLabel->setBuddy(replaceEdit);
+    grid->addWidget(replaceLabel, 1, 0);
+    grid->addWidget(replaceEdit, 1, 1);
+    auto* buttons = static_cast<QVBoxLayout*>(grid->itemAtPosition(0, 2)->layout());
+    buttons->addWidget(replaceButton);
+    buttons->addWidget(replaceAllButton);
+    buttons->addWidget(cancelButton);
+    buttons->addStretch();
+
+    connect(replaceButton, &QPushButton::clicked, this, [this] {
+        replaceAll = false;
+        if (onReplace) onReplace(*this);
+    });
+    connect(replaceAllButton, &QPushButton::clicked, this, [this] {
+        replaceAll = true;
+        if (onReplace) onReplace(*this);
+    });
+    connect(findEdit, &QLineEdit::textChanged, this, [this] {
+        const bool any = !findEdit->text().isEmpty();
+        replaceButton->setEnabled(any);
+        replaceAllButton->setEnabled(any);
+    });
+    replaceButton->setEnabled(!findEdit->text().isEmpty());
+    replaceAllButton->setEnabled(!findEdit->text().isEmpty());
+}
+
+QString TLSReplaceDialogW::ReplaceText() const { return replaceEdit->text(); }
+void TLSReplaceDialogW::SetReplaceText(const QString& text) { replaceEdit->setText(text); }
+
+// ---------------------------------------------------------------- handlers
+
+TFindReplace::TFindReplace(TProjectList& list, TEditorWindows& windows, int& findpos, TDialogs& dialogs,
+                           QWidget* parent)
+    : QObject(parent),
+      LSFindDialogW1(new TLSFindDialogW(parent)),
+      LSReplaceDialogW1(new TLSReplaceDialogW(parent)),
+      list_(list),
+      windows_(windows),
+      findpos_(findpos),
+      dialogs_(dialogs) {
+    LSFindDialogW1->onFind = [this](TLSFindDialogW& d) { Guard(dialogs_, [&] { LSFindDialogW1Find(d); }); };
+    LSReplaceDialogW1->onReplace = [this](TLSReplaceDialogW& d) {
+        Guard(dialogs_, [&] { LSReplaceDialogW1Replace(d); });
+    };
+}
+
+TForm2* TFindReplace::Target() {
+    const project* p = list_.Current();
+    if (!p || p->node.empty()) return nullptr;
+    return windows_.FindEditorWindow(p->node, list_.current, false);
+}
+
+std::optional<std::string> TFindReplace::SearchTextOf(const TLSFindDialogW& dialog) {
+    const std::optional<std::string> typed = StrictFromQt(dialog.FindText());
+    if (!typed) return std::nullopt;
+    return SearchText(*typed, dialog.WholeWord());
+}
+
+void TFindReplace::N20Click() {
+    if (TForm2* w = Target()) {
+        const TSynEdit* e = w->SynEdit1;
+        const long start = e->SendScintilla(Sci::SCI_GETSELECTIONSTART);
+        const int line = int(e->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start)));
+        const long lineStart = e->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+        const long column = e->SendScintilla(Sci::SCI_COUNTCHARACTERS, static_cast<unsigned long>(lineStart), start);
+        findpos_ = int(ModuleText(e).Position(line, column));
+    }
+    LSFindDialogW1->show();
+    LSFindDialogW1->raise();
+    LSFindDialogW1->activateWindow();
+}
+
+void TFindReplace::N21Click() {
+    LSReplaceDialogW1->show();
+    LSReplaceDialogW1->raise();
+    LSReplaceDialogW1->activateWindow();
+}
+
+std::optional<std::pair<long, long>> TFindReplace::Search(TForm2* window, const std::optional<std::string>& find,
+                                                          long from) {
+    TSynEdit* e = window->SynEdit1;
+    const TModuleText text = ModuleText(e);
+    const long hit = find ? text.Find(*find, from) : 0;
+    if (!hit) {
+        findpos_ = 0;
+        dialogs_.Beep();
+        return std::nullopt;
+    }
+    findpos_ = int(hit);
+    int line;
+    long column;
+    text.Locate(hit, line, column);
+    const long start = EditorPosition(e, line, column);
+    const long end = e->SendScintilla(Sci::SCI_POSITIONRELATIVE, static_cast<unsigned long>(start), long(find->size()));
+    e->SendScintilla(Sci::SCI_SETSEL, static_cast<unsigned long>(end), start);  // the caret at the hit's start
+    e->setFocus();
+    return std::make_pair(start, end);
+}
+
+void TFindReplace::LSFindDialogW1Find(TLSFindDialogW& dialog) {
+    const std::optional<std::string> find = SearchTextOf(dialog);
+    if (findpos_ == 0) dialog.findNext = false;
+    TForm2* w = Target();
+    if (!w) return;
+    const long length = find ? long(find->size()) : 0;
+    Search(w, find, dialog.findNext ? long(findpos_) + length : 1);
+}
+
+void TFindReplace::LSReplaceDialogW1Replace(TLSReplaceDialogW& dialog) {
+    const std::optional<std::string> find = SearchTextOf(dialog);
+    TForm2* w = Target();
+    if (!w) return;
+    TSynEdit* e = w->SynEdit1;
+    const std::string find8 = find ? codepage::ToUtf8(*find) : std::string();
+    const std::string replace = ReplacementOf(dialog.ReplaceText());
+
+    long start = e->SendScintilla(Sci::SCI_GETSELECTIONSTART);
+    long end = e->SendScintilla(Sci::SCI_GETSELECTIONEND);
+    bool selectionIsHit = false;
+    if (find && std::size_t(end - start) == find8.size()) {
+        const char* selected = reinterpret_cast<const char*>(
+            e->SendScintilla(Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start));
+        selectionIsHit = selected && std::string_view(selected, find8.size()) == find8;
+    }
+    if (!selectionIsHit) {
+        // The replace dialog never reports Find Next: the search covers the
+        // whole text.
+        const auto hit = Search(w, find, 1);
+        if (!hit) return;
+        std::tie(start, end) = *hit;
+    }
+    if (dialog.replaceAll) return ReplaceAll(w, start, find8, codepage::ToUtf8(replace), selectionIsHit);
+    ReplaceRange(w, start, end, codepage::ToUtf8(replace));
+}
+
+void TFindReplace::ReplaceAll(TForm2* window, long first, const std::string& find8, const std::string& replace8,
+                              bool selectionIsHit) {
+    // Every pass would rebuild and search the whole text once more; their
+    // hits and what they leave behind are computed here in one pass instead
+    // and applied as one edit, one undo step.
+    TSynEdit* e = window->SynEdit1;
+    const TReplaceAll all = ReplaceAllFrom(Document(e), std::size_t(first), find8, replace8);
+    ReplaceRange(window, long(all.begin), long(all.end), all.replacement);
+    // The pass after the last hit finds nothing.
+    if (!selectionIsHit || all.hits > 1) e->setFocus();
+    findpos_ = 0;
+    dialogs_.Beep();
+}

@@ -1,0 +1,112 @@
+#pragma once
+// Find and replace in the current module: the main window's two modeless
+// dialogs and their handlers. The main window owns `findpos` and hands it
+// here; the search always goes to the editor window of the current project's
+// current module, looked up again at every press, so the user may switch
+// windows between two presses of Find Next.
+
+#include <QDialog>
+#include <QObject>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class TDialogs;
+class TEditorWindows;
+class TForm2;
+class TProjectList;
+
+// The find dialog. Texts stay as typed (Qt strings) and are turned into the
+// code page when a handler uses them. Closing it only hides it, so its texts
+// and options persist between uses.
+class TLSFindDialogW : public QDialog {
+    Q_OBJECT
+public:
+    explicit TLSFindDialogW(QWidget* parent = nullptr);
+
+    QString FindText() const;
+    void SetFindText(const QString& text);
+    bool WholeWord() const;
+    void SetWholeWord(bool on);
+
+    // The report of the press being handled: Find Next sets it in the find
+    // dialog; the replace dialog never does.
+    bool findNext = false;
+    // Run at Find Next, inside the error guard of whoever set it.
+    std::function<void(TLSFindDialogW&)> onFind;
+
+    QLineEdit* findEdit;           // the find text, at most 255 characters
+    QCheckBox* wholeWordBox;       // the whole-word option
+    QCheckBox* matchCaseBox;       // shown and kept; the search always counts case
+    QPushButton* findNextButton;   // Find Next
+    QPushButton* cancelButton;     // hides the dialog
+
+protected:
+    // The replace dialog builds on the same controls.
+    TLSFindDialogW(QWidget* parent, bool replace);
+
+private:
+    void UpdateButtons();
+};
+
+// The replace dialog: the find dialog's controls plus a replace text and the
+// Replace and Replace All buttons. Its Find Next runs nothing.
+class TLSReplaceDialogW : public TLSFindDialogW {
+    Q_OBJECT
+public:
+    explicit TLSReplaceDialogW(QWidget* parent = nullptr);
+
+    QString ReplaceText() const;
+    void SetReplaceText(const QString& text);
+
+    // The report of the press being handled.
+    bool replaceAll = false;  // Replace All rather than Replace
+    // Run at Replace and Replace All.
+    std::function<void(TLSReplaceDialogW&)> onReplace;
+
+    QLineEdit* replaceEdit;          // the replace text, at most 255 characters
+    QPushButton* replaceButton;      // Replace
+    QPushButton* replaceAllButton;   // Replace All
+};
+
+class TFindReplace : public QObject {
+    Q_OBJECT
+public:
+    // `findpos` is the main window's; `parent` (the main window) owns the dialogs.
+    TFindReplace(TProjectList& list, TEditorWindows& windows, int& findpos, TDialogs& dialogs, QWidget* parent);
+
+    TLSFindDialogW* LSFindDialogW1;     // "Поиск"
+    TLSReplaceDialogW* LSReplaceDialogW1;  // "Замена"
+
+    // Handlers.
+    void N20Click();  // menu "Поиск"
+    void N21Click();  // menu "Замена"
+    // The search, for the dialog that asks.
+    void LSFindDialogW1Find(TLSFindDialogW& dialog);
+    // Replace or Replace All, as the dialog reports.
+    void LSReplaceDialogW1Replace(TLSReplaceDialogW& dialog);
+
+    // The editor window of the current project's current module, brought to
+    // the front; nullptr when there is none.
+    TForm2* Target();
+
+private:
+    // The search text of a dialog: none when nothing can match it.
+    static std::optional<std::string> SearchTextOf(const TLSFindDialogW& dialog);
+    // Searches the target from a position (1: the whole text). A hit is
+    // selected and its editor positions returned; a miss beeps.
+    std::optional<std::pair<long, long>> Search(TForm2* window, const std::optional<std::string>& find, long from);
+    // The passes of Replace All from the hit at editor position `first`;
+    // texts in UTF-8 as the editor holds them.
+    void ReplaceAll(TForm2* window, long first, const std::string& find8, const std::string& replace8,
+                    bool selectionIsHit);
+
+    TProjectList& list_;        // for the current project and its current module
+    TEditorWindows& windows_;   // where the target is looked up
+    int& findpos_;              // the position of the last hit; 0: none
+    TDialogs& dialogs_;         // the beep, and errors of the handlers
+};
