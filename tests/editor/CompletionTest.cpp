@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QListView>
+#include <QMdiArea>
+#include <QTreeWidget>
+
+#include "editor/CompletionProposal.h"
+#include "editor/EditorWindows.h"
+#include "editor/SynGeneralLexer.h"
+#include "editor/Vocabulary.h"
+#include "platform/CodePage.h"
+#include "platform/CodePageQt.h"
+#include "platform/Dialogs.h"
+#include "workspace/ProjectList.h"
+
+namespace {
+
+class Completion : public ::testing::Test {
+protected:
+    QTreeWidget tree;
+    QMdiArea area;
+    TProjectList list{&tree};
+    TScriptedDialogs dialogs;
+    TSynGeneralSyn syn;
+    TVocabulary vocabulary{syn, list};
+    TSynCompletionProposal proposal{vocabulary};
+    TStringList baseitems, baseinserts, basekeywords;
+    std::unique_ptr<TEditorWindows> windows;
+
+    void SetUp() override {
+        TEditorContext c;
+        c.list = &list;
+        c.dialogs = &dialogs;
+        c.makeLexer = [this](QsciScintilla* e) -> QsciLexer* { return new TSynGeneralLexer(syn, e); };
+        c.refreshVocabulary = [this](TForm2* w) { Refresh(w); };
+        c.completionTarget = [this](TForm2* w) { proposal.SetEditor(w->SynEdit1); };
+        windows = std::make_unique<TEditorWindows>(&area, c);
+        area.resize(800, 600);
+        area.show();
+        vocabulary.LoadFixedVocabulary();
+        baseitems = vocabulary.Items();
+        baseinserts = vocabulary.Inserts();
+        basekeywords = syn.KeywordList();
+    }
+
+    void TearDown() override {
+        proposal.SetEditor(nullptr);
+        for (auto* sub : area.subWindowList()) delete sub;
+    }
+
+    void Refresh(TForm2* w) { vocabulary.RefreshVocabulary(w, baseitems, baseinserts, basekeywords); }
+
+    // A project with its group nodes and one file node per module, in the
+    // given order; the modules' texts are scanned as reading a project does.
+    int AddProject(const std::string& title, std::vector<std::pair<std::string, TStringList>> modules) {
+        int i = list.AppendProject();
+        project& p = list.projects[std::size_t(i)];
+        p.number = list.NextProjectNumber();
+        p.title = title;
+        p.projectnode = list.AddRootNode(title);
+        p.mainnode = list.AddChildNode(p.projectnode, MainGroupLabel(), kImageGroup);
+        p.modulesnode = list.AddChildNode(p.projectnode, ModulesGroupLabel(), kImageGroup);
+        p.contentnode = list.AddChildNode(p.projectnode, ContentGroupLabel(), kImageGroup);
+        const int number = p.number;
+        bool first = true;
+        for (auto& [name, lines] : modules) {
+            list.AddChildNode(first ? p.mainnode : p.modulesnode, name, kImageFile);
+            first = false;
+            list.memtexts.push_back({lines, name, number});
+        }
+        // Scanned after the nodes are in: each scan sorts the tree.
+        for (auto& [name, lines] : modules) vocabulary.ParseModuleText(lines);
+        list.SetCurrentProject(number);
+        return number;
+    }
+
+    TForm2* Open(const std::string& module, int number) {
+        windows->OpenModule(module, number);
+        TForm2* w = windows->FindEditorWindow(module, number, false);
+        w->SynEdit1->setFocus();
+        return w;
+    }
+
+    static void Type(TForm2* w, const std::string& codePageText) {
+        for (QChar c : ToQt(codePageText)) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w->SynEdit1, &press);
+        }
+    }
+
+    static void Key(TForm2* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, key, mods, key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+        QApplication::sendEvent(w->SynEdit1, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, mods);
+        QApplication::sendEvent(w->SynEdit1, &release);
+    }
+
+    std::vector<std::string> ShownItems() const {
+        std::vector<std::string> out;
+        for (const auto& e : proposal.Shown()) out.push_back(e.first);
+        return out;
+    }
+
+    static std::string Line(TForm2* w, std::size_t n) { return w->SynEdit1->Lines().at(n); }
+};
+
+TEST_F(Completion, FiltersByTheTypedWordAndInsertsTheItemText) {
+    int a = AddProject("A", {{"m.pua", {""}}});
+    TForm2* w = Open("m.pua", a);
+    ASSERT_EQ(proposal.Editor(), w->SynEdit1);
+
+    Type(w, "x = string.f");
+    Key(w, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(proposal.Active());
+    EXPECT_EQ(ShownItems(), (std::vector<std::string>{"string.find", "string.format"}));
+    EXPECT_EQ(proposal.Shown()[1].second, "string.format(formatstring, e1, e2, ...)");
+    EXPECT_EQ(proposal.Position(), 0);
+    EXPECT_EQ(proposal.Form()->width(), 262);
+
+    Type(w, "O");  // the list follows typing and deleting, A-Z in any case
+    EXPECT_EQ(ShownItems(), (std::vector<std::string>{"string.format"}));
+    Key(w, Qt::Key_Backspace);
+    EXPECT_EQ(ShownItems().size(), 2u);
+    Key(w, Qt::Key_Down);
+    EXPECT_EQ(proposal.Position(), 1);
+
+    w->edited = false;
+    Key(w, Qt::Key_Return);
+    EXPECT_FALSE(proposal.Active());
+    EXPECT_EQ(Line(w, 0), "x = string.format");
+    EXPECT_EQ(w->SynEdit1->Lines().size(), 1u);  // Enter chose, it made no new line
+    EXPECT_TRUE(w->edited);
+}
+
+TEST_F(Completion, EndOfTokenCharactersEscapeAndLeavingTheWord) {
+    int a = AddProject("A", {{"m.pua", {""}}});
+    TForm2* w = Open("m.pua", a);
+
+    Type(w, "str");
+    Key(w, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(proposal.Active());
+    Type(w, "(");  // inserts the selected entry, then the character
+    EXPECT_FALSE(proposal.Active());
+    EXPECT_EQ(Line(w, 0), "string.byte(");
+
+    Key(w, Qt::Key_Space, Qt::ControlModifier);  // the typed word is empty after "("
+    EXPECT_EQ(proposal.Shown().size(), vocabulary.Items().size());
+    Key(w, Qt::Key_Escape);
+    EXPECT_FALSE(proposal.Active());
+    EXPECT_EQ(Line(w, 0), "string.byte(");
+
+    Type(w, "ma");
+    Key(w, Qt::Key_Space, Qt::ControlModifier);
+    Key(w, Qt::Key_Backspace);
+    Key(w, Qt::Key_Backspace);
+    EXPECT_TRUE(proposal.Active());
+    Key(w, Qt::Key_Backspace);  // back past where the word began
+    EXPECT_FALSE(proposal.Active());
+    EXPECT_EQ(Line(w, 0), "string.byte");
+
+    Type(w, " zzz");
+    Key(w, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_TRUE(proposal.Shown().empty());
+    Key(w, Qt::Key_Return);  // nothing to choose: Enter breaks the line
+    EXPECT_FALSE(proposal.Active());
+    EXPECT_EQ(w->SynEdit1->Lines(), (TStringList{"string.byte zzz", ""}));
+}
+
+TEST_F(Completion, CyrillicRoomNamesAreChosenWhole) {
+    int a = AddProject("A", {{"m.pua", {Cp(":Кухня"_cp), "function f(x)"}}});
+    TForm2* w = Open("m.pua", a);
+    w->SynEdit1->SetLines({""});
+    Type(w, Cp("pln(Ку"_cp));
+    Key(w, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_EQ(ShownItems(), (std::vector<std::string>{Cp("Кухня"_cp)}));
+    EXPECT_EQ(proposal.Shown()[0].second, RoomDisplayPrefix() + Cp("Кухня"_cp));
+    Key(w, Qt::Key_Tab);
+    EXPECT_EQ(Line(w, 0), Cp("pln(Кухня"_cp));
+    Type(w, ")");
+    EXPECT_EQ(Line(w, 0), Cp("pln(Кухня)"_cp));
+}
+
+TEST_F(Completion, FollowsTheLastActivatedEditor) {
+    int a = AddProject("A", {{"m.pua", {""}}, {"n.pua", {""}}});
+    TForm2* m = Open("m.pua", a);
+    TForm2* n = Open("n.pua", a);
+    EXPECT_EQ(proposal.Editor(), n->SynEdit1);
+    Type(n, "p");
+    Key(n, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_TRUE(proposal.Active());
+    proposal.SetEditor(m->SynEdit1);  // what activating m does
+    EXPECT_FALSE(proposal.Active());
+    Type(m, "pl");
+    Key(m, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(ShownItems(), (std::vector<std::string>{"pln"}));
+    delete m;  // a closed editor leaves the pop-up without one
+    EXPECT_EQ(proposal.Editor(), nullptr);
+}
+
+TEST_F(Completion, RefreshKeepsOnlyTheCurrentProjectsDeclarations) {
+    AddProject("B", {{"b.pua", {"function bfunc(x)", ":bhall"}}});
+    int a = AddProject("A", {{"main.pua", {"function amain()"}},
+                             {"z.pua", {"function zfunc()"}},
+                             {Cp("ф.pua"_cp), {Cp(":кухня"_cp)}},
+                             {"c.pua", {"function cfunc()"}}});
+    EXPECT_TRUE(syn.IsKeyword("BFUNC"));
+    // The tree as it stands when the refresh starts (reading sorts it).
+    QTreeWidgetItem* modules = list.Current()->modulesnode;
+    modules->sortChildren(0, Qt::DescendingOrder);
+    TForm2* w = Open("z.pua", a);
+    w->SynEdit1->SetLines({"function typed(y)"});
+    w->edited = false;
+
+    Refresh(w);
+    const TStringList declared(vocabulary.Items().begin() + 117, vocabulary.Items().end());
+    // Tree order as it stood: the main module, then the modules' nodes.
+    EXPECT_EQ(declared, (TStringList{"amain", Cp("кухня"_cp), "typed", "cfunc"}));
+    EXPECT_EQ(vocabulary.Inserts().size(), vocabulary.Items().size());
+    EXPECT_FALSE(syn.IsKeyword("BFUNC"));
+    EXPECT_FALSE(syn.IsKeyword("zfunc"));
+    EXPECT_TRUE(syn.IsKeyword("TYPED"));
+    EXPECT_TRUE(syn.IsKeyword("GETN"));
+    EXPECT_EQ(list.memtexts[std::size_t(list.FindModuleText("z.pua", a))].lines, (TStringList{"function typed(y)"}));
+    EXPECT_FALSE(w->edited);
+    // The tree is sorted afterwards.
+    EXPECT_EQ(TProjectList::NodeLabel(modules->child(0)), "c.pua");
+
+    list.current = 0;  // no current project: the fixed vocabulary alone
+    Refresh(w);
+    EXPECT_EQ(vocabulary.Items(), baseitems);
+    EXPECT_EQ(syn.KeywordList(), basekeywords);
+}
+
+// What runs while a refresh lets messages through cannot change the lists:
+// a second refresh is refused, work handed to AfterScan waits for the end.
+TEST_F(Completion, NothingChangesTheListsDuringAScan) {
+    TStringList big;
+    for (int i = 0; i < 20000; ++i) big.push_back("  local v" + std::to_string(i) + " = " + std::to_string(i));
+    big.push_back("function last()");
+    AddProject("A", {{"main.pua", big}});
+    vocabulary.messageInterval = std::chrono::steady_clock::duration::zero();
+    int hooks = 0, afterWork = 0;
+    vocabulary.processMessages = [&] {
+        ++hooks;
+        EXPECT_TRUE(vocabulary.Scanning());
+        Refresh(nullptr);
+        vocabulary.AfterScan([&] { ++afterWork; });
+    };
+    Refresh(nullptr);
+    EXPECT_GT(hooks, 0);
+    EXPECT_EQ(vocabulary.Items().size(), 118u);
+    EXPECT_EQ(vocabulary.Items().back(), "last");
+    EXPECT_EQ(afterWork, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(afterWork, hooks);
+    vocabulary.AfterScan([&] { ++afterWork; });  // no scan: at once
+    EXPECT_EQ(afterWork, hooks + 1);
+}
+
+}  // namespace
