@@ -1,5 +1,6 @@
 #include "xml/XUtils.h"
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -69,14 +70,142 @@ std::string XmlUnescape(std::string_view Text) {
 }
 
 // ---------------------------------------------------------------------------
+// Small blocks
+
+// A slab: this header, then blocks of one size. Slabs are aligned to their
+// size, so a block finds its slab by masking its address.
+struct TSmallPool::TSlab {
+    static constexpr std::size_t Size = 64 * 1024;
+    TSlab* Prev;        // neighbours in the pool's list of slabs with a free block
+    TSlab* Next;
+    void* FreeList;     // blocks given back, linked through their first bytes
+    char* Fresh;        // first block never handed out
+    char* End;          // end of the last whole block
+    std::size_t Used;   // blocks handed out and not given back
+    bool Listed;        // in the pool's list of slabs with a free block
+};
+
+namespace {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kBypassPool = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kBypassPool = true;
+#else
+constexpr bool kBypassPool = false;
+#endif
+#else
+constexpr bool kBypassPool = false;
+#endif
+
+// Never destroyed: objects may be released during static destruction.
+TSmallPool& TheSmallPool() {
+    static TSmallPool* pool = new TSmallPool;
+    return *pool;
+}
+}  // namespace
+
+void* TSmallPool::Get(std::size_t Size) {
+    return kBypassPool ? ::operator new(Size) : TheSmallPool().Allocate(Size);
+}
+
+void TSmallPool::Put(void* Block, std::size_t Size) {
+    if (kBypassPool) ::operator delete(Block);
+    else TheSmallPool().Free(Block, Size);
+}
+
+TSmallPool::~TSmallPool() {
+    // Only empty slabs can be given back: blocks still in use stay valid.
+    for (std::size_t c = 0; c < ClassCount; ++c) {
+        if (FSpare[c]) ::operator delete(FSpare[c], std::align_val_t(TSlab::Size));
+        for (TSlab* slab = FAvailable[c]; slab;) {
+            TSlab* next = slab->Next;
+            if (slab->Used == 0) ::operator delete(slab, std::align_val_t(TSlab::Size));
+            slab = next;
+        }
+    }
+}
+
+void* TSmallPool::Allocate(std::size_t Size) {
+    std::size_t cls = (Size ? Size - 1 : 0) / Granule;
+    TSlab* slab = FAvailable[cls];
+    if (!slab) {
+        slab = FSpare[cls];
+        FSpare[cls] = nullptr;
+        if (!slab) {
+            slab = static_cast<TSlab*>(::operator new(TSlab::Size, std::align_val_t(TSlab::Size)));
+            std::size_t block = (cls + 1) * Granule;
+            slab->Fresh = reinterpret_cast<char*>(slab) + (sizeof(TSlab) + Granule - 1) / Granule * Granule;
+            slab->End = slab->Fresh + (reinterpret_cast<char*>(slab) + TSlab::Size - slab->Fresh) / block * block;
+            slab->FreeList = nullptr;
+            slab->Used = 0;
+        }
+        slab->Prev = nullptr;
+        slab->Next = nullptr;
+        slab->Listed = true;
+        FAvailable[cls] = slab;
+    }
+    void* block;
+    if (slab->FreeList) {
+        block = slab->FreeList;
+        slab->FreeList = *static_cast<void**>(block);
+    } else {
+        block = slab->Fresh;
+        slab->Fresh += (cls + 1) * Granule;
+    }
+    ++slab->Used;
+    if (!slab->FreeList && slab->Fresh == slab->End) {
+        // Full: out of the list until a block comes back.
+        FAvailable[cls] = slab->Next;
+        if (slab->Next) slab->Next->Prev = nullptr;
+        slab->Listed = false;
+    }
+    return block;
+}
+
+void TSmallPool::Free(void* Block, std::size_t Size) {
+    if (!Block) return;
+    std::size_t cls = (Size ? Size - 1 : 0) / Granule;
+    auto* slab = reinterpret_cast<TSlab*>(reinterpret_cast<std::uintptr_t>(Block) & ~(TSlab::Size - 1));
+    *static_cast<void**>(Block) = slab->FreeList;
+    slab->FreeList = Block;
+    --slab->Used;
+    if (!slab->Listed) {
+        slab->Prev = nullptr;
+        slab->Next = FAvailable[cls];
+        if (slab->Next) slab->Next->Prev = slab;
+        FAvailable[cls] = slab;
+        slab->Listed = true;
+    }
+    if (slab->Used == 0) {
+        // Empty: out of the list; kept as the spare or given back.
+        if (slab->Prev) slab->Prev->Next = slab->Next;
+        else FAvailable[cls] = slab->Next;
+        if (slab->Next) slab->Next->Prev = slab->Prev;
+        slab->Listed = false;
+        if (FSpare[cls]) ::operator delete(slab, std::align_val_t(TSlab::Size));
+        else {
+            // A spare starts over from its first block.
+            slab->FreeList = nullptr;
+            slab->Fresh = reinterpret_cast<char*>(slab) + (sizeof(TSlab) + Granule - 1) / Granule * Granule;
+            FSpare[cls] = slab;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Counted references
 
 namespace {
-// Objects whose count reached 0 while another object was being destroyed,
-// first in first out; gDestroying is set while a Release works the queue off.
-thread_local TRefObject* gDoomedHead = nullptr;
-thread_local TRefObject* gDoomedTail = nullptr;
-thread_local bool gDestroying = false;
+// How many destructors run nested inside Release calls at this moment.
+thread_local int gDestroyDepth = 0;
+// Objects released while gDestroyDepth was at its limit, waiting to be
+// destroyed. Kept apart from the objects so that they carry no link field
+// of their own; its storage is kept for the next deep tree.
+thread_local std::vector<TRefObject*> gDoomed;
+// Nesting a few destructors keeps the natural order and the memory still in
+// cache; the limit bounds the stack whatever the depth of the tree.
+constexpr int kMaxDestroyDepth = 32;
 }  // namespace
 
 void AddRef(TRefObject* Obj) { ++Obj->FRefCount; }
@@ -87,24 +216,20 @@ void Release(TRefObject* Obj) {
     // Back to 1, so that references taken and dropped by the destructor
     // cannot destroy the object a second time.
     Obj->FRefCount = 1;
-    if (gDestroying) {
-        // A destructor further up is running: queue the object instead of
-        // nesting another destructor on the stack.
-        Obj->FNextDoomed = nullptr;
-        if (gDoomedTail) gDoomedTail->FNextDoomed = Obj;
-        else gDoomedHead = Obj;
-        gDoomedTail = Obj;
+    if (gDestroyDepth >= kMaxDestroyDepth) {
+        gDoomed.push_back(Obj);
         return;
     }
-    gDestroying = true;
+    ++gDestroyDepth;
     delete Obj;
-    while (gDoomedHead) {
-        TRefObject* next = gDoomedHead;
-        gDoomedHead = next->FNextDoomed;
-        if (!gDoomedHead) gDoomedTail = nullptr;
-        delete next;
+    if (gDestroyDepth == 1) {
+        while (!gDoomed.empty()) {
+            TRefObject* next = gDoomed.back();
+            gDoomed.pop_back();
+            delete next;
+        }
     }
-    gDestroying = false;
+    --gDestroyDepth;
 }
 
 // ---------------------------------------------------------------------------
@@ -112,11 +237,6 @@ void Release(TRefObject* Obj) {
 
 void TList::IndexError(int32_t Index) {
     throw EListError(std::string("Индекс списка вне границ ("_cp) + std::to_string(Index) + ")");
-}
-
-TObject* TList::Get(int32_t Index) const {
-    if (Index < 0 || Index >= Count()) IndexError(Index);
-    return FItems[static_cast<std::size_t>(Index)];
 }
 
 void TList::Put(int32_t Index, TObject* Item) {
@@ -131,6 +251,9 @@ int32_t TList::Add(TObject* Item) {
 
 void TList::Insert(int32_t Index, TObject* Item) {
     if (Index < 0 || Index > Count()) IndexError(Index);
+    // Most lists of a document hold a handful of items: one allocation
+    // instead of growing through one, two and four.
+    if (FItems.capacity() == 0) FItems.reserve(4);
     FItems.insert(FItems.begin() + Index, Item);
 }
 

@@ -28,6 +28,58 @@ std::string XmlUnescape(std::string_view Text);
 // ---------------------------------------------------------------------------
 // Objects and counted references
 
+// ---------------------------------------------------------------------------
+// Small blocks
+
+// Hands out blocks of up to MaxSize bytes from 64 KB slabs, one slab list per
+// size class, and gives a slab back to the system once all its blocks are
+// free. A document is made of millions of small objects that die together;
+// here their allocation and release cost a few steps each, where the general
+// heap spends most of a load's time merging freed neighbours.
+class TSmallPool {
+public:
+    static constexpr std::size_t MaxSize = 256;
+    TSmallPool() = default;
+    TSmallPool(const TSmallPool&) = delete;
+    TSmallPool& operator=(const TSmallPool&) = delete;
+    ~TSmallPool();
+    void* Allocate(std::size_t Size);
+    // Size as given to Allocate.
+    void Free(void* Block, std::size_t Size);
+    // The pool that the library's objects and lists use. Under
+    // AddressSanitizer they bypass it, so that every object keeps its own
+    // poisoned memory after it is freed.
+    static void* Get(std::size_t Size);
+    static void Put(void* Block, std::size_t Size);
+
+private:
+    struct TSlab;
+    static constexpr std::size_t Granule = 16;
+    static constexpr std::size_t ClassCount = MaxSize / Granule;
+    TSlab* FAvailable[ClassCount] = {};  // per class: slabs with a free block
+    TSlab* FSpare[ClassCount] = {};      // per class: one empty slab kept back
+};
+
+// std::vector storage from the small-block pool (a list's item array).
+template <class T>
+struct TPoolAllocator {
+    using value_type = T;
+    TPoolAllocator() = default;
+    template <class U>
+    TPoolAllocator(const TPoolAllocator<U>&) {}
+    T* allocate(std::size_t N) {
+        std::size_t size = N * sizeof(T);
+        return static_cast<T*>(size <= TSmallPool::MaxSize ? TSmallPool::Get(size) : ::operator new(size));
+    }
+    void deallocate(T* P, std::size_t N) {
+        std::size_t size = N * sizeof(T);
+        if (size <= TSmallPool::MaxSize) TSmallPool::Put(P, size);
+        else ::operator delete(P);
+    }
+    template <class U>
+    bool operator==(const TPoolAllocator<U>&) const { return true; }
+};
+
 // The root of the library's class tree: anything a list may own and destroy.
 class TObject {
 public:
@@ -43,18 +95,26 @@ public:
 class TRefObject : public TObject {
 public:
     int32_t RefCount() const { return FRefCount; }
+    // Counted objects are many and small: they live in the small-block pool.
+    static void* operator new(std::size_t Size) {
+        return Size <= TSmallPool::MaxSize ? TSmallPool::Get(Size) : ::operator new(Size);
+    }
+    static void operator delete(void* Block, std::size_t Size) {
+        if (Size <= TSmallPool::MaxSize) TSmallPool::Put(Block, Size);
+        else ::operator delete(Block);
+    }
 
 private:
     friend void AddRef(TRefObject* Obj);
     friend void Release(TRefObject* Obj);
-    int32_t FRefCount = 0;          // counted references held on the object
-    TRefObject* FNextDoomed = nullptr;  // link in the queue of objects waiting to be destroyed
+    int32_t FRefCount = 0;  // counted references held on the object
 };
 
 void AddRef(TRefObject* Obj);
-// Destroys the object when its count reaches 0. Objects released while another
-// object is being destroyed wait in a queue that the outermost Release works
-// off, so tearing down a tree of any depth takes constant stack.
+// Destroys the object when its count reaches 0. Destructors that release
+// further objects nest only to a small fixed depth; objects released deeper
+// down wait in a stack that the outermost Release works off, so tearing down a
+// tree of any depth takes bounded stack.
 void Release(TRefObject* Obj);
 
 // Stores Obj into a variable that holds nothing yet and takes a reference.
@@ -131,7 +191,10 @@ public:
     virtual ~TList() = default;
 
     int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
-    TObject* Get(int32_t Index) const;
+    TObject* Get(int32_t Index) const {
+        if (Index < 0 || Index >= Count()) IndexError(Index);
+        return FItems[static_cast<std::size_t>(Index)];
+    }
     void Put(int32_t Index, TObject* Item);
     int32_t Add(TObject* Item);
     void Insert(int32_t Index, TObject* Item);
@@ -141,7 +204,7 @@ public:
 
 protected:
     [[noreturn]] static void IndexError(int32_t Index);
-    std::vector<TObject*> FItems;
+    std::vector<TObject*, TPoolAllocator<TObject*>> FItems;
 };
 
 // A list that tells its descendants when an item enters, leaves or is

@@ -60,16 +60,12 @@ constexpr std::string_view kNoEndTagName = "не задано имя закры�
 // ---------------------------------------------------------------------------
 // TXmlGatherer
 
+// A run taken from the block goes to the target in one piece: still one
+// append per block, and the bytes are copied once.
 void TXmlGatherer::Put(const char* Bytes, std::size_t Count) {
-    if (FFill + Count < ScratchSize) {
-        std::memcpy(FScratch + FFill, Bytes, Count);
-        FFill += Count;
-        if (FFill == ScratchSize - 1) Flush();
-    } else {
-        // A run longer than what is left goes to the target in one piece.
-        Flush();
-        FTarget.append(Bytes, Count);
-    }
+    if (Count == 0) return;
+    Flush();
+    FTarget.append(Bytes, Count);
 }
 
 // ---------------------------------------------------------------------------
@@ -329,7 +325,7 @@ TXmlTokenKind TXmlReader::ReadStartTag() {
 
 TXmlTokenKind TXmlReader::ReadAttribute() {
     FSource->SkipBlanks();
-    char c;
+    char c = 0;
     if (FSource->ReadChar(false) == '/' && !FSource->Eof()) {
         FSource->ReadChar(true);
         if (!FSource->Next(c) || c != '>') Error(kExpectEmptyEnd);

@@ -85,16 +85,18 @@ std::string_view TXmlDNode::NodeTypeName(uint8_t Kind) {
 
 std::string_view TXmlDNode::NodeTypeName() const { return NodeTypeName(FNodeType); }
 
-void TXmlDNode::UpdateName() {
-    FNodeName = GetNodeName();
+void TXmlDNode::UpdateName() { FNodeName = GetNodeName(); }
+
+// Prefix and LocalName are found anew from NodeName: a node keeps no more
+// than its name, and the colon is found in a few steps.
+std::string_view TXmlDNode::Prefix() const {
     std::size_t colon = FNodeName.find(':');
-    if (colon == std::string::npos) {
-        FPrefix.clear();
-        FLocalName = FNodeName;
-    } else {
-        FPrefix.assign(FNodeName, 0, colon);
-        FLocalName.assign(FNodeName, colon + 1);
-    }
+    return colon == std::string::npos ? std::string_view() : std::string_view(FNodeName).substr(0, colon);
+}
+
+std::string_view TXmlDNode::LocalName() const {
+    std::size_t colon = FNodeName.find(':');
+    return colon == std::string::npos ? std::string_view(FNodeName) : std::string_view(FNodeName).substr(colon + 1);
 }
 
 TXmlDNode* TXmlDNode::FirstChild() const {
@@ -107,11 +109,13 @@ TXmlDNode* TXmlDNode::LastChild() const {
 
 bool TXmlDNode::HasChildNodes() const { return FChildNodes && FChildNodes->Count() > 0; }
 
+bool TXmlDNode::HasMembers() const { return HasChildNodes() || (FAttributes && FAttributes->Count() > 0); }
+
 bool TXmlDNode::IsSelfOrAncestor(const TXmlDNode* Node) const {
     if (Node == this) return true;
     // A node that owns no members is nobody's ancestor: the walk up is
     // skipped for the fresh nodes that loading appends.
-    if (Node->FMemberCount == 0) return false;
+    if (!Node->HasMembers()) return false;
     for (const TXmlDNode* p = FParentNode; p; p = p->FParentNode)
         if (p == Node) return true;
     return false;
@@ -229,7 +233,6 @@ int32_t TXmlDNodeList::Insert(TXmlDNode* Node, int32_t Index) {
     if (Index == -1) Index = Count();
     FItems.InsertItem(Index, Node);
     Node->FParentNode = FOwner;
-    ++FOwner->FMemberCount;
     if (Index > 0) {
         TXmlDNode* before = Item(Index - 1);
         Node->FPreviousSibling = before;
@@ -249,7 +252,6 @@ void TXmlDNodeList::Delete(int32_t Index) {
     node->FParentNode = nullptr;
     node->FPreviousSibling = nullptr;
     node->FNextSibling = nullptr;
-    if (FOwner) --FOwner->FMemberCount;
     TXmlDNode* before = Index > 0 ? Item(Index - 1) : nullptr;
     TXmlDNode* after = Index < Count() ? Item(Index) : nullptr;
     if (before) before->FNextSibling = after;
@@ -265,8 +267,7 @@ void TXmlDNodeList::Clear() {
         node->FPreviousSibling = nullptr;
         node->FNextSibling = nullptr;
         if (n > 1) Item(n - 2)->FNextSibling = nullptr;
-        if (FOwner) --FOwner->FMemberCount;
-        FItems.ExtractItem(n - 1);
+            FItems.ExtractItem(n - 1);
     }
     FItems.Clear();
 }
@@ -431,33 +432,31 @@ TXmlDDocumentType::~TXmlDDocumentType() {
     ReleaseOwnedList(std::exchange(FEntities, nullptr));
 }
 
-void TXmlDDocumentType::SetDoctypeName(std::string_view Name) {
-    FDoctypeName = Name;
-    UpdateName();
-}
+void TXmlDDocumentType::SetDoctypeName(std::string_view Name) { SetOwnName(Name); }
 
-std::string TXmlDDocumentType::GetNodeName() const { return FDoctypeName; }
+std::string TXmlDDocumentType::GetNodeName() const { return NodeName(); }
 std::string TXmlDDocumentType::GetNodeValue() const { return {}; }
 void TXmlDDocumentType::SetNodeValue(const std::string&) { ValueError(); }
 std::string TXmlDDocumentType::GetText() const { return {}; }
 void TXmlDDocumentType::SetText(const std::string&) { TextError(); }
-TXmlDNode* TXmlDDocumentType::CloneNode() const { return new TXmlDDocumentType(FDoctypeName); }
+TXmlDNode* TXmlDDocumentType::CloneNode() const { return new TXmlDDocumentType(NodeName()); }
 
 void TXmlDDocumentType::XmlOpen(std::string& Out) const {
-    Out.append("<!DOCTYPE ").append(FDoctypeName).append(" [");
+    Out.append("<!DOCTYPE ").append(NodeName()).append(" [");
 }
 void TXmlDDocumentType::XmlClose(std::string& Out) const { Out.append("]>"); }
 bool TXmlDDocumentType::XmlWritesChildren() const { return true; }
+
+bool TXmlDDocumentType::HasMembers() const {
+    return TXmlDNode::HasMembers() || (FEntities && FEntities->Count() > 0) || (FNotations && FNotations->Count() > 0);
+}
 
 // ---------------------------------------------------------------------------
 // TXmlDElement
 
 TXmlDElement::TXmlDElement(std::string_view TagName) : TXmlDNode(ntElement) { SetTagName(TagName); }
 
-void TXmlDElement::SetTagName(std::string_view Name) {
-    FTagName = Name;
-    UpdateName();
-}
+void TXmlDElement::SetTagName(std::string_view Name) { SetOwnName(Name); }
 
 TXmlDAttribute* TXmlDElement::GetAttributeNode(std::string_view Name) const {
     const TXmlDNamedNodeMap* attributes = AttributesIfAny();
@@ -479,7 +478,7 @@ void TXmlDElement::SetAttribute(std::string_view Name, std::string Value) {
     attr->FValue = std::move(Value);
 }
 
-std::string TXmlDElement::GetNodeName() const { return FTagName; }
+std::string TXmlDElement::GetNodeName() const { return NodeName(); }
 std::string TXmlDElement::GetNodeValue() const { return {}; }
 void TXmlDElement::SetNodeValue(const std::string&) { ValueError(); }
 std::string TXmlDElement::GetText() const { return ChildText(); }
@@ -490,11 +489,11 @@ void TXmlDElement::SetText(const std::string& Text) {
     AppendChild(text.Get());
 }
 
-TXmlDNode* TXmlDElement::CloneNode() const { return new TXmlDElement(FTagName); }
+TXmlDNode* TXmlDElement::CloneNode() const { return new TXmlDElement(NodeName()); }
 
 void TXmlDElement::XmlOpen(std::string& Out) const {
     Out.push_back('<');
-    Out.append(FTagName);
+    Out.append(NodeName());
     // The attribute list is not brought into being just to write nothing.
     if (const TXmlDNamedNodeMap* attributes = AttributesIfAny()) {
         for (int32_t i = 0, n = attributes->Count(); i < n; ++i) {
@@ -510,7 +509,7 @@ void TXmlDElement::XmlOpen(std::string& Out) const {
 }
 
 void TXmlDElement::XmlClose(std::string& Out) const {
-    if (HasChildNodes()) Out.append("</").append(FTagName).push_back('>');
+    if (HasChildNodes()) Out.append("</").append(NodeName()).push_back('>');
 }
 
 bool TXmlDElement::XmlWritesChildren() const { return true; }
@@ -520,25 +519,22 @@ bool TXmlDElement::XmlWritesChildren() const { return true; }
 
 TXmlDAttribute::TXmlDAttribute(std::string_view Name) : TXmlDNode(ntAttribute) { SetAttrName(Name); }
 
-void TXmlDAttribute::SetAttrName(std::string_view Name) {
-    FAttrName = Name;
-    UpdateName();
-}
+void TXmlDAttribute::SetAttrName(std::string_view Name) { SetOwnName(Name); }
 
-std::string TXmlDAttribute::GetNodeName() const { return FAttrName; }
+std::string TXmlDAttribute::GetNodeName() const { return NodeName(); }
 std::string TXmlDAttribute::GetNodeValue() const { return FValue; }
 void TXmlDAttribute::SetNodeValue(const std::string& Value) { FValue = Value; }
 std::string TXmlDAttribute::GetText() const { return GetNodeValue(); }
 void TXmlDAttribute::SetText(const std::string& Text) { SetNodeValue(Text); }
 
 TXmlDNode* TXmlDAttribute::CloneNode() const {
-    auto* clone = new TXmlDAttribute(FAttrName);
+    auto* clone = new TXmlDAttribute(NodeName());
     clone->FValue = FValue;
     return clone;
 }
 
 void TXmlDAttribute::XmlOpen(std::string& Out) const {
-    Out.append(FAttrName).append("=\"").append(XmlEscape(FValue)).push_back('"');
+    Out.append(NodeName()).append("=\"").append(XmlEscape(FValue)).push_back('"');
 }
 
 // ---------------------------------------------------------------------------
@@ -577,20 +573,17 @@ TXmlDProcessingInstruction::TXmlDProcessingInstruction(std::string_view Target, 
     SetTarget(Target);
 }
 
-void TXmlDProcessingInstruction::SetTarget(std::string_view Name) {
-    FTarget = Name;
-    UpdateName();
-}
+void TXmlDProcessingInstruction::SetTarget(std::string_view Name) { SetOwnName(Name); }
 
-std::string TXmlDProcessingInstruction::GetNodeName() const { return FTarget; }
+std::string TXmlDProcessingInstruction::GetNodeName() const { return NodeName(); }
 std::string TXmlDProcessingInstruction::GetNodeValue() const { return FData; }
 void TXmlDProcessingInstruction::SetNodeValue(const std::string& Value) { FData = Value; }
 std::string TXmlDProcessingInstruction::GetText() const { return GetNodeValue(); }
 void TXmlDProcessingInstruction::SetText(const std::string& Text) { SetNodeValue(Text); }
 
-TXmlDNode* TXmlDProcessingInstruction::CloneNode() const { return new TXmlDProcessingInstruction(FTarget, FData); }
+TXmlDNode* TXmlDProcessingInstruction::CloneNode() const { return new TXmlDProcessingInstruction(NodeName(), FData); }
 
 void TXmlDProcessingInstruction::XmlOpen(std::string& Out) const {
-    Out.append("<?").append(FTarget).push_back(' ');
+    Out.append("<?").append(NodeName()).push_back(' ');
     Out.append(FData).append("?>");
 }

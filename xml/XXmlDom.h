@@ -42,8 +42,10 @@ public:
 
     uint8_t NodeType() const { return FNodeType; }
     const std::string& NodeName() const { return FNodeName; }
-    const std::string& Prefix() const { return FPrefix; }
-    const std::string& LocalName() const { return FLocalName; }
+    // NodeName before its first colon (empty if it has none), and after it (all
+    // of NodeName if it has none).
+    std::string_view Prefix() const;
+    std::string_view LocalName() const;
     // Every node has both lists; they come into being when first asked for,
     // which no caller can tell from being there all along.
     TXmlDNodeList* ChildNodes() const;
@@ -55,8 +57,7 @@ public:
     // "element", "attribute", ... for the node's kind.
     std::string_view NodeTypeName() const;
     static std::string_view NodeTypeName(uint8_t Kind);
-    // Recomputes NodeName from GetNodeName, and Prefix and LocalName around
-    // its first colon.
+    // Recomputes NodeName from GetNodeName, and where its first colon is.
     void UpdateName();
 
     TXmlDNode* FirstChild() const;
@@ -86,6 +87,12 @@ public:
 
 protected:
     explicit TXmlDNode(uint8_t Kind);
+    // For the kinds named by a field of their own (tag, attribute name,
+    // target, document type name): that field and NodeName are one string,
+    // always equal, so it is set here and kept once.
+    void SetOwnName(std::string_view Name) { FNodeName = Name; }
+    // Whether any list of this node has a member.
+    virtual bool HasMembers() const;
 
     // The attribute list if it has come into being, else null.
     const TXmlDNamedNodeMap* AttributesIfAny() const { return FAttributes; }
@@ -114,10 +121,7 @@ private:
     bool IsSelfOrAncestor(const TXmlDNode* Node) const;
 
     uint8_t FNodeType;                            // kind number, fixed by the constructor
-    int32_t FMemberCount = 0;                     // members of all lists this node owns
     std::string FNodeName;                        // GetNodeName when last named
-    std::string FPrefix;                          // NodeName before its first colon
-    std::string FLocalName;                       // NodeName after its first colon, or all of it
     mutable TXmlDNodeList* FChildNodes = nullptr;     // counted; null until first asked for
     mutable TXmlDNamedNodeMap* FAttributes = nullptr; // counted; null until first asked for
     TXmlDNode* FParentNode = nullptr;             // owner of the list that holds this node
@@ -186,7 +190,7 @@ class TXmlDDocumentType : public TXmlDNode {
 public:
     explicit TXmlDDocumentType(std::string_view Name);
     ~TXmlDDocumentType() override;
-    const std::string& DoctypeName() const { return FDoctypeName; }
+    const std::string& DoctypeName() const { return NodeName(); }
     void SetDoctypeName(std::string_view Name);
     TXmlDNamedNodeMap* Entities() const { return FEntities; }
     TXmlDNamedNodeMap* Notations() const { return FNotations; }
@@ -202,9 +206,9 @@ protected:
     void XmlOpen(std::string& Out) const override;
     void XmlClose(std::string& Out) const override;
     bool XmlWritesChildren() const override;
+    bool HasMembers() const override;
 
 private:
-    std::string FDoctypeName;
     TXmlDNamedNodeMap* FEntities = nullptr;   // counted; nothing fills it
     TXmlDNamedNodeMap* FNotations = nullptr;  // counted; nothing fills it
 };
@@ -212,7 +216,7 @@ private:
 class TXmlDElement : public TXmlDNode {
 public:
     explicit TXmlDElement(std::string_view TagName);
-    const std::string& TagName() const { return FTagName; }
+    const std::string& TagName() const { return NodeName(); }
     void SetTagName(std::string_view Name);
     // The value of the attribute Name, or Default when there is none.
     std::string GetAttribute(std::string_view Name, std::string_view Default = {}) const;
@@ -232,15 +236,12 @@ protected:
     void XmlOpen(std::string& Out) const override;
     void XmlClose(std::string& Out) const override;
     bool XmlWritesChildren() const override;
-
-private:
-    std::string FTagName;
 };
 
 class TXmlDAttribute : public TXmlDNode {
 public:
     explicit TXmlDAttribute(std::string_view Name);
-    const std::string& AttrName() const { return FAttrName; }
+    const std::string& AttrName() const { return NodeName(); }
     void SetAttrName(std::string_view Name);
     const std::string& Value() const { return FValue; }
 
@@ -257,7 +258,6 @@ protected:
 private:
     friend class TXmlDElement;
     friend class TXmlDDocument;  // loading moves values in
-    std::string FAttrName;
     std::string FValue;  // unescaped
 };
 
@@ -312,7 +312,7 @@ protected:
 class TXmlDProcessingInstruction : public TXmlDNode {
 public:
     TXmlDProcessingInstruction(std::string_view Target, std::string Data);
-    const std::string& Target() const { return FTarget; }
+    const std::string& Target() const { return NodeName(); }
     void SetTarget(std::string_view Name);
     const std::string& Data() const { return FData; }
 
@@ -327,6 +327,5 @@ protected:
     void XmlOpen(std::string& Out) const override;
 
 private:
-    std::string FTarget;
     std::string FData;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 #include "platform/CodePage.h"
@@ -231,6 +232,33 @@ TEST(TextReader, ShortStreamFailsWithReadError) {
     } catch (const EStreamError& e) {
         EXPECT_EQ(e.Message(), "Ошибка чтения потока"_cp);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SmallPool, BlocksAreDistinctAndReused) {
+    // A pool of its own, so that it runs here also where the library's
+    // objects bypass it under AddressSanitizer.
+    TSmallPool pool;
+    std::vector<std::pair<char*, std::size_t>> blocks;
+    for (int i = 0; i < 20000; ++i) {
+        std::size_t size = 1 + std::size_t(i * 37) % TSmallPool::MaxSize;
+        auto* b = static_cast<char*>(pool.Allocate(size));
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(b) % 16, 0u);
+        std::memset(b, i & 0xFF, size);
+        blocks.emplace_back(b, size);
+    }
+    // Every block still holds what was written: none overlaps another.
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        for (std::size_t k = 0; k < blocks[i].second; ++k) ASSERT_EQ(uint8_t(blocks[i].first[k]), uint8_t(i & 0xFF));
+    // Free every other block, then all: slabs go back as they empty.
+    for (std::size_t i = 0; i < blocks.size(); i += 2) pool.Free(blocks[i].first, blocks[i].second);
+    void* again = pool.Allocate(blocks[0].second);
+    EXPECT_NE(again, nullptr);
+    pool.Free(again, blocks[0].second);
+    for (std::size_t i = 1; i < blocks.size(); i += 2) pool.Free(blocks[i].first, blocks[i].second);
 }
 
 }  // namespace

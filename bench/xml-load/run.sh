@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# run.sh BUILD_DIR DATA_DIR: generates the ~20 MB input into DATA_DIR if it is
+# missing, runs the xml-load comparison and prints its ratio lines.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+build="$1"
+data="$2"
+input="$data/xml-load.xml"
+[ -f "$input" ] || python3 "$here/gen.py" "$input"
+bin="$build/bench/xml-load/xml_load_bench"
+json="$data/xml-load.json"
+"$bin" "$input" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_out="$json" --benchmark_out_format=json
+for which in ours libxml2 pugixml; do "$bin" --peak="$which" "$input"; done
+python3 "$root/bench/ratio.py" xml-load "$json" BM_ours BM_libxml2
+python3 "$root/bench/ratio.py" xml-load "$json" BM_ours BM_pugixml
