@@ -160,6 +160,7 @@ TForm1::TForm1(TDialogs* dialogs, QWidget* parent)
         const int total = Splitter1->width();
         Splitter1->setSizes({m.leftside, std::max(0, total - m.leftside)});
     };
+    host_.parseModuleText = [this](const TStringList&) { list.SortTree(); };
     host_.today = [] { return FromQt(QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat)); };
 
     FormCreate();

@@ -1,0 +1,91 @@
+#pragma once
+// A main window with scripted dialogs, a fixed date and a temporary folder,
+// for tests that drive the program through its handlers.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "app/Unit1.h"
+#include "dialogs/Unit3.h"
+#include "platform/CodePage.h"
+#include "platform/ErrorGuard.h"
+#include "platform/Exception.h"
+#include "platform/StringList.h"
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string t = (fs::temp_directory_path() / "kestrun-app-XXXXXX").string();
+        path = ::mkdtemp(t.data());
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+inline std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void Spit(const fs::path& p, const std::string& s) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << s;
+}
+
+class AppTest : public ::testing::Test {
+protected:
+    TScriptedDialogs dialogs;
+    std::unique_ptr<TForm1> owned = std::make_unique<TForm1>(&dialogs);
+    TForm1& form = *owned;
+    TForm3 form3;
+    TempDir dir;
+    const std::string kNew = Cp("новый.pua"_cp);
+
+    void SetUp() override {
+        form.AttachForm3(&form3);
+        form.Host().today = [] { return std::string("14.12.2026"); };
+        form.statefile = (dir.path / "last.xml").string();
+    }
+    void TearDown() override { form3.hide(); }
+
+    // Runs a handler as the window does: inside the error guard.
+    template <class F>
+    void Run(F&& f) {
+        Guard(dialogs, std::forward<F>(f));
+    }
+
+    project& New(const std::string& sub = "p") {
+        fs::create_directories(dir.path / sub);
+        dialogs.answers.push_back((dir.path / sub).string());
+        Run([&] { form.N10Click(); });
+        return form.projects.back();
+    }
+
+    // What was asked and shown since the last call.
+    std::vector<std::string> Asked() {
+        auto out = std::move(dialogs.asked);
+        dialogs.asked.clear();
+        return out;
+    }
+
+    static std::vector<std::string> Labels(QTreeWidgetItem* parent) {
+        std::vector<std::string> out;
+        for (int i = 0; i < parent->childCount(); ++i) out.push_back(TProjectList::NodeLabel(parent->child(i)));
+        return out;
+    }
+
+    std::vector<std::string> Windows() {
+        std::vector<std::string> out;
+        for (TForm2* w : form.Editors->Windows()) out.push_back(w->Caption() + "/" + std::to_string(w->Tag()));
+        return out;
+    }
+
+    static fs::path Kitchen() { return fs::path(KESTRUN_TEST_DATA) / "data" / "kitchen"; }
+};

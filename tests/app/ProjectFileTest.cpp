@@ -1,0 +1,192 @@
+#include "AppFixture.h"
+
+#include <QTreeWidget>
+
+#include "platform/Files.h"
+#include "workspace/ProjectFile.h"
+
+namespace {
+
+class ProjectFile : public AppTest {
+protected:
+    // A new project with a title that needs escaping, a module in a
+    // subfolder, a content file and typed text in its main module.
+    void MakeProject() {
+        New("p");
+        form.N14Click();
+        form3.Edit1->setText(QStringLiteral("Квест & <\"кухня\">"));
+        form3.Edit2->setText(QStringLiteral("Автор"));
+        form3.Button1Click();
+        dialogs.answers = {Cp("lib\\утилиты.pua"_cp)};
+        Run([&] { form.N8Click(); });
+        form.memtexts.back().lines = {Cp("function f(x)"_cp), "end"};
+        Spit(dir.path / "кухня.png", "PNG");
+        dialogs.answers = {(dir.path / "кухня.png").string()};
+        Run([&] { form.N9Click(); });
+        form.Editors->Windows()[0]->SynEdit1->setText(QStringLiteral("p(\"Привет\")\n"));
+        form.list.SortTree();
+    }
+
+    const TStringList kLines = {
+        Cp("<project title=\"Квест &amp; &lt;&quot;кухня&quot;&gt;\" author=\"Автор\" created=\"14.12.2026\">"_cp),
+        Cp("<file flag=\"main\">новый.pua</file>"_cp),
+        Cp("<file flag=\"media\">кухня.png</file>"_cp),
+        Cp("<file flag=\"module\">lib\\утилиты.pua</file>"_cp),
+        "</project>",
+    };
+};
+
+}  // namespace
+
+TEST_F(ProjectFile, FirstSaveWritesEveryFileAndReadsBack) {
+    MakeProject();
+    TForm2* window = form.Editors->Windows()[0];
+    ASSERT_TRUE(window->edited);
+    dialogs.answers = {(dir.path / "p" / "квест").string()};  // typed without extension
+    Asked();
+    Run([&] { form.N3Click(); });
+    EXPECT_EQ(Asked(), std::vector<std::string>{"save: " + Cp("KESTRUN Проект|*.xml"_cp)});
+    EXPECT_EQ(form.SaveDialog1.initialDir, (dir.path / "p").string());
+    const fs::path file = dir.path / "p" / "квест.xml";
+    EXPECT_EQ(Slurp(file), JoinLines(kLines));
+    EXPECT_EQ(Slurp(dir.path / "p" / "новый.pua"), Cp("p(\"Привет\")\r\n\r\n"_cp));
+    EXPECT_EQ(Slurp(dir.path / "p" / "lib" / "утилиты.pua"), "function f(x)\r\nend\r\n");
+    EXPECT_FALSE(window->edited);
+    EXPECT_FALSE(form.projects[0].modified);
+    EXPECT_EQ(form.projects[0].filename, file.string());
+
+    // Read back: the same project, sorted, with its texts.
+    Run([&] { ReadProjectFile(form.Host(), file.string(), true); });
+    ASSERT_EQ(form.projects.size(), 2u);
+    const project& q = form.projects[1];
+    EXPECT_EQ(q.number, 2);
+    EXPECT_EQ(q.title, Cp("Квест & <\"кухня\">"_cp));
+    EXPECT_EQ(q.author, Cp("Автор"_cp));
+    EXPECT_EQ(q.created, "14.12.2026");
+    EXPECT_EQ(q.dir, (dir.path / "p").string() + "/");
+    EXPECT_FALSE(q.modified);
+    EXPECT_EQ(Labels(q.projectnode), (std::vector<std::string>{MainGroupLabel(), ContentGroupLabel(), ModulesGroupLabel()}));
+    EXPECT_EQ(form.memtexts[form.list.FindModuleText(kNew, 2)].lines, (TStringList{Cp("p(\"Привет\")"_cp), ""}));
+    EXPECT_EQ(form.memtexts[form.list.FindModuleText(Cp("lib\\утилиты.pua"_cp), 2)].lines,
+              (TStringList{"function f(x)", "end"}));
+    EXPECT_EQ(Windows().front(), kNew + "/2");
+    EXPECT_TRUE(form.Editors->Windows()[0]->isMaximized());
+    // Written again, it is the same file.
+    Run([&] { form.N3Click(); });
+    EXPECT_EQ(Slurp(file), JoinLines(kLines));
+}
+
+TEST_F(ProjectFile, SaveAsIntoAnotherFolder) {
+    MakeProject();
+    fs::create_directories(dir.path / "other");
+    dialogs.answers = {(dir.path / "p" / "a.xml").string(), (dir.path / "other" / "b.v1").string()};
+    Run([&] { form.N3Click(); });
+    Run([&] { form.N13Click(); });  // always asks, even with a file name
+    EXPECT_EQ(Slurp(dir.path / "other" / "b.v1"), JoinLines(kLines));  // a dot: nothing appended
+    EXPECT_TRUE(fs::exists(dir.path / "other" / "lib" / "утилиты.pua"));
+    EXPECT_TRUE(fs::exists(dir.path / "other" / "новый.pua"));
+    EXPECT_FALSE(fs::exists(dir.path / "other" / "кухня.png"));  // content stays where it is
+    EXPECT_EQ(form.projects[0].dir, (dir.path / "p").string());
+    EXPECT_EQ(form.projects[0].filename, (dir.path / "other" / "b.v1").string());
+}
+
+TEST_F(ProjectFile, InterruptedSaveLeavesEveryFileWhole) {
+    MakeProject();
+    const fs::path file = dir.path / "p" / "a.xml";
+    dialogs.answers = {file.string()};
+    Run([&] { form.N3Click(); });
+    const std::string before = Slurp(file);
+    const std::string moduleBefore = Slurp(dir.path / "p" / "новый.pua");
+    form.memtexts[0].lines = {"changed"};
+    form.memtexts.back().lines = {"changed too"};
+    form.Editors->Windows()[0]->close();
+    QApplication::processEvents();
+
+    // The second module's rename fails: the first is written, the rest old.
+    static int renames;
+    renames = 0;
+    Asked();
+    SetWriteFaultHook([](const char* step) {
+        if (std::string(step) == "rename" && ++renames == 2) throw Exception("disk full");
+    });
+    Run([&] { form.N3Click(); });
+    SetWriteFaultHook(nullptr);
+    EXPECT_EQ(Asked(), std::vector<std::string>{"error: disk full"});
+    EXPECT_EQ(Slurp(dir.path / "p" / "новый.pua"), "changed\r\n");
+    EXPECT_EQ(Slurp(dir.path / "p" / "lib" / "утилиты.pua"), "function f(x)\r\nend\r\n");
+    EXPECT_EQ(Slurp(file), before);
+    EXPECT_NE(Slurp(dir.path / "p" / "новый.pua"), moduleBefore);
+    for (const auto& e : fs::recursive_directory_iterator(dir.path / "p"))
+        EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path();
+}
+
+TEST_F(ProjectFile, WindowsProjectOpensAsItIs) {
+    // CR LF and LF module files, backslashes and code-page names.
+    fs::copy(Kitchen(), dir.path / "kitchen", fs::copy_options::recursive);
+    dialogs.answers = {(dir.path / "kitchen" / "квест.xml").string()};
+    Run([&] { form.N2Click(); });
+    EXPECT_TRUE(Asked().size() == 1);  // only the open dialog
+    ASSERT_EQ(form.projects.size(), 1u);
+    const project& p = form.projects[0];
+    EXPECT_EQ(p.title, Cp("Кухонный квест & Ко"_cp));
+    EXPECT_EQ(Labels(p.mainnode), std::vector<std::string>{Cp("главный.pua"_cp)});
+    EXPECT_EQ(Labels(p.modulesnode), (std::vector<std::string>{"lib\\util.pua", Cp("комнаты.pua"_cp)}));
+    EXPECT_EQ(Labels(p.contentnode), std::vector<std::string>{Cp("картинки\\кухня.png"_cp)});
+    const TStringList& util = form.memtexts[form.list.FindModuleText("lib\\util.pua", 1)].lines;
+    ASSERT_GE(util.size(), 3u);
+    EXPECT_EQ(util[2], "end");
+    EXPECT_EQ(Windows(), std::vector<std::string>{Cp("главный.pua/1"_cp)});
+    // Saved here, it stays a Windows project file.
+    Run([&] { form.N3Click(); });
+    EXPECT_EQ(Slurp(dir.path / "kitchen" / "lib" / "util.pua").find("\r\n") != std::string::npos, true);
+    EXPECT_EQ(Slurp(dir.path / "kitchen" / "квест.xml"), Slurp(Kitchen() / "квест.xml"));
+}
+
+TEST_F(ProjectFile, ReadingFailuresAddNothing) {
+    const fs::path p = dir.path / "p";
+    Spit(p / "ok.pua", "x\r\n");
+    struct Case { const char* name; std::string xml; std::string error; };
+    const Case cases[] = {
+        {"module file", "p(1)\r\n", Cp("error: Ошибка в XML-документе: текст вне элемента"_cp)},
+        {"missing module", "<project title=\"t\"><file flag=\"main\">ok.pua</file><file flag=\"module\">нет.pua</file></project>",
+         Cp("error: Не удается открыть файл"_cp)},
+        {"climbing name", "<project title=\"t\"><file flag=\"main\">..\\..\\etc\\passwd</file></project>",
+         Cp("error: Имя \"..\\..\\etc\\passwd\" указывает за пределы папки проекта."_cp)},
+        {"absolute name", "<project title=\"t\"><file flag=\"module\">/etc/passwd</file></project>",
+         Cp("error: Имя \"/etc/passwd\" указывает за пределы папки проекта."_cp)},
+    };
+    New("other");  // a project that stays current through the failures
+    for (const auto& c : cases) {
+        Spit(p / "bad.xml", c.xml);
+        Asked();
+        Run([&] { ReadProjectFile(form.Host(), (p / "bad.xml").string(), true); });
+        const auto asked = Asked();
+        ASSERT_EQ(asked.size(), 1u) << c.name;
+        EXPECT_EQ(asked[0].substr(0, c.error.size()), c.error) << c.name;
+        EXPECT_EQ(form.projects.size(), 1u) << c.name;
+        EXPECT_EQ(form.RzTreeView1->topLevelItemCount(), 1) << c.name;
+        EXPECT_EQ(form.memtexts.size(), 1u) << c.name;
+        EXPECT_EQ(form.current, 1) << c.name;
+        EXPECT_TRUE(form.projects[0].projectnode->font(0).bold()) << c.name;
+    }
+    Run([&] { ReadProjectFile(form.Host(), (p / "none.xml").string(), true); });
+    EXPECT_EQ(form.projects.size(), 1u);
+}
+
+TEST_F(ProjectFile, FlagsAndOddContentAreSkipped) {
+    const fs::path p = dir.path / "p";
+    Spit(p / "m.pua", "x\r\n");
+    Spit(p / "a.xml",
+         "<?xml version=\"1.0\"?>\n<!-- comment -->\n<project title=\"t\">\n  <?pi x?>\n"
+         "  <file flag=\"Main\">m.pua</file>\n  <file>m.pua</file>\n  <file flag=\"\">m.pua</file>\n"
+         "  <other flag=\"module\">m.pua</other>\n  <!-- c -->\n  <file flag=\"module\">m.pua</file>\n</project>\n");
+    Run([&] { ReadProjectFile(form.Host(), (p / "a.xml").string(), true); });
+    Run([&] { ReadProjectFile(form.Host(), (p / "a.xml").string(), true); });
+    EXPECT_TRUE(Asked().empty());
+    ASSERT_EQ(form.projects.size(), 2u);  // the same file twice: two projects
+    EXPECT_EQ(form.projects[1].number, 2);
+    EXPECT_EQ(form.projects[1].title, "t");
+    EXPECT_EQ(form.projects[0].mainnode->childCount(), 0);
+    EXPECT_EQ(Labels(form.projects[0].modulesnode), std::vector<std::string>{"m.pua"});
+    EXPECT_TRUE(Windows().empty());  // no main module, no window
+}
