@@ -55,7 +55,7 @@ void TModuleText::Locate(long position, int& line, long& column) const {
 }
 
 long TModuleText::Find(std::string_view find, long from) const {
-    if (find.empty()) return 0;
+    if (find.empty() || find.find_first_of("\r\n") != std::string_view::npos) return 0;
     if (from < 1) from = 1;
     if (from > Length()) return 0;
     int line;
