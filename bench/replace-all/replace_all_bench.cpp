@@ -1,0 +1,190 @@
+// Replace All over a 10 MB module with a million hits, pressed in the replace
+// dialog of an offscreen editor window as the user would, beside sed making
+// the same replacement of the same file, in the same run.
+//
+// Usage: replace_all_bench DATA_DIR [benchmark flags]
+
+#include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "editor/EditorWindows.h"
+#include "editor/FindReplace.h"
+#include "editor/SynGeneralLexer.h"
+#include "platform/CodePage.h"
+#include "platform/CodePageQt.h"
+#include "platform/Dialogs.h"
+#include "platform/StringList.h"
+#include "workspace/ProjectList.h"
+
+extern char** environ;
+
+namespace {
+
+std::string dataDir;
+const std::string_view kFind = "кот"_cp;
+const std::string_view kReplace = "кошка"_cp;
+
+std::string Input() { return dataDir + "/module10mb.pua"; }
+std::string SedOutput() { return dataDir + "/sed-out.pua"; }
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "missing input %s (run gen.py)\n", path.c_str());
+        std::exit(2);
+    }
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The main window's part in find and replace: a current project with the
+// module open in its window, and the dialogs.
+struct TBench {
+    QWidget mainWindow;
+    QTreeWidget tree;
+    QMdiArea area;
+    TProjectList list{&tree};
+    TScriptedDialogs dialogs;
+    TSynGeneralSyn syn;
+    std::unique_ptr<TEditorWindows> windows;
+    int findpos = 0;
+    std::unique_ptr<TFindReplace> find;
+    TForm2* window = nullptr;
+
+    explicit TBench(const TStringList& lines) {
+        TEditorContext c;
+        c.list = &list;
+        c.dialogs = &dialogs;
+        c.makeLexer = [this](QsciScintilla* e) -> QsciLexer* { return new TSynGeneralLexer(syn, e); };
+        windows = std::make_unique<TEditorWindows>(&area, c);
+        find = std::make_unique<TFindReplace>(list, *windows, findpos, dialogs, &mainWindow);
+        area.resize(1000, 700);
+        area.show();
+        const int i = list.AppendProject();
+        list.projects[std::size_t(i)].number = list.NextProjectNumber();
+        const int number = list.projects[std::size_t(i)].number;
+        const std::string name = std::string("модуль.pua"_cp);
+        list.memtexts.push_back({lines, name, number});
+        list.SetCurrentProject(number);
+        windows->OpenModule(name, number);
+        window = windows->FindEditorWindow(name, number, false);
+        find->LSReplaceDialogW1->SetFindText(ToQt(kFind));
+        find->LSReplaceDialogW1->SetReplaceText(ToQt(kReplace));
+        find->LSReplaceDialogW1->replaceAll = true;
+    }
+    ~TBench() {
+        find.reset();
+        for (auto* sub : area.subWindowList()) delete sub;
+    }
+
+    void Load(const TStringList& lines) {
+        window->SynEdit1->SetLines(lines);
+        window->edited = false;
+        QApplication::processEvents();
+    }
+    void ReplaceAll() { find->LSReplaceDialogW1Replace(*find->LSReplaceDialogW1); }
+};
+
+std::string Hex(std::string_view bytes) {
+    std::string out;
+    char buf[8];
+    for (unsigned char c : bytes) {
+        std::snprintf(buf, sizeof buf, "\\x%02x", c);
+        out += buf;
+    }
+    return out;
+}
+
+// sed on the input file, its output to a file, in the C locale so that it
+// works on the code page's bytes.
+void RunSed() {
+    static const std::string script = "s/" + Hex(kFind) + "/" + Hex(kReplace) + "/g";
+    static std::vector<std::string> env = [] {
+        std::vector<std::string> e;
+        for (char** p = environ; *p; ++p)
+            if (std::string_view(*p).rfind("LC_", 0) != 0 && std::string_view(*p).rfind("LANG=", 0) != 0) e.push_back(*p);
+        e.push_back("LC_ALL=C");
+        return e;
+    }();
+    std::vector<char*> envp;
+    for (auto& s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string in = Input();
+    char sed[] = "sed", e[] = "-e";
+    char* argv[] = {sed, e, const_cast<char*>(script.c_str()), in.data(), nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, SedOutput().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid;
+    const int rc = posix_spawnp(&pid, "sed", &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (rc != 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "sed failed\n");
+        std::exit(2);
+    }
+}
+
+void BM_ReplaceAll(benchmark::State& state, TBench* bench, const TStringList* lines) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench->Load(*lines);
+        state.ResumeTiming();
+        bench->ReplaceAll();
+    }
+}
+
+void BM_sed(benchmark::State& state) {
+    for (auto _ : state) RunSed();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s DATA_DIR [benchmark flags]\n", argv[0]);
+        return 2;
+    }
+    dataDir = argv[1];
+    for (int i = 1; i + 1 < argc; ++i) argv[i] = argv[i + 1];
+    --argc;
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+
+    const TStringList lines = LoadLinesFromFile(Input());
+    TBench bench(lines);
+
+    // Both sides must do the same work: compare their results once.
+    bench.Load(lines);
+    bench.ReplaceAll();
+    RunSed();
+    if (JoinLines(bench.window->SynEdit1->Lines()) != ReadFile(SedOutput()) || bench.dialogs.beeps != 1) {
+        std::fprintf(stderr, "Replace All and sed disagree\n");
+        return 1;
+    }
+
+    benchmark::RegisterBenchmark("BM_ReplaceAll/module10mb", BM_ReplaceAll, &bench, &lines)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_sed/module10mb", BM_sed)->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# run.sh BUILD_DIR DATA_DIR: generates the input if missing, runs Replace All
+# beside sed and prints the ratio line.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+build="$1"
+data="$2/replace-all"
+if [ ! -f "$data/module10mb.pua" ]; then
+  python3 "$here/gen.py" "$data"
+fi
+json="$build/replace-all.json"
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+"$build/bench/replace-all/replace_all_bench" "$data" --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true \
+  --benchmark_out="$json" --benchmark_out_format=json
+python3 "$root/bench/ratio.py" replace-all "$json" BM_ReplaceAll/module10mb BM_sed/module10mb
