@@ -95,7 +95,7 @@ TForm1::TForm1(TDialogs* dialogs, QWidget* parent)
     Splitter1->addWidget(ClientArea);
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
-    Splitter1->setChildrenCollapsible(false);
+    Splitter1->setCollapsible(1, false);  // the tree may shrink to nothing, the editors not
     Splitter1->setSizes({201, 870 - 201});
     setCentralWidget(Splitter1);
     BuildMenus();
@@ -181,7 +181,6 @@ void TForm1::BuildTree() {
     RzTreeView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     RzTreeView1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     RzTreeView1->setSortingEnabled(false);  // sorted only at the moments the commands choose
-    RzTreeView1->setMinimumWidth(20);
     // The selection stays visible while the tree has no focus.
     QPalette pal = RzTreeView1->palette();
     pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));

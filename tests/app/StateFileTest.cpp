@@ -1,0 +1,240 @@
+#include "AppFixture.h"
+
+#include <QMdiArea>
+#include <QSplitter>
+#include <QTreeWidget>
+
+#include "platform/HostPath.h"
+#include "state/StateFile.h"
+#include "workspace/ProjectFile.h"
+
+namespace {
+
+class StateFile : public AppTest {
+protected:
+    // A saved project with one module "<name>.pua" holding `text`.
+    std::string SavedProject(const std::string& name, const std::string& title, const TStringList& text) {
+        const fs::path folder = dir.path / name;
+        Spit(folder / (name + ".pua"), JoinLines(text));
+        Spit(folder / (name + ".xml"), "<project title=\"" + title + "\" author=\"a\" created=\"1\">\r\n<file flag=\"main\">" +
+                                           name + ".pua</file>\r\n</project>\r\n");
+        return (folder / (name + ".xml")).string();
+    }
+
+    void Restore(const std::string& state) {
+        Spit(form.statefile, state);
+        form.FormActivate();
+    }
+};
+
+}  // namespace
+
+TEST_F(StateFile, OneProjectWithoutWindowsIsNineLines) {
+    project& p = New("p");
+    p.node = Cp("новый.pua"_cp);
+    form.Editors->Windows()[0]->close();
+    QApplication::processEvents();
+    p.modulesnode->setExpanded(true);
+    form.WriteStateFile(form.statefile);
+    const TStringList lines = LoadLinesFromFile(form.statefile);
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[0], "<state>");
+    EXPECT_EQ(lines[1], "<project number=\"1\" dir=\"" + codepage::FromUtf8((dir.path / "p").string()) +
+                            "\" node=\"\" filename=\"\">");
+    EXPECT_EQ(lines[2], Cp("<item name=\"Проект от 14.12.2026\" expanded=\"0\"/>"_cp));
+    EXPECT_EQ(lines[3], Cp("<item name=\"Главный\" expanded=\"0\"/>"_cp));
+    EXPECT_EQ(lines[4], Cp("<item name=\"Модули\" expanded=\"-1\"/>"_cp));
+    EXPECT_EQ(lines[5], Cp("<item name=\"Контент\" expanded=\"0\"/>"_cp));
+    EXPECT_EQ(lines[6], "</project>");
+    EXPECT_EQ(lines[7].rfind("<mainwindow leftside=\"", 0), 0u);
+    EXPECT_EQ(lines[8], "</state>");
+    EXPECT_EQ(Slurp(form.statefile).substr(0, 9), "<state>\r\n");
+}
+
+TEST_F(StateFile, RestoresProjectsUnderTheirNumbersWithBranchesAndWindows) {
+    const std::string a = SavedProject("a", "A &amp; &lt;", {"a1", "a2", "a3"});
+    const std::string b = SavedProject("b", Cp("Б"_cp), {Cp("б1"_cp), Cp("б2"_cp)});
+    Restore("<state>\r\n"
+            "<project number=\"2\" dir=\"x\" node=\"a.pua\" filename=\"" + a + "\">\r\n"
+            "<item name=\"A &amp; &lt;\" expanded=\"-1\"/>\r\n<item name=\"" + MainGroupLabel() + "\" expanded=\"0\"/>\r\n"
+            "</project>\r\n"
+            "<project number=\"3\" filename=\"" + b + "\">\r\n"
+            "<item name=\"" + ModulesGroupLabel() + "\" expanded=\"True\"/>\r\n<item name=\"other\" expanded=\"1\"/>\r\n"
+            "</project>\r\n"
+            "<project number=\"5\" filename=\"" + (dir.path / "gone.xml").string() + "\"></project>\r\n"
+            "<window caption=\"b.pua\" tag=\"3\" editorx=\"1\" editory=\"99\"/>\r\n"
+            "<window caption=\"a.pua\" tag=\"2\" editorx=\"7\" editory=\"2\"/>\r\n"
+            "<window caption=\"a.pua\" tag=\"0\"/>\r\n<window caption=\"gone.pua\"/>\r\n"
+            "<window caption=\"x.pua\" tag=\"5\"/>\r\n"
+            "<mainwindow/>\r\n"
+            "</state>\r\n");
+    EXPECT_TRUE(Asked().empty());
+    EXPECT_FALSE(form.firstactivate);
+    ASSERT_EQ(form.projects.size(), 2u);
+    EXPECT_EQ(form.projects[0].number, 2);
+    EXPECT_EQ(form.projects[1].number, 3);
+    EXPECT_EQ(form.projects[0].title, "A & <");
+    EXPECT_EQ(form.current, 3);
+    EXPECT_TRUE(form.projects[1].projectnode->font(0).bold());
+    EXPECT_EQ(form.memtexts[0].number, 2);
+    EXPECT_EQ(form.memtexts[1].number, 3);
+    EXPECT_TRUE(form.projects[0].projectnode->isExpanded());
+    EXPECT_FALSE(form.projects[0].modulesnode->isExpanded());
+    EXPECT_TRUE(form.projects[1].modulesnode->isExpanded());
+    EXPECT_FALSE(form.projects[1].projectnode->isExpanded());
+
+    // The window listed last ends up in front; all are maximized.
+    EXPECT_EQ(Windows(), (std::vector<std::string>{"a.pua/2", "b.pua/3"}));
+    TForm2* wa = form.Editors->Windows()[0];
+    TForm2* wb = form.Editors->Windows()[1];
+    EXPECT_EQ(wa->SynEdit1->Lines(), (TStringList{"a1", "a2", "a3"}));
+    EXPECT_TRUE(wa->isMaximized());
+    int line, col;
+    wa->SynEdit1->CaretXY(line, col);
+    EXPECT_EQ(line, 1);
+    EXPECT_EQ(col, 6);  // beyond the end of "a2"
+    wb->SynEdit1->CaretXY(line, col);
+    EXPECT_EQ(line, 1);  // clamped to the last line
+    EXPECT_EQ(col, 0);
+
+    EXPECT_EQ(form.size(), QSize(256, 256));
+    EXPECT_EQ(form.pos(), QPoint(0, 0));
+    EXPECT_EQ(form.Splitter1->sizes().value(0), 0);
+
+    // A double click on a restored module opens it with its number.
+    form.RzTreeView1->clearSelection();
+    form.projects[1].mainnode->child(0)->setSelected(true);
+    form.projects[1].node.clear();
+    form.RzTreeView1DblClick();
+    EXPECT_EQ(Windows().front(), "b.pua/3");
+}
+
+TEST_F(StateFile, WrittenAndReadBackWithTextsThatNeedEscaping) {
+    const std::string a = SavedProject("a", "t", {"x"});
+    Run([&] { ReadProjectFile(form.Host(), a, true); });
+    form.projects[0].node = "a.pua";
+    std::string title = Cp("Кв & <\"о\">"_cp);
+    std::string label = title;
+    form.RzTreeView1Edited(form.projects[0].projectnode, "t", label);
+    TProjectList::SetNodeLabel(form.projects[0].projectnode, label);
+    form.projects[0].projectnode->setExpanded(true);
+    form.WriteStateFile(form.statefile);
+    EXPECT_NE(Slurp(form.statefile).find(Cp("name=\"Кв &amp; &lt;&quot;о&quot;&gt;\" expanded=\"-1\""_cp)),
+              std::string::npos);
+
+    TForm1 second(&dialogs);
+    second.statefile = form.statefile;
+    Run([&] { second.ReadStateFile(second.statefile); });
+    EXPECT_TRUE(Asked().empty());
+    ASSERT_EQ(second.projects.size(), 1u);
+    // The project file still says "t"; the branch named in the state is
+    // looked up by label and so stays folded.
+    EXPECT_EQ(second.projects[0].title, "t");
+    EXPECT_EQ(second.Editors->Windows().size(), 1u);
+}
+
+TEST_F(StateFile, FailuresEndTheRestoreWhereTheyOccur) {
+    const std::string a = SavedProject("a", "A", {"x"});
+    const std::string good = "<project number=\"1\" filename=\"" + a + "\"></project>";
+    struct Case { const char* name; std::string body; std::string error; std::size_t projects; };
+    const Case cases[] = {
+        {"no number", good + "<project filename=\"" + a + "\"></project>", Cp("\"\" не является целым числом."_cp), 1},
+        {"not a number", "<project number=\"x1\" filename=\"" + a + "\"></project>",
+         Cp("\"x1\" не является целым числом."_cp), 0},
+        {"expanded missing", "<project number=\"4\" filename=\"" + a + "\"><item name=\"A\"/></project>",
+         Cp("\"\" не является логическим значением."_cp), 1},
+        {"expanded not Boolean", "<project number=\"4\" filename=\"" + a + "\"><item name=\"A\" expanded=\"yes\"/></project>",
+         Cp("\"yes\" не является логическим значением."_cp), 1},
+        {"window caret", good + "<window caption=\"a.pua\" tag=\"1\" editorx=\"1.5\"/>", Cp("\"1.5\" не является целым числом."_cp), 1},
+        {"main window", good + "<mainwindow width=\"\"/>", Cp("\"\" не является целым числом."_cp), 1},
+        {"not XML", "<project", Cp("Ошибка в XML-документе"_cp), 0},
+    };
+    for (const auto& c : cases) {
+        TScriptedDialogs d;
+        TForm1 f(&d);
+        f.statefile = form.statefile;
+        Spit(f.statefile, "<state>" + c.body + "</state>");
+        f.FormActivate();
+        ASSERT_EQ(d.asked.size(), 1u) << c.name;
+        EXPECT_EQ(d.asked[0].substr(0, 7 + c.error.size()), "error: " + c.error) << c.name;
+        EXPECT_EQ(f.projects.size(), c.projects) << c.name;
+        EXPECT_TRUE(f.firstactivate) << c.name;
+    }
+    fs::remove(form.statefile);
+    form.FormActivate();
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].rfind("error: " + Cp("Не удается открыть файл"_cp), 0), 0u);
+}
+
+TEST_F(StateFile, ARetryOpensNothingTwiceAndAStubbornFileSpeaksOnce) {
+    const std::string a = SavedProject("a", "A", {"x"});
+    const std::string b = SavedProject("b", "B", {"y"});
+    Spit(form.statefile, "<state><project number=\"1\" filename=\"" + a + "\"></project>"
+                         "<project number=\"2\" filename=\"" + b + "\"></project>"
+                         "<mainwindow width=\"wide\"/></state>");
+    for (int i = 0; i < 3; ++i) form.FormActivate();
+    EXPECT_EQ(Asked().size(), 1u);
+    EXPECT_EQ(form.projects.size(), 2u);  // each opened once
+    EXPECT_TRUE(form.firstactivate);
+
+    Spit(form.statefile, "<state><project number=\"1\" filename=\"" + a + "\"></project>"
+                         "<project number=\"2\" filename=\"" + b + "\"></project></state>");
+    form.FormActivate();
+    EXPECT_TRUE(Asked().empty());
+    EXPECT_FALSE(form.firstactivate);
+    EXPECT_EQ(form.projects.size(), 2u);
+}
+
+TEST_F(StateFile, EndToEndThroughTheRealWindow) {
+    const fs::path folder = dir.path / "p";
+    form.show();
+    QApplication::processEvents();  // the first activation: no state file yet
+    Asked();
+    New("p");
+    dialogs.answers = {"lib\\m.pua"};
+    Run([&] { form.N8Click(); });
+    form.projects[0].modulesnode->setExpanded(true);
+    form.projects[0].projectnode->setExpanded(true);
+    form.memtexts[1].lines = {"function g()", "end"};
+    form.OpenModule("lib\\m.pua", 1);
+    TForm2* main = form.FindEditorWindow(kNew, 1, false);
+    main->SynEdit1->setText(QStringLiteral("pln(\"Привет\")\nstr"));
+    main->SynEdit1->SetCaretXY(1, 2);
+    dialogs.answers = {(folder / "квест").string()};
+    Asked();
+    Run([&] { form.N3Click(); });
+    EXPECT_EQ(Asked().size(), 1u);
+    EXPECT_TRUE(form.close());
+    EXPECT_TRUE(Asked().empty());
+    ASSERT_TRUE(fs::exists(form.statefile));
+    const std::string statefile = form.statefile;
+    owned.reset();
+
+    TScriptedDialogs d2;
+    TForm1 again(&d2);
+    again.statefile = statefile;
+    again.show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_TRUE(d2.asked.empty());
+    EXPECT_FALSE(again.firstactivate);
+    ASSERT_EQ(again.projects.size(), 1u);
+    const project& p = again.projects[0];
+    EXPECT_EQ(p.title, Cp("Проект от 14.12.2026"_cp));
+    EXPECT_TRUE(p.projectnode->isExpanded());
+    EXPECT_TRUE(p.modulesnode->isExpanded());
+    EXPECT_FALSE(p.mainnode->isExpanded());
+    ASSERT_EQ(again.Editors->Windows().size(), 2u);
+    // Restored in the order written, each brought to the front in turn: the
+    // window active at the close is listed first and so ends up behind.
+    TForm2* front = again.Editors->Windows()[0];
+    TForm2* behind = again.Editors->Windows()[1];
+    EXPECT_EQ(front->Caption(), "lib\\m.pua");
+    EXPECT_EQ(front->SynEdit1->Lines(), (TStringList{"function g()", "end"}));
+    EXPECT_EQ(behind->Caption(), kNew);
+    EXPECT_EQ(behind->SynEdit1->Lines(), (TStringList{Cp("pln(\"Привет\")"_cp), "str"}));
+    int line, col;
+    behind->SynEdit1->CaretXY(line, col);
+    EXPECT_EQ(line, 1);
+    EXPECT_EQ(col, 2);
+}
