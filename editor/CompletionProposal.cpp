@@ -16,6 +16,7 @@
 #include "editor/ModuleScan.h"
 #include "editor/SynEdit.h"
 #include "platform/CodePageQt.h"
+#include "platform/ErrorGuard.h"
 
 namespace {
 
@@ -94,8 +95,8 @@ private:
     const TSynCompletionProposal& owner_;
 };
 
-TSynCompletionProposal::TSynCompletionProposal(const TModuleScan& vocabulary, QObject* parent)
-    : QObject(parent), vocabulary_(vocabulary), view_(new QListView()), model_(new TModel(*this)) {
+TSynCompletionProposal::TSynCompletionProposal(const TModuleScan& vocabulary, TDialogs& dialogs, QObject* parent)
+    : QObject(parent), vocabulary_(vocabulary), dialogs_(dialogs), view_(new QListView()), model_(new TModel(*this)) {
     // A tool-tip window: on top, never activated, so the editor keeps the
     // keyboard while the list is open.
     view_->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
@@ -112,8 +113,10 @@ TSynCompletionProposal::TSynCompletionProposal(const TModuleScan& vocabulary, QO
     view_->setFont(EntryFont());
     view_->setFixedSize(kWidth, kVisibleLines * RowHeight() + 2 * view_->frameWidth());
     connect(view_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        view_->setCurrentIndex(index);
-        Choose();
+        Guard(dialogs_, [&] {
+            view_->setCurrentIndex(index);
+            Choose();
+        });
     });
 }
 
@@ -249,7 +252,11 @@ bool TSynCompletionProposal::KeyPress(QKeyEvent* key) {
 bool TSynCompletionProposal::eventFilter(QObject* watched, QEvent* event) {
     if (watched != alive_.data() || forwarding_) return false;
     switch (event->type()) {
-    case QEvent::KeyPress: return KeyPress(static_cast<QKeyEvent*>(event));
+    case QEvent::KeyPress: {
+        bool handled = false;
+        Guard(dialogs_, [&] { handled = KeyPress(static_cast<QKeyEvent*>(event)); });
+        return handled;
+    }
     case QEvent::FocusOut:
         if (!view_->underMouse()) Close();
         break;

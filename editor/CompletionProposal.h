@@ -19,6 +19,7 @@ class QColor;
 class QListView;
 class QPainter;
 class QRect;
+class TDialogs;
 class TModuleScan;
 class TSynEdit;
 
@@ -35,8 +36,9 @@ public:
     static constexpr int kVisibleLines = 8;
     static constexpr int kWidth = 262;
 
-    // Reads its entries from `vocabulary`'s item and insert lists.
-    explicit TSynCompletionProposal(const TModuleScan& vocabulary, QObject* parent = nullptr);
+    // Reads its entries from `vocabulary`'s item and insert lists; errors of
+    // its handlers are shown through `dialogs`.
+    TSynCompletionProposal(const TModuleScan& vocabulary, TDialogs& dialogs, QObject* parent = nullptr);
     ~TSynCompletionProposal() override;
 
     // Serves this editor from now on (nullptr: none); closes the list.
@@ -75,6 +77,7 @@ private:
     bool KeyPress(class QKeyEvent* key);
 
     const TModuleScan& vocabulary_;   // the item and insert lists
+    TDialogs& dialogs_;               // where the error guard shows what went wrong
     // The attached editor, and a guard that empties when it is destroyed (a
     // guard of QObject: events of an editor being destroyed must not be
     // looked at as a TSynEdit's).

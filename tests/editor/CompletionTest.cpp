@@ -25,7 +25,7 @@ protected:
     TScriptedDialogs dialogs;
     TSynGeneralSyn syn;
     TVocabulary vocabulary{syn, list};
-    TSynCompletionProposal proposal{vocabulary};
+    TSynCompletionProposal proposal{vocabulary, dialogs};
     TStringList baseitems, baseinserts, basekeywords;
     std::unique_ptr<TEditorWindows> windows;
 
