@@ -86,7 +86,9 @@ struct TSmallPool::TSlab {
 };
 
 namespace {
-#if defined(__SANITIZE_ADDRESS__)
+// Bypassed where a memory checker should see every object on its own:
+// AddressSanitizer builds, and builds for valgrind (KESTRUN_XML_NO_POOL).
+#if defined(__SANITIZE_ADDRESS__) || defined(KESTRUN_XML_NO_POOL)
 constexpr bool kBypassPool = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)

@@ -202,8 +202,10 @@ public:
     int32_t IndexOf(const TObject* Item) const;
     virtual void Clear();
 
-protected:
+    // The list's error for an index outside it.
     [[noreturn]] static void IndexError(int32_t Index);
+
+protected:
     std::vector<TObject*, TPoolAllocator<TObject*>> FItems;
 };
 

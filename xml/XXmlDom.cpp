@@ -140,7 +140,7 @@ int32_t TXmlDNode::InsertChild(TXmlDNode* NewChild, int32_t Index) {
     if (Index != -1) {
         int32_t limit = FChildNodes ? FChildNodes->Count() : 0;
         if (NewChild->FParentNode == this && FChildNodes && FChildNodes->IndexOf(NewChild) >= 0) --limit;
-        if (Index < 0 || Index > limit) TList().Insert(Index, nullptr);  // the list's index error
+        if (Index < 0 || Index > limit) TList::IndexError(Index);
     }
     TRef<TXmlDNode> hold(NewChild);
     if (NewChild->FParentNode) NewChild->FParentNode->RemoveChild(NewChild);

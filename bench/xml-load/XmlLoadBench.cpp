@@ -63,9 +63,9 @@ void BM_libxml2(benchmark::State& State) {
     State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * gInput.size()));
 }
 
-BENCHMARK(BM_ours)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_pugixml)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_libxml2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_pugixml)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_libxml2)->Unit(benchmark::kMillisecond);
 
 long ResidentKb() {
     long pages = 0, resident = 0;

@@ -10,8 +10,10 @@ input="$data/xml-load.xml"
 [ -f "$input" ] || python3 "$here/gen.py" "$input"
 bin="$build/bench/xml-load/xml_load_bench"
 json="$data/xml-load.json"
-"$bin" "$input" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-  --benchmark_out="$json" --benchmark_out_format=json
+# Repetitions interleaved at random, so that a burst of load on the machine
+# does not fall on one library alone.
+"$bin" "$input" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true --benchmark_out="$json" --benchmark_out_format=json
 for which in ours libxml2 pugixml; do "$bin" --peak="$which" "$input"; done
 python3 "$root/bench/ratio.py" xml-load "$json" BM_ours BM_libxml2
 python3 "$root/bench/ratio.py" xml-load "$json" BM_ours BM_pugixml
