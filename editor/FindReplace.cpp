@@ -271,6 +271,7 @@ void TFindReplace::LSReplaceDialogW1Replace(TLSReplaceDialogW& dialog) {
             e->SendScintilla(Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start));
         selectionIsHit = selected && std::string_view(selected, find8.size()) == find8;
     }
+    if (dialog.replaceAll) return ReplaceAll(w, selectionIsHit ? start : -1, find8, codepage::ToUtf8(replace));
     if (!selectionIsHit) {
         // The replace dialog never reports Find Next: the search covers the
         // whole text.
@@ -278,20 +279,24 @@ void TFindReplace::LSReplaceDialogW1Replace(TLSReplaceDialogW& dialog) {
         if (!hit) return;
         std::tie(start, end) = *hit;
     }
-    if (dialog.replaceAll) return ReplaceAll(w, start, find8, codepage::ToUtf8(replace), selectionIsHit);
     ReplaceRange(w, start, end, codepage::ToUtf8(replace));
 }
 
-void TFindReplace::ReplaceAll(TForm2* window, long first, const std::string& find8, const std::string& replace8,
-                              bool selectionIsHit) {
+void TFindReplace::ReplaceAll(TForm2* window, long selection, const std::string& find8, const std::string& replace8) {
     // Every pass would rebuild and search the whole text once more; their
-    // hits and what they leave behind are computed here in one pass instead
-    // and applied as one edit, one undo step.
+    // hits and what they leave behind are computed here in one pass over the
+    // editor's own UTF-8 instead, and applied as one edit, one undo step.
+    // A hit found there is the hit the passes would find: see ReplaceAllFrom.
     TSynEdit* e = window->SynEdit1;
-    const TReplaceAll all = ReplaceAllFrom(Document(e), std::size_t(first), find8, replace8);
-    ReplaceRange(window, long(all.begin), long(all.end), all.replacement);
+    const std::string_view doc = Document(e);
+    std::size_t first = selection >= 0 ? std::size_t(selection) : FindBytes(doc, find8, 0);
+    if (first != std::string_view::npos) {
+        const TReplaceAll all = ReplaceAllFrom(doc, first, find8, replace8);
+        ReplaceRange(window, long(all.begin), long(all.end), all.replacement);
+        // The first pass's search, or a later one, found a hit.
+        if (selection < 0 || all.hits > 1) e->setFocus();
+    }
     // The pass after the last hit finds nothing.
-    if (!selectionIsHit || all.hits > 1) e->setFocus();
     findpos_ = 0;
     dialogs_.Beep();
 }

@@ -100,10 +100,10 @@ private:
     // Searches the target from a position (1: the whole text). A hit is
     // selected and its editor positions returned; a miss beeps.
     std::optional<std::pair<long, long>> Search(TForm2* window, const std::optional<std::string>& find, long from);
-    // The passes of Replace All from the hit at editor position `first`;
-    // texts in UTF-8 as the editor holds them.
-    void ReplaceAll(TForm2* window, long first, const std::string& find8, const std::string& replace8,
-                    bool selectionIsHit);
+    // Replace All, its first hit the selection at editor position
+    // `selection`, or (when -1) the first in the text; texts in UTF-8 as the
+    // editor holds them.
+    void ReplaceAll(TForm2* window, long selection, const std::string& find8, const std::string& replace8);
 
     TProjectList& list_;        // for the current project and its current module
     TEditorWindows& windows_;   // where the target is looked up

@@ -1,8 +1,7 @@
 #include "editor/FindText.h"
 
-#include <string.h>  // memmem
-
 #include <algorithm>
+#include <functional>
 
 std::optional<std::string> SearchText(std::string_view findText, bool wholeWord) {
     if (findText.empty() || findText.find_first_of("\r\n") != std::string_view::npos) return std::nullopt;
@@ -70,25 +69,38 @@ long TModuleText::Find(std::string_view find, long from) const {
 }
 
 std::size_t FindBytes(std::string_view text, std::string_view find, std::size_t from) {
-    if (find.empty() || from > text.size() || text.size() - from < find.size()) return std::string_view::npos;
-    // glibc's memmem skips ahead on mismatches; a first-byte scan would stop at
-    // nearly every byte of Cyrillic UTF-8, where most lead bytes are alike.
-    const void* hit = memmem(text.data() + from, text.size() - from, find.data(), find.size());
-    return hit ? std::size_t(static_cast<const char*>(hit) - text.data()) : std::string_view::npos;
+    if (find.empty() || from > text.size()) return std::string_view::npos;
+    // Skips ahead on mismatches: a first-byte scan would stop at nearly every
+    // byte of Cyrillic UTF-8, where most lead bytes are alike.
+    const std::boyer_moore_horspool_searcher searcher(find.begin(), find.end());
+    const auto hit = searcher(text.begin() + std::ptrdiff_t(from), text.end()).first;
+    return hit == text.end() ? std::string_view::npos : std::size_t(hit - text.begin());
 }
 
 TReplaceAll ReplaceAllFrom(std::string_view text, std::size_t first, std::string_view find, std::string_view replace) {
+    // One searcher for all the passes, its skip table made once.
+    const std::boyer_moore_horspool_searcher searcher(find.begin(), find.end());
+    auto next = [&](std::size_t from) {
+        const auto hit = searcher(text.begin() + std::ptrdiff_t(from), text.end()).first;
+        return hit == text.end() ? std::string_view::npos : std::size_t(hit - text.begin());
+    };
     TReplaceAll r;
     r.begin = first;
-    std::size_t at = first;
+    // The hits are counted first so that the result is made in one piece:
+    // growing it step by step would copy it again and again, and fresh
+    // memory for each copy costs more than the search.
+    std::size_t last = first;
+    for (std::size_t at = first; at != std::string_view::npos; at = next(at + find.size())) {
+        ++r.hits;
+        last = at;
+    }
+    r.end = last + find.size();
+    r.replacement.reserve(r.end - r.begin - r.hits * find.size() + r.hits * replace.size());
     std::size_t copied = first;  // the text up to here is in r.replacement already
-    while (at != std::string_view::npos) {
+    for (std::size_t at = first; at != std::string_view::npos; at = next(copied)) {
         r.replacement.append(text.data() + copied, at - copied);
         r.replacement.append(replace);
         copied = at + find.size();
-        ++r.hits;
-        at = FindBytes(text, find, copied);
     }
-    r.end = copied;
     return r;
 }
