@@ -86,21 +86,30 @@ TReplaceAll ReplaceAllFrom(std::string_view text, std::size_t first, std::string
     };
     TReplaceAll r;
     r.begin = first;
-    // The hits are counted first so that the result is made in one piece:
-    // growing it step by step would copy it again and again, and fresh
-    // memory for each copy costs more than the search.
-    std::size_t last = first;
-    for (std::size_t at = first; at != std::string_view::npos; at = next(at + find.size())) {
-        ++r.hits;
-        last = at;
+    // The result is made in one piece: growing it step by step would copy it
+    // again and again, and fresh memory for each copy costs more than the
+    // search. Room for the most hits the text can hold costs nothing until it
+    // is written; where that is far too much, the hits are counted first.
+    const std::size_t span = text.size() - first;
+    std::size_t room = span;
+    if (replace.size() > find.size()) {
+        const std::size_t mostHits = span / find.size();
+        room = mostHits <= span / (replace.size() - find.size()) ? span + mostHits * (replace.size() - find.size())
+                                                                 : std::string::npos;
     }
-    r.end = last + find.size();
-    r.replacement.reserve(r.end - r.begin - r.hits * find.size() + r.hits * replace.size());
+    if (room == std::string::npos) {
+        std::size_t hits = 0;
+        for (std::size_t at = first; at != std::string_view::npos; at = next(at + find.size())) ++hits;
+        room = span + hits * (replace.size() - find.size());
+    }
+    r.replacement.reserve(room);
     std::size_t copied = first;  // the text up to here is in r.replacement already
     for (std::size_t at = first; at != std::string_view::npos; at = next(copied)) {
         r.replacement.append(text.data() + copied, at - copied);
         r.replacement.append(replace);
         copied = at + find.size();
+        ++r.hits;
     }
+    r.end = copied;
     return r;
 }

@@ -11,7 +11,9 @@ if [ ! -f "$data/module10mb.pua" ]; then
 fi
 json="$build/replace-all.json"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+# Repetitions interleaved at random, so that a burst of load on the machine
+# does not fall on one side alone.
 "$build/bench/replace-all/replace_all_bench" "$data" --benchmark_repetitions=5 \
-  --benchmark_report_aggregates_only=true \
+  --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
   --benchmark_out="$json" --benchmark_out_format=json
 python3 "$root/bench/ratio.py" replace-all "$json" BM_ReplaceAll/module10mb BM_sed/module10mb

@@ -77,6 +77,7 @@ TEST(FindText, ReplaceAllPassesResumeAfterTheInsertedText) {
         {"aa", 0, "a", "ba", "baba", 2},    // the inserted "a" is not searched again
         {"aaaa", 0, "aa", "b", "bb", 2},     // hits do not overlap
         {"aaa", 1, "a", "b", "abb", 2},      // from a first hit further on (the selection)
+        {"aXa", 0, "a", "bbb", "bbbXbbb", 2},  // a much longer replacement
         {"x ab ab y", 1, " ab ", "-", "x-ab y", 1},  // the blanks of whole words are used up
         {"ab", 0, "ab", "", "", 1},
         {Cp("дом и дом\nдом"_cp), 0, Cp("дом"_cp), Cp("дверь"_cp), Cp("дверь и дверь\nдверь"_cp), 3},
