@@ -69,6 +69,7 @@ TForm1::TForm1(TDialogs* dialogs, QWidget* parent)
       ImageList1(MakeTreeImages()),
       list(RzTreeView1, ImageList1),
       memtexts(list.memtexts),
+      vocabulary(SynGeneralSyn1, list),
       projects(list.projects),
       current(list.current),
       dialogs_(dialogs) {
@@ -100,7 +101,9 @@ TForm1::TForm1(TDialogs* dialogs, QWidget* parent)
     setCentralWidget(Splitter1);
     BuildMenus();
 
+    SynCompletionProposal1 = std::make_unique<TSynCompletionProposal>(vocabulary, Dialogs());
     TEditorContext context;
+    context.completionTarget = [this](TForm2* w) { SynCompletionProposal1->SetEditor(w ? w->SynEdit1 : nullptr); };
     context.list = &list;
     context.dialogs = dialogs_;
     context.makeLexer = [this](QsciScintilla* editor) -> QsciLexer* {
@@ -108,6 +111,7 @@ TForm1::TForm1(TDialogs* dialogs, QWidget* parent)
     };
     context.refreshVocabulary = [this](TForm2* window) { RefreshVocabulary(window); };
     Editors = std::make_unique<TEditorWindows>(ClientArea, std::move(context));
+    FindReplace = std::make_unique<TFindReplace>(list, *Editors, findpos, *dialogs_, this);
 
     host_.list = &list;
     host_.dialogs = dialogs_;
@@ -160,7 +164,7 @@ TForm1::TForm1(TDialogs* dialogs, QWidget* parent)
         const int total = Splitter1->width();
         Splitter1->setSizes({m.leftside, std::max(0, total - m.leftside)});
     };
-    host_.parseModuleText = [this](const TStringList&) { list.SortTree(); };
+    host_.parseModuleText = [this](const TStringList& lines) { vocabulary.ParseModuleText(lines); };
     host_.today = [] { return FromQt(QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat)); };
 
     FormCreate();
@@ -188,8 +192,9 @@ void TForm1::BuildTree() {
     RzTreeView1->setPalette(pal);
     RzTreeView1->setItemDelegate(new TTreeLabelDelegate(this));
     RzTreeView1->installEventFilter(this);
-    connect(RzTreeView1, &QTreeWidget::itemDoubleClicked, this,
-            [this] { Guard(Dialogs(), [&] { RzTreeView1DblClick(); }); });
+    connect(RzTreeView1, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (!vocabulary.Scanning()) Guard(Dialogs(), [&] { RzTreeView1DblClick(); });
+    });
     RzTreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(RzTreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         Guard(Dialogs(), [&] { ShowTreePopup(pos); });
@@ -202,7 +207,11 @@ void TForm1::BuildTree() {
 }
 
 void TForm1::Wire(QAction* item, void (TForm1::*handler)()) {
-    connect(item, &QAction::triggered, this, [this, handler] { Guard(Dialogs(), [&] { (this->*handler)(); }); });
+    connect(item, &QAction::triggered, this, [this, handler] {
+        // A running scan holds user input back; this covers what slips through.
+        if (vocabulary.Scanning()) return;
+        Guard(Dialogs(), [&] { (this->*handler)(); });
+    });
 }
 
 void TForm1::BuildMenus() {
@@ -261,7 +270,10 @@ void TForm1::BuildMenus() {
 }
 
 void TForm1::FormCreate() {
-    // The completion code fills the built-in lists; these are their copies.
+    vocabulary.LoadFixedVocabulary();
+    baseitems = vocabulary.Items();
+    baseinserts = vocabulary.Inserts();
+    basekeywords = SynGeneralSyn1.KeywordList();
     firstactivate = true;
 }
 
@@ -298,6 +310,13 @@ void TForm1::changeEvent(QEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    // The window manager's close request is no user input, so it can arrive
+    // while a scan lets messages run: the close waits for the scan to end.
+    if (vocabulary.Scanning()) {
+        event->ignore();
+        vocabulary.AfterScan([this] { close(); });
+        return;
+    }
     bool canClose = false;
     if (Guard(Dialogs(), [&] { FormClose(canClose); }) && canClose)
         event->accept();
@@ -365,7 +384,7 @@ void TForm1::ShowTreePopup(const QPoint& pos) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == RzTreeView1 && event->type() == QEvent::KeyRelease) {
+    if (watched == RzTreeView1 && event->type() == QEvent::KeyRelease && !vocabulary.Scanning()) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (!key->isAutoRepeat()) Guard(Dialogs(), [&] { RzTreeView1KeyUp(key->key()); });
     }
@@ -415,13 +434,14 @@ void TForm1::N13Click() {
     if (list.Current()) SaveProject(std::string());
 }
 
-// Commands built with the find and state features.
-void TForm1::N20Click() {}
-void TForm1::N21Click() {}
+void TForm1::N20Click() { FindReplace->N20Click(); }
+void TForm1::N21Click() { FindReplace->N21Click(); }
 
 void TForm1::WriteStateFile(const std::string& path) { ::WriteStateFile(stateHost_, path); }
 void TForm1::ReadStateFile(const std::string& path) { ::ReadStateFile(stateHost_, path); }
 void TForm1::ConfirmEditorChanges() { Editors->ConfirmEditorChanges(); }
 void TForm1::CloseAllEditors() { Editors->CloseAllEditors(); }
-void TForm1::RefreshVocabulary(TForm2*) {}
+void TForm1::RefreshVocabulary(TForm2* window) {
+    vocabulary.RefreshVocabulary(window, baseitems, baseinserts, basekeywords);
+}
 void TForm1::SaveProject(const std::string& filename) { ::SaveProject(host_, filename); }

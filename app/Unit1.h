@@ -8,7 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "editor/CompletionProposal.h"
 #include "editor/EditorWindows.h"
+#include "editor/FindReplace.h"
+#include "editor/Vocabulary.h"
 #include "editor/SynHighlighterGeneral.h"
 #include "state/StateFile.h"
 #include "platform/Dialogs.h"
@@ -55,6 +58,8 @@ public:
     int findpos = 0;             // position of the last find hit
     TProjectList list;           // open projects, their module texts and the current one
     marray& memtexts;            // = list.memtexts
+    TVocabulary vocabulary;      // the completion item and insert lists, the module scan
+    std::unique_ptr<TSynCompletionProposal> SynCompletionProposal1;  // the one completion pop-up
     bool firstactivate = false;  // true until the workspace state has been restored
     parray& projects;            // = list.projects
     TStringList baseitems;       // the completion item list as built in
@@ -64,6 +69,8 @@ public:
 
     // The editor windows in the frame, in their order.
     std::unique_ptr<TEditorWindows> Editors;
+    // The find and replace dialogs and their handlers (uses findpos).
+    std::unique_ptr<TFindReplace> FindReplace;
 
     // Where the state file lives: "last.xml" beside the executable (tests
     // point it elsewhere).
