@@ -17,9 +17,8 @@
 #include "editor/SynHighlighterGeneral.h"
 #include "platform/Exception.h"
 #include "platform/StringList.h"
+#include "workspace/ProjectTypes.h"
 
-// A line's tokens (the same type as the workspace's sarray).
-using sarray = std::vector<std::string>;
 
 // A line that SplitTokens cannot cut to its end.
 class EParserError : public Exception {

@@ -56,7 +56,7 @@ QFont GutterFont() {
                 break;
             }
     }
-    font.setPixelSize(11);
+    font.setPointSizeF(11 * 72.0 / 96.0);  // 11 pixels
     return font;
 }
 
@@ -66,7 +66,7 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent) {
     for (int& b : bookmarks_) b = -1;
     setUtf8(true);
     QFont font(QStringLiteral("Courier New"));
-    font.setPixelSize(13);
+    font.setPointSizeF(13 * 72.0 / 96.0);  // 13 pixels; QScintilla styles take point sizes
     setFont(font);
     viewport()->setCursor(Qt::IBeamCursor);
     setEolMode(EolUnix);
@@ -80,7 +80,7 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent) {
     setMarginType(0, SymbolMargin);  // replaced below; keeps QScintilla from numbering from 1
     SendScintilla(SCI_SETMARGINTYPEN, 0, SC_MARGIN_RTEXT);
     SendScintilla(SCI_STYLESETFONT, kGutterStyle, GutterFont().family().toUtf8().constData());
-    SendScintilla(SCI_STYLESETSIZEFRACTIONAL, kGutterStyle, long(GutterFont().pixelSize() * 100 * 72 / 96));
+    SendScintilla(SCI_STYLESETSIZEFRACTIONAL, kGutterStyle, long(GutterFont().pointSizeF() * 100));
     setMarginWidth(1, 0);
     setMarginWidth(2, 0);
     SendScintilla(SCI_MARKERDEFINE, kEditedMarker, SC_MARK_EMPTY);

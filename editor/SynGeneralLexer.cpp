@@ -114,7 +114,9 @@ std::size_t LineContentEnd(const char* s, std::size_t n) {
 TSynGeneralLexer::TSynGeneralLexer(TSynGeneralSyn& syn, QObject* parent)
     : QsciLexerCustom(parent), syn_(&syn), styledFingerprint_(syn.KeywordsFingerprint()) {
     QFont font(QStringLiteral("Courier New"));
-    font.setPixelSize(13);
+    // 13 pixels, said in points: QScintilla passes point sizes on to its
+    // styles and makes nothing of a pixel size.
+    font.setPointSizeF(13 * 72.0 / 96.0);
     font.setStyleHint(QFont::TypeWriter);
     setDefaultFont(font);
     Lexers().push_back(this);

@@ -11,6 +11,7 @@
 #include <QIcon>
 
 #include "platform/StringList.h"
+#include "workspace/ProjectTypes.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -40,14 +41,6 @@ struct memtext {
 };
 using marray = std::vector<memtext>;
 
-// A room found by the module scan: its name and the line it stands on.
-struct room {
-    std::string name;
-    std::int32_t line = 0;
-};
-using rarray = std::vector<room>;
-// A line's tokens in the module scan.
-using sarray = std::vector<std::string>;
 
 // Pictures of the tree's image list.
 enum TNodeImage { kImageProject = 0, kImageUnused = 1, kImageGroup = 2, kImageFile = 3 };
