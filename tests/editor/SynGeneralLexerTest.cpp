@@ -80,7 +80,7 @@ TEST_F(LexerTest, AttributesGiveTheStylesTheirLook) {
     EXPECT_TRUE(lexer->font(int(TtkTokenKind::Key)).bold());
     EXPECT_TRUE(lexer->font(int(TtkTokenKind::Comment)).italic());
     EXPECT_EQ(lexer->font(int(TtkTokenKind::Identifier)).family(), QStringLiteral("Courier New"));
-    EXPECT_EQ(lexer->font(int(TtkTokenKind::Identifier)).pixelSize(), 13);
+    EXPECT_DOUBLE_EQ(lexer->font(int(TtkTokenKind::Identifier)).pointSizeF(), 9.75);  // 13 pixels at 96 dots per inch
     EXPECT_EQ(lexer->color(int(TtkTokenKind::String)), QColor(0, 0, 128));
     EXPECT_EQ(lexer->color(int(TtkTokenKind::ElementName)), QColor(0, 0, 255));
 }
