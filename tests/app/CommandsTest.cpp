@@ -1,66 +1,7 @@
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QLineEdit>
-#include <QTreeWidget>
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
-
-#include "app/Unit1.h"
-#include "dialogs/Unit3.h"
-#include "platform/CodePage.h"
-#include "platform/ErrorGuard.h"
-#include "platform/StringList.h"
-
-namespace fs = std::filesystem;
+#include "AppFixture.h"
 
 namespace {
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "kestrun-cmd-XXXXXX").string();
-        path = ::mkdtemp(t.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
-
-class Commands : public ::testing::Test {
-protected:
-    TScriptedDialogs dialogs;
-    TForm1 form{&dialogs};
-    TForm3 form3;
-    TempDir dir;
-    const std::string kNew = Cp("новый.pua"_cp);
-
-    void SetUp() override {
-        form.AttachForm3(&form3);
-        form.Host().today = [] { return std::string("14.12.2026"); };
-    }
-    void TearDown() override { form3.hide(); }
-
-    // New project in a folder of its own below the temporary folder.
-    project& New(const std::string& sub = "p") {
-        fs::create_directories(dir.path / sub);
-        dialogs.answers.push_back((dir.path / sub).string());
-        form.N10Click();
-        return form.projects.back();
-    }
-
-    std::vector<std::string> Labels(QTreeWidgetItem* parent) {
-        std::vector<std::string> out;
-        for (int i = 0; i < parent->childCount(); ++i) out.push_back(TProjectList::NodeLabel(parent->child(i)));
-        return out;
-    }
-
-    std::vector<std::string> Windows() {
-        std::vector<std::string> out;
-        for (TForm2* w : form.Editors->Windows()) out.push_back(w->Caption() + "/" + std::to_string(w->Tag()));
-        return out;
-    }
-};
-
+using Commands = AppTest;
 }  // namespace
 
 TEST_F(Commands, NewTwiceOnTheSameDay) {
