@@ -341,7 +341,9 @@ TFileStream::TFileStream(const std::string& FileName) {
         }
     }
     if (FFile) std::fclose(FFile);
-    throw EStreamError(std::string("Не удается открыть файл \""_cp) + FileName + "\"");
+    // The name is a host path (UTF-8 here); the message is in the code page,
+    // like the file errors of the rest of the program.
+    throw EStreamError(std::string("Не удается открыть файл \""_cp) + codepage::FromUtf8(FileName) + "\".");
 }
 
 TFileStream::~TFileStream() { std::fclose(FFile); }

@@ -106,14 +106,15 @@ TEST(XmlLoad, FromFile) {
     EXPECT_EQ(static_cast<TXmlDElement*>(files->Item(1))->GetAttribute("name"), "lib\\модуль.pua"_cp);
     EXPECT_EQ(files->Item(2)->GetText(), "текст <1>"_cp);
 
-    // A file that cannot be opened leaves the document as it was.
-    const std::string missing = KESTRUN_TEST_DATA "/data/missing.xml";
+    // A file that cannot be opened leaves the document as it was; its name
+    // is shown in the code page.
+    const std::string missing = KESTRUN_TEST_DATA "/data/нет.xml";
     for (const std::string& name : {missing, std::string(KESTRUN_TEST_DATA "/data")}) {
         try {
             doc->LoadFromFile(name);
             FAIL() << name;
         } catch (const EStreamError& e) {
-            EXPECT_EQ(e.Message(), std::string("Не удается открыть файл \""_cp) + name + "\"");
+            EXPECT_EQ(e.Message(), std::string("Не удается открыть файл \""_cp) + codepage::FromUtf8(name) + "\".");
         }
         EXPECT_EQ(doc->DocumentElement(), project);
     }
