@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/BenchMain.h"
 #include "editor/SynGeneralLexer.h"
 #include "platform/CodePage.h"
 #include "platform/CodePageQt.h"
@@ -141,14 +142,7 @@ void BM_Open(benchmark::State& state, LexerMaker make) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s DATA_DIR [benchmark flags]\n", argv[0]);
-        return 2;
-    }
-    dataDir = argv[1];
-    for (int i = 1; i + 1 < argc; ++i) argv[i] = argv[i + 1];
-    --argc;
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    dataDir = TakeDataDir(argc, argv);
     QApplication app(argc, argv);
 
     // The open runs first, while the process is small, so its peak is its own.

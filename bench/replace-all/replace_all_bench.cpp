@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "editor/EditorWindows.h"
 #include "editor/FindReplace.h"
 #include "editor/SynGeneralLexer.h"
@@ -158,14 +159,7 @@ void BM_sed(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s DATA_DIR [benchmark flags]\n", argv[0]);
-        return 2;
-    }
-    dataDir = argv[1];
-    for (int i = 1; i + 1 < argc; ++i) argv[i] = argv[i + 1];
-    --argc;
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    dataDir = TakeDataDir(argc, argv);
     QApplication app(argc, argv);
 
     const TStringList lines = LoadLinesFromFile(Input());
