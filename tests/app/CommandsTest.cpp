@@ -1,5 +1,7 @@
 #include "AppFixture.h"
 
+#include <QPushButton>
+
 namespace {
 using Commands = AppTest;
 }  // namespace
@@ -247,4 +249,31 @@ TEST_F(Commands, DoubleClickOnAnotherProjectsModule) {
     EXPECT_EQ(form.projects[0].node, "m.pua");
     click(form.projects[0].modulesnode);  // a group node: nothing
     EXPECT_EQ(Windows().size(), 3u);
+}
+
+TEST_F(Commands, FindAndReplaceFromTheMenu) {
+    New("a");
+    TForm2* w = form.Editors->Windows()[0];
+    w->SynEdit1->setText(QStringLiteral("кот кот"));
+    w->SynEdit1->SetCaretXY(0, 0);
+    form.MainMenu1Change();
+    form.N20->trigger();
+    ASSERT_TRUE(form.FindReplace->LSFindDialogW1->isVisible());
+    EXPECT_EQ(form.findpos, 1);
+    form.FindReplace->LSFindDialogW1->SetFindText(QStringLiteral("кот"));
+    form.FindReplace->LSFindDialogW1->findNextButton->click();
+    EXPECT_EQ(form.findpos, 5);  // the hit at the caret is passed over
+    EXPECT_EQ(w->SynEdit1->selectedText(), QStringLiteral("кот"));
+
+    form.N21->trigger();
+    TLSReplaceDialogW& replace = *form.FindReplace->LSReplaceDialogW1;
+    ASSERT_TRUE(replace.isVisible());
+    replace.SetFindText(QStringLiteral("кот"));
+    replace.SetReplaceText(QStringLiteral("кошка"));
+    replace.replaceAllButton->click();
+    // The selected hit is the first replaced; the passes go on after it only.
+    EXPECT_EQ(w->SynEdit1->Lines(), TStringList{Cp("кот кошка"_cp)});
+    EXPECT_TRUE(w->edited);
+    form.FindReplace->LSFindDialogW1->hide();
+    replace.hide();
 }
