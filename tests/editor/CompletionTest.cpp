@@ -6,6 +6,7 @@
 #include <QMdiArea>
 #include <QTreeWidget>
 
+#include "EditorFixture.h"
 #include "editor/CompletionProposal.h"
 #include "editor/EditorWindows.h"
 #include "editor/SynGeneralLexer.h"
@@ -17,28 +18,19 @@
 
 namespace {
 
-class Completion : public ::testing::Test {
+class Completion : public EditorFixture {
 protected:
-    QTreeWidget tree;
-    QMdiArea area;
-    TProjectList list{&tree};
-    TScriptedDialogs dialogs;
-    TSynGeneralSyn syn;
     TVocabulary vocabulary{syn, list};
     TSynCompletionProposal proposal{vocabulary, dialogs};
     TStringList baseitems, baseinserts, basekeywords;
-    std::unique_ptr<TEditorWindows> windows;
 
-    void SetUp() override {
-        TEditorContext c;
-        c.list = &list;
-        c.dialogs = &dialogs;
-        c.makeLexer = [this](QsciScintilla* e) -> QsciLexer* { return new TSynGeneralLexer(syn, e); };
+    void Context(TEditorContext& c) override {
         c.refreshVocabulary = [this](TForm2* w) { Refresh(w); };
         c.completionTarget = [this](TForm2* w) { proposal.SetEditor(w->SynEdit1); };
-        windows = std::make_unique<TEditorWindows>(&area, c);
-        area.resize(800, 600);
-        area.show();
+    }
+
+    void SetUp() override {
+        EditorFixture::SetUp();
         vocabulary.LoadFixedVocabulary();
         baseitems = vocabulary.Items();
         baseinserts = vocabulary.Inserts();
@@ -47,7 +39,7 @@ protected:
 
     void TearDown() override {
         proposal.SetEditor(nullptr);
-        for (auto* sub : area.subWindowList()) delete sub;
+        EditorFixture::TearDown();
     }
 
     void Refresh(TForm2* w) { vocabulary.RefreshVocabulary(w, baseitems, baseinserts, basekeywords); }

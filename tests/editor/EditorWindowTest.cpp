@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QTreeWidget>
 
+#include "EditorFixture.h"
 #include "editor/EditorWindows.h"
 #include "editor/SynGeneralLexer.h"
 #include "platform/CodePage.h"
@@ -17,30 +18,11 @@
 
 namespace {
 
-class EditorWindows : public ::testing::Test {
+class EditorWindows : public EditorFixture {
 protected:
-    QTreeWidget tree;
-    QMdiArea area;
-    TProjectList list{&tree};
-    TScriptedDialogs dialogs;
-    TSynGeneralSyn syn;
     int refreshes = 0;
-    std::unique_ptr<TEditorWindows> windows;
 
-    void SetUp() override {
-        TEditorContext c;
-        c.list = &list;
-        c.dialogs = &dialogs;
-        c.makeLexer = [this](QsciScintilla* e) -> QsciLexer* { return new TSynGeneralLexer(syn, e); };
-        c.refreshVocabulary = [this](TForm2*) { ++refreshes; };
-        windows = std::make_unique<TEditorWindows>(&area, c);
-        area.resize(800, 600);
-        area.show();
-    }
-
-    void TearDown() override {
-        for (auto* sub : area.subWindowList()) delete sub;
-    }
+    void Context(TEditorContext& c) override { c.refreshVocabulary = [this](TForm2*) { ++refreshes; }; }
 
     // A project with one module text.
     int AddProject(const std::string& title, const std::string& module, TStringList lines) {

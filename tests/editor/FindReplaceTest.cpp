@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "EditorFixture.h"
 #include "editor/EditorWindows.h"
 #include "editor/FindReplace.h"
 #include "platform/CodePage.h"
@@ -32,30 +33,20 @@ TStringList Lines(const char* utf8) {
     return lines;
 }
 
-class FindReplace : public ::testing::Test {
+class FindReplace : public EditorFixture {
 protected:
     QWidget mainWindow;
-    QTreeWidget tree;
-    QMdiArea area;
-    TProjectList list{&tree};
-    TScriptedDialogs dialogs;
-    std::unique_ptr<TEditorWindows> windows;
     int findpos = 0;
     std::unique_ptr<TFindReplace> find;
 
     void SetUp() override {
-        TEditorContext c;
-        c.list = &list;
-        c.dialogs = &dialogs;
-        windows = std::make_unique<TEditorWindows>(&area, c);
+        EditorFixture::SetUp();
         find = std::make_unique<TFindReplace>(list, *windows, findpos, dialogs, &mainWindow);
-        area.resize(800, 600);
-        area.show();
     }
 
     void TearDown() override {
         find.reset();
-        for (auto* sub : area.subWindowList()) delete sub;
+        EditorFixture::TearDown();
     }
 
     // A current project with one module open in its window.
