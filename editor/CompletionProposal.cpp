@@ -34,7 +34,7 @@ QColor ToColor(std::uint32_t rgb) { return QColor(int(rgb >> 16 & 0xFF), int(rgb
 
 }  // namespace
 
-void SynCompletionProposal1PaintItem(std::string_view display, QPainter& surface, const QRect& rect,
+void PaintCompletionItem(std::string_view display, QPainter& surface, const QRect& rect,
                                      const QColor& entryColour, bool& handled) {
     handled = true;
     surface.save();
@@ -71,7 +71,7 @@ private:
     const TSynCompletionProposal& owner_;
 };
 
-// Draws the rows through SynCompletionProposal1PaintItem.
+// Draws the rows through PaintCompletionItem.
 class TSynCompletionProposal::TDelegate : public QStyledItemDelegate {
 public:
     TDelegate(const TSynCompletionProposal& owner, QObject* parent) : QStyledItemDelegate(parent), owner_(owner) {}
@@ -83,7 +83,7 @@ public:
         painter->fillRect(option.rect, selected ? pal.highlight() : pal.base());
         painter->setFont(EntryFont());
         bool handled = false;
-        SynCompletionProposal1PaintItem(owner_.shown_[std::size_t(index.row())].second, *painter, option.rect,
+        PaintCompletionItem(owner_.shown_[std::size_t(index.row())].second, *painter, option.rect,
                                         selected ? pal.highlightedText().color() : pal.text().color(), handled);
         painter->restore();
     }

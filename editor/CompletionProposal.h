@@ -27,7 +27,7 @@ class TSynEdit;
 // painter's font, starting in `entryColour` (see PaintItemRuns for the
 // colours). Sets `handled`: the pop-up does not draw the entry itself. The
 // painter is left as it was found.
-void SynCompletionProposal1PaintItem(std::string_view display, QPainter& surface, const QRect& rect,
+void PaintCompletionItem(std::string_view display, QPainter& surface, const QRect& rect,
                                      const QColor& entryColour, bool& handled);
 
 class TSynCompletionProposal : public QObject {

@@ -6,47 +6,47 @@
 #include "workspace/ProjectList.h"
 
 TEditorWindows::TEditorWindows(QMdiArea* area, TEditorContext context) : area_(area), context_(std::move(context)) {
-    context_.activated = [this](TForm2* w) { Activated(w); };
-    context_.closing = [this](TForm2* w) { Closing(w); };
+    context_.activated = [this](TEditorWindow* w) { Activated(w); };
+    context_.closing = [this](TEditorWindow* w) { Closing(w); };
     connect(area_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
-        if (auto* w = qobject_cast<TForm2*>(sub)) w->FormActivate();
+        if (auto* w = qobject_cast<TEditorWindow*>(sub)) w->WindowActivated();
     });
 }
 
-std::vector<TForm2*> TEditorWindows::Windows() const {
-    std::vector<TForm2*> out;
+std::vector<TEditorWindow*> TEditorWindows::Windows() const {
+    std::vector<TEditorWindow*> out;
     out.reserve(order_.size());
     for (const auto& w : order_)
         if (w) out.push_back(w);
     return out;
 }
 
-void TEditorWindows::Activated(TForm2* window) {
+void TEditorWindows::Activated(TEditorWindow* window) {
     auto it = std::find(order_.begin(), order_.end(), window);
     if (it != order_.end()) order_.erase(it);
     order_.insert(order_.begin(), window);
 }
 
-void TEditorWindows::Closing(TForm2* window) {
+void TEditorWindows::Closing(TEditorWindow* window) {
     // Gone from the order at once, though Qt destroys it a little later.
     order_.erase(std::remove(order_.begin(), order_.end(), window), order_.end());
 }
 
-void TEditorWindows::BringToFront(TForm2* window) {
+void TEditorWindows::BringToFront(TEditorWindow* window) {
     window->show();
-    if (area_->activeSubWindow() == window) window->FormActivate();  // already in front: it counts as activated
+    if (area_->activeSubWindow() == window) window->WindowActivated();  // already in front: it counts as activated
     else area_->setActiveSubWindow(window);
 }
 
-TForm2* TEditorWindows::FindEditorWindow(std::string_view caption, int tag, bool create) {
-    for (TForm2* w : Windows()) {
+TEditorWindow* TEditorWindows::FindEditorWindow(std::string_view caption, int tag, bool create) {
+    for (TEditorWindow* w : Windows()) {
         if (w->Caption() == caption && (tag < 0 || w->Tag() == tag)) {
             BringToFront(w);
             return w;
         }
     }
     if (!create) return nullptr;
-    auto* w = new TForm2(context_);
+    auto* w = new TEditorWindow(context_);
     w->SetCaption(caption);
     if (tag >= 0) w->SetTag(tag);
     order_.push_back(w);
@@ -60,22 +60,22 @@ void TEditorWindows::OpenModule(std::string_view name, int number) {
     TProjectList& list = *context_.list;
     int entry = list.FindModuleText(name, number);
     if (entry < 0) return;
-    TForm2* w = FindEditorWindow(name, number, true);
+    TEditorWindow* w = FindEditorWindow(name, number, true);
     entry = list.FindModuleText(name, number);  // activation handlers may have touched the list
-    if (entry >= 0 && w->SynEdit1->Empty()) w->SynEdit1->SetLines(list.memtexts[std::size_t(entry)].lines);
+    if (entry >= 0 && w->editor->Empty()) w->editor->SetLines(list.memtexts[std::size_t(entry)].lines);
     int p = list.ProjectIndex(number);
     if (p >= 0) list.projects[std::size_t(p)].node = std::string(name);
 }
 
 void TEditorWindows::CloseAllEditors() {
-    for (TForm2* w : Windows()) w->close();
+    for (TEditorWindow* w : Windows()) w->close();
 }
 
 void TEditorWindows::ConfirmEditorChanges() {
-    for (TForm2* w : Windows()) ConfirmEditorText(w);
+    for (TEditorWindow* w : Windows()) ConfirmEditorText(w);
 }
 
 void TEditorWindows::CloseProjectEditors(int number) {
-    for (TForm2* w : Windows())
+    for (TEditorWindow* w : Windows())
         if (w->Tag() == number) w->close();
 }

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/Unit2.h"
+#include "editor/EditorWindow.h"
 
 class QMdiArea;
 
@@ -23,11 +23,11 @@ public:
     TEditorWindows(QMdiArea* area, TEditorContext context);
 
     // The open windows, in order.
-    std::vector<TForm2*> Windows() const;
+    std::vector<TEditorWindow*> Windows() const;
 
     // The first window with that caption and, when tag >= 0, that tag, brought
     // to the front; else a new one when `create`, else nullptr.
-    TForm2* FindEditorWindow(std::string_view caption, int tag, bool create);
+    TEditorWindow* FindEditorWindow(std::string_view caption, int tag, bool create);
     // Opens a module of a project in its window (made and filled if needed).
     void OpenModule(std::string_view name, int number);
     // Asks every window to close; each asks about its unsaved text.
@@ -40,11 +40,11 @@ public:
     QMdiArea* Area() const { return area_; }
 
 private:
-    void Activated(TForm2* window);
-    void Closing(TForm2* window);
-    void BringToFront(TForm2* window);
+    void Activated(TEditorWindow* window);
+    void Closing(TEditorWindow* window);
+    void BringToFront(TEditorWindow* window);
 
     QMdiArea* area_;                           // the frame, which owns the windows
     TEditorContext context_;                   // handed to every new window
-    std::vector<QPointer<TForm2>> order_;      // open windows, in order
+    std::vector<QPointer<TEditorWindow>> order_;      // open windows, in order
 };

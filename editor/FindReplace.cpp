@@ -75,8 +75,8 @@ std::string ReplacementOf(const QString& text) {
 
 // Replaces bytes start..end of the document as one undoable edit and leaves
 // the caret after the new text with nothing selected.
-void ReplaceRange(TForm2* window, long start, long end, const std::string& utf8) {
-    TSynEdit* e = window->SynEdit1;
+void ReplaceRange(TEditorWindow* window, long start, long end, const std::string& utf8) {
+    TSynEdit* e = window->editor;
     e->SendScintilla(Sci::SCI_BEGINUNDOACTION);
     e->SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
     e->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()), utf8.c_str());
@@ -89,9 +89,9 @@ void ReplaceRange(TForm2* window, long start, long end, const std::string& utf8)
 
 // ---------------------------------------------------------------- dialogs
 
-TLSFindDialogW::TLSFindDialogW(QWidget* parent) : TLSFindDialogW(parent, false) {}
+TFindDialog::TFindDialog(QWidget* parent) : TFindDialog(parent, false) {}
 
-TLSFindDialogW::TLSFindDialogW(QWidget* parent, bool replace) : QDialog(parent) {
+TFindDialog::TFindDialog(QWidget* parent, bool replace) : QDialog(parent) {
     setWindowTitle(replace ? QStringLiteral("Замена") : QStringLiteral("Поиск"));
     setModal(false);
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
@@ -129,17 +129,17 @@ TLSFindDialogW::TLSFindDialogW(QWidget* parent, bool replace) : QDialog(parent) 
     UpdateButtons();
 }
 
-QString TLSFindDialogW::FindText() const { return findEdit->text(); }
-void TLSFindDialogW::SetFindText(const QString& text) { findEdit->setText(text); }
-bool TLSFindDialogW::WholeWord() const { return wholeWordBox->isChecked(); }
-void TLSFindDialogW::SetWholeWord(bool on) { wholeWordBox->setChecked(on); }
+QString TFindDialog::FindText() const { return findEdit->text(); }
+void TFindDialog::SetFindText(const QString& text) { findEdit->setText(text); }
+bool TFindDialog::WholeWord() const { return wholeWordBox->isChecked(); }
+void TFindDialog::SetWholeWord(bool on) { wholeWordBox->setChecked(on); }
 
-void TLSFindDialogW::UpdateButtons() {
+void TFindDialog::UpdateButtons() {
     // As the system's own dialogs do: nothing to press without a find text.
     findNextButton->setEnabled(!findEdit->text().isEmpty());
 }
 
-TLSReplaceDialogW::TLSReplaceDialogW(QWidget* parent) : TLSFindDialogW(parent, true) {
+TReplaceDialog::TReplaceDialog(QWidget* parent) : TFindDialog(parent, true) {
     replaceEdit = new QLineEdit(this);
     replaceEdit->setMaxLength(kMaxTextLength);
     replaceButton = new QPushButton(QStringLiteral("Заменить"), this);
@@ -173,61 +173,61 @@ TLSReplaceDialogW::TLSReplaceDialogW(QWidget* parent) : TLSFindDialogW(parent, t
     replaceAllButton->setEnabled(!findEdit->text().isEmpty());
 }
 
-QString TLSReplaceDialogW::ReplaceText() const { return replaceEdit->text(); }
-void TLSReplaceDialogW::SetReplaceText(const QString& text) { replaceEdit->setText(text); }
+QString TReplaceDialog::ReplaceText() const { return replaceEdit->text(); }
+void TReplaceDialog::SetReplaceText(const QString& text) { replaceEdit->setText(text); }
 
 // ---------------------------------------------------------------- handlers
 
 TFindReplace::TFindReplace(TProjectList& list, TEditorWindows& windows, int& findpos, TDialogs& dialogs,
                            QWidget* parent)
     : QObject(parent),
-      LSFindDialogW1(new TLSFindDialogW(parent)),
-      LSReplaceDialogW1(new TLSReplaceDialogW(parent)),
+      findDialog(new TFindDialog(parent)),
+      replaceDialog(new TReplaceDialog(parent)),
       list_(list),
       windows_(windows),
       findpos_(findpos),
       dialogs_(dialogs) {
-    LSFindDialogW1->onFind = [this](TLSFindDialogW& d) { Guard(dialogs_, [&] { LSFindDialogW1Find(d); }); };
-    LSReplaceDialogW1->onReplace = [this](TLSReplaceDialogW& d) {
-        Guard(dialogs_, [&] { LSReplaceDialogW1Replace(d); });
+    findDialog->onFind = [this](TFindDialog& d) { Guard(dialogs_, [&] { FindNext(d); }); };
+    replaceDialog->onReplace = [this](TReplaceDialog& d) {
+        Guard(dialogs_, [&] { ReplaceFromDialog(d); });
     };
 }
 
-TForm2* TFindReplace::Target() {
+TEditorWindow* TFindReplace::Target() {
     const project* p = list_.Current();
     if (!p || p->node.empty()) return nullptr;
     return windows_.FindEditorWindow(p->node, list_.current, false);
 }
 
-std::optional<std::string> TFindReplace::SearchTextOf(const TLSFindDialogW& dialog) {
+std::optional<std::string> TFindReplace::SearchTextOf(const TFindDialog& dialog) {
     const std::optional<std::string> typed = StrictFromQt(dialog.FindText());
     if (!typed) return std::nullopt;
     return SearchText(*typed, dialog.WholeWord());
 }
 
-void TFindReplace::N20Click() {
-    if (TForm2* w = Target()) {
-        const TSynEdit* e = w->SynEdit1;
+void TFindReplace::ShowFind() {
+    if (TEditorWindow* w = Target()) {
+        const TSynEdit* e = w->editor;
         const long start = e->SendScintilla(Sci::SCI_GETSELECTIONSTART);
         const int line = int(e->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start)));
         const long lineStart = e->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
         const long column = e->SendScintilla(Sci::SCI_COUNTCHARACTERS, static_cast<unsigned long>(lineStart), start);
         findpos_ = int(ModuleText(e).Position(line, column));
     }
-    LSFindDialogW1->show();
-    LSFindDialogW1->raise();
-    LSFindDialogW1->activateWindow();
+    findDialog->show();
+    findDialog->raise();
+    findDialog->activateWindow();
 }
 
-void TFindReplace::N21Click() {
-    LSReplaceDialogW1->show();
-    LSReplaceDialogW1->raise();
-    LSReplaceDialogW1->activateWindow();
+void TFindReplace::ShowReplace() {
+    replaceDialog->show();
+    replaceDialog->raise();
+    replaceDialog->activateWindow();
 }
 
-std::optional<std::pair<long, long>> TFindReplace::Search(TForm2* window, const std::optional<std::string>& find,
+std::optional<std::pair<long, long>> TFindReplace::Search(TEditorWindow* window, const std::optional<std::string>& find,
                                                           long from) {
-    TSynEdit* e = window->SynEdit1;
+    TSynEdit* e = window->editor;
     const TModuleText text = ModuleText(e);
     const long hit = find ? text.Find(*find, from) : 0;
     if (!hit) {
@@ -246,20 +246,20 @@ std::optional<std::pair<long, long>> TFindReplace::Search(TForm2* window, const 
     return std::make_pair(start, end);
 }
 
-void TFindReplace::LSFindDialogW1Find(TLSFindDialogW& dialog) {
+void TFindReplace::FindNext(TFindDialog& dialog) {
     const std::optional<std::string> find = SearchTextOf(dialog);
     if (findpos_ == 0) dialog.findNext = false;
-    TForm2* w = Target();
+    TEditorWindow* w = Target();
     if (!w) return;
     const long length = find ? long(find->size()) : 0;
     Search(w, find, dialog.findNext ? long(findpos_) + length : 1);
 }
 
-void TFindReplace::LSReplaceDialogW1Replace(TLSReplaceDialogW& dialog) {
+void TFindReplace::ReplaceFromDialog(TReplaceDialog& dialog) {
     const std::optional<std::string> find = SearchTextOf(dialog);
-    TForm2* w = Target();
+    TEditorWindow* w = Target();
     if (!w) return;
-    TSynEdit* e = w->SynEdit1;
+    TSynEdit* e = w->editor;
     const std::string find8 = find ? codepage::ToUtf8(*find) : std::string();
     const std::string replace = ReplacementOf(dialog.ReplaceText());
 
@@ -282,12 +282,12 @@ void TFindReplace::LSReplaceDialogW1Replace(TLSReplaceDialogW& dialog) {
     ReplaceRange(w, start, end, codepage::ToUtf8(replace));
 }
 
-void TFindReplace::ReplaceAll(TForm2* window, long selection, const std::string& find8, const std::string& replace8) {
+void TFindReplace::ReplaceAll(TEditorWindow* window, long selection, const std::string& find8, const std::string& replace8) {
     // Every pass would rebuild and search the whole text once more; their
     // hits and what they leave behind are computed here in one pass over the
     // editor's own UTF-8 instead, and applied as one edit, one undo step.
     // A hit found there is the hit the passes would find: see ReplaceAllFrom.
-    TSynEdit* e = window->SynEdit1;
+    TSynEdit* e = window->editor;
     const std::string_view doc = Document(e);
     std::size_t first = selection >= 0 ? std::size_t(selection) : FindBytes(doc, find8, 0);
     if (first != std::string_view::npos) {

@@ -17,16 +17,16 @@ class QLineEdit;
 class QPushButton;
 class TDialogs;
 class TEditorWindows;
-class TForm2;
+class TEditorWindow;
 class TProjectList;
 
 // The find dialog. Texts stay as typed (Qt strings) and are turned into the
 // code page when a handler uses them. Closing it only hides it, so its texts
 // and options persist between uses.
-class TLSFindDialogW : public QDialog {
+class TFindDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TLSFindDialogW(QWidget* parent = nullptr);
+    explicit TFindDialog(QWidget* parent = nullptr);
 
     QString FindText() const;
     void SetFindText(const QString& text);
@@ -37,7 +37,7 @@ public:
     // dialog; the replace dialog never does.
     bool findNext = false;
     // Run at Find Next, inside the error guard of whoever set it.
-    std::function<void(TLSFindDialogW&)> onFind;
+    std::function<void(TFindDialog&)> onFind;
 
     QLineEdit* findEdit;           // the find text, at most 255 characters
     QCheckBox* wholeWordBox;       // the whole-word option
@@ -47,7 +47,7 @@ public:
 
 protected:
     // The replace dialog builds on the same controls.
-    TLSFindDialogW(QWidget* parent, bool replace);
+    TFindDialog(QWidget* parent, bool replace);
 
 private:
     void UpdateButtons();
@@ -55,10 +55,10 @@ private:
 
 // The replace dialog: the find dialog's controls plus a replace text and the
 // Replace and Replace All buttons. Its Find Next runs nothing.
-class TLSReplaceDialogW : public TLSFindDialogW {
+class TReplaceDialog : public TFindDialog {
     Q_OBJECT
 public:
-    explicit TLSReplaceDialogW(QWidget* parent = nullptr);
+    explicit TReplaceDialog(QWidget* parent = nullptr);
 
     QString ReplaceText() const;
     void SetReplaceText(const QString& text);
@@ -66,7 +66,7 @@ public:
     // The report of the press being handled.
     bool replaceAll = false;  // Replace All rather than Replace
     // Run at Replace and Replace All.
-    std::function<void(TLSReplaceDialogW&)> onReplace;
+    std::function<void(TReplaceDialog&)> onReplace;
 
     QLineEdit* replaceEdit;          // the replace text, at most 255 characters
     QPushButton* replaceButton;      // Replace
@@ -79,31 +79,31 @@ public:
     // `findpos` is the main window's; `parent` (the main window) owns the dialogs.
     TFindReplace(TProjectList& list, TEditorWindows& windows, int& findpos, TDialogs& dialogs, QWidget* parent);
 
-    TLSFindDialogW* LSFindDialogW1;     // "Поиск"
-    TLSReplaceDialogW* LSReplaceDialogW1;  // "Замена"
+    TFindDialog* findDialog;     // "Поиск"
+    TReplaceDialog* replaceDialog;  // "Замена"
 
     // Handlers.
-    void N20Click();  // menu "Поиск"
-    void N21Click();  // menu "Замена"
+    void ShowFind();  // menu "Поиск"
+    void ShowReplace();  // menu "Замена"
     // The search, for the dialog that asks.
-    void LSFindDialogW1Find(TLSFindDialogW& dialog);
+    void FindNext(TFindDialog& dialog);
     // Replace or Replace All, as the dialog reports.
-    void LSReplaceDialogW1Replace(TLSReplaceDialogW& dialog);
+    void ReplaceFromDialog(TReplaceDialog& dialog);
 
     // The editor window of the current project's current module, brought to
     // the front; nullptr when there is none.
-    TForm2* Target();
+    TEditorWindow* Target();
 
 private:
     // The search text of a dialog: none when nothing can match it.
-    static std::optional<std::string> SearchTextOf(const TLSFindDialogW& dialog);
+    static std::optional<std::string> SearchTextOf(const TFindDialog& dialog);
     // Searches the target from a position (1: the whole text). A hit is
     // selected and its editor positions returned; a miss beeps.
-    std::optional<std::pair<long, long>> Search(TForm2* window, const std::optional<std::string>& find, long from);
+    std::optional<std::pair<long, long>> Search(TEditorWindow* window, const std::optional<std::string>& find, long from);
     // Replace All, its first hit the selection at editor position
     // `selection`, or (when -1) the first in the text; texts in UTF-8 as the
     // editor holds them.
-    void ReplaceAll(TForm2* window, long selection, const std::string& find8, const std::string& replace8);
+    void ReplaceAll(TEditorWindow* window, long selection, const std::string& find8, const std::string& replace8);
 
     TProjectList& list_;        // for the current project and its current module
     TEditorWindows& windows_;   // where the target is looked up

@@ -5,7 +5,7 @@
 // style requests), so every editor gets its own small lexer object, while all
 // of them tokenize with the one TSynGeneralSyn and its keyword list:
 //
-//     auto* lexer = new TSynGeneralLexer(form1.SynGeneralSyn1, editor);
+//     auto* lexer = new TSynGeneralLexer(mainWindow.highlighter, editor);
 //     editor->setLexer(lexer);
 //
 // The editor holds UTF-8; each line is turned into code-page bytes before it

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "editor/Unit2.h"
+#include "editor/EditorWindow.h"
 #include "workspace/ProjectList.h"
 
 TVocabulary::TVocabulary(TSynGeneralSyn& keywords, TProjectList& list) : TModuleScan(keywords), list_(list) {
@@ -18,14 +18,14 @@ TVocabulary::TVocabulary(TSynGeneralSyn& keywords, TProjectList& list) : TModule
     };
 }
 
-void TVocabulary::RefreshVocabulary(TForm2* window, const TStringList& baseitems, const TStringList& baseinserts,
+void TVocabulary::RefreshVocabulary(TEditorWindow* window, const TStringList& baseitems, const TStringList& baseinserts,
                                     const TStringList& basekeywords) {
     // A refresh inside a scan would replace module texts under the scan's feet.
     if (Scanning()) return;
     Assign(baseitems, baseinserts, basekeywords);
     if (window) {
         const int entry = window->ModuleEntry();
-        if (entry >= 0) list_.memtexts[std::size_t(entry)].lines = window->SynEdit1->Lines();
+        if (entry >= 0) list_.memtexts[std::size_t(entry)].lines = window->editor->Lines();
     }
     const project* current = list_.Current();
     if (!current) return;

@@ -16,7 +16,7 @@
 
 #include "editor/ModuleScan.h"
 
-class TForm2;
+class TEditorWindow;
 class TProjectList;
 
 class TVocabulary : public TModuleScan {
@@ -26,7 +26,7 @@ public:
     // Rebuilds the lists: the base copies, then the declarations of the
     // current project's modules, the window's own text taken first into its
     // module entry. Does nothing while a scan is running.
-    void RefreshVocabulary(TForm2* window, const TStringList& baseitems, const TStringList& baseinserts,
+    void RefreshVocabulary(TEditorWindow* window, const TStringList& baseitems, const TStringList& baseinserts,
                            const TStringList& basekeywords);
 
     // Runs `work` now, or, while a scan is running, from the event loop once

@@ -73,9 +73,9 @@ TStringList StateFileLines(TStateHost& host) {
     }
     if (host.editors) {
         QMdiSubWindow* active = host.editors->Area()->activeSubWindow();
-        for (TForm2* w : host.editors->Windows()) {
+        for (TEditorWindow* w : host.editors->Windows()) {
             int line = 0, column = 0;
-            w->SynEdit1->CaretXY(line, column);
+            w->editor->CaretXY(line, column);
             const QRect r = w->geometry();
             lines.push_back("<window" + Attr("state", WindowState(w)) + Attr("caption", w->Caption()) +
                             Attr("tag", w->Tag()) + Attr("editorx", column + 1) + Attr("editory", line + 1) +
@@ -162,10 +162,10 @@ void ReadStateFile(TStateHost& host, const std::string& path) {
             const int y = StateInteger(element->GetAttribute("editory", "0"));
             if (!list.ProjectExists(tag)) continue;
             host.editors->OpenModule(caption, tag);
-            TForm2* w = host.editors->FindEditorWindow(caption, tag, true);
+            TEditorWindow* w = host.editors->FindEditorWindow(caption, tag, true);
             w->showMaximized();
-            const int lines = std::max(1, w->SynEdit1->lines());
-            w->SynEdit1->SetCaretXY(std::clamp(y, 1, lines) - 1, std::max(x, 1) - 1);
+            const int lines = std::max(1, w->editor->lines());
+            w->editor->SetCaretXY(std::clamp(y, 1, lines) - 1, std::max(x, 1) - 1);
         }
     }
 }

@@ -18,8 +18,8 @@ class QTreeWidgetItem;
 struct TCommandHost {
     TProjectList* list = nullptr;
     TDialogs* dialogs = nullptr;
-    TFileDialog* openDialog = nullptr;  // OpenDialog1, shared by open and both "add" commands
-    TFileDialog* saveDialog = nullptr;  // SaveDialog1, for Save as
+    TFileDialog* openDialog = nullptr;  // openDialog, shared by open and both "add" commands
+    TFileDialog* saveDialog = nullptr;  // saveDialog, for Save as
     // Opens a module in its editor window (made and filled if needed).
     std::function<void(std::string_view name, int number)> openModule;
     // Makes the empty, maximised editor window of a new project's main module.

@@ -101,6 +101,6 @@ public:
     void SortSiblings(QTreeWidgetItem* node);
 
 private:
-    QTreeWidget* tree_;          // RzTreeView1 of the main window, which owns the nodes
-    std::vector<QIcon> images_;  // ImageList1
+    QTreeWidget* tree_;          // projectTree of the main window, which owns the nodes
+    std::vector<QIcon> images_;  // treeImages
 };

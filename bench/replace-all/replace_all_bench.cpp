@@ -66,7 +66,7 @@ struct TBench {
     std::unique_ptr<TEditorWindows> windows;
     int findpos = 0;
     std::unique_ptr<TFindReplace> find;
-    TForm2* window = nullptr;
+    TEditorWindow* window = nullptr;
 
     explicit TBench(const TStringList& lines) {
         TEditorContext c;
@@ -85,9 +85,9 @@ struct TBench {
         list.SetCurrentProject(number);
         windows->OpenModule(name, number);
         window = windows->FindEditorWindow(name, number, false);
-        find->LSReplaceDialogW1->SetFindText(ToQt(kFind));
-        find->LSReplaceDialogW1->SetReplaceText(ToQt(kReplace));
-        find->LSReplaceDialogW1->replaceAll = true;
+        find->replaceDialog->SetFindText(ToQt(kFind));
+        find->replaceDialog->SetReplaceText(ToQt(kReplace));
+        find->replaceDialog->replaceAll = true;
     }
     ~TBench() {
         find.reset();
@@ -95,11 +95,11 @@ struct TBench {
     }
 
     void Load(const TStringList& lines) {
-        window->SynEdit1->SetLines(lines);
+        window->editor->SetLines(lines);
         window->edited = false;
         QApplication::processEvents();
     }
-    void ReplaceAll() { find->LSReplaceDialogW1Replace(*find->LSReplaceDialogW1); }
+    void ReplaceAll() { find->ReplaceFromDialog(*find->replaceDialog); }
 };
 
 std::string Hex(std::string_view bytes) {
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
     bench.Load(lines);
     bench.ReplaceAll();
     RunSed();
-    if (JoinLines(bench.window->SynEdit1->Lines()) != ReadFile(SedOutput()) || bench.dialogs.beeps != 1) {
+    if (JoinLines(bench.window->editor->Lines()) != ReadFile(SedOutput()) || bench.dialogs.beeps != 1) {
         std::fprintf(stderr, "Replace All and sed disagree\n");
         return 1;
     }

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "app/Unit1.h"
-#include "dialogs/Unit3.h"
+#include "app/MainWindow.h"
+#include "dialogs/PropertiesDialog.h"
 #include "platform/CodePage.h"
 #include "platform/ErrorGuard.h"
 #include "platform/Exception.h"
@@ -42,18 +42,18 @@ inline void Spit(const fs::path& p, const std::string& s) {
 class AppTest : public ::testing::Test {
 protected:
     TScriptedDialogs dialogs;
-    std::unique_ptr<TForm1> owned = std::make_unique<TForm1>(&dialogs);
-    TForm1& form = *owned;
-    TForm3 form3;
+    std::unique_ptr<TMainWindow> owned = std::make_unique<TMainWindow>(&dialogs);
+    TMainWindow& mainWindow = *owned;
+    TPropertiesDialog propertiesDialog;
     TempDir dir;
     const std::string kNew = Cp("новый.pua"_cp);
 
     void SetUp() override {
-        form.AttachForm3(&form3);
-        form.Host().today = [] { return std::string("14.12.2026"); };
-        form.statefile = (dir.path / "last.xml").string();
+        mainWindow.AttachPropertiesDialog(&propertiesDialog);
+        mainWindow.Host().today = [] { return std::string("14.12.2026"); };
+        mainWindow.statefile = (dir.path / "last.xml").string();
     }
-    void TearDown() override { form3.hide(); }
+    void TearDown() override { propertiesDialog.hide(); }
 
     // Runs a handler as the window does: inside the error guard.
     template <class F>
@@ -64,8 +64,8 @@ protected:
     project& New(const std::string& sub = "p") {
         fs::create_directories(dir.path / sub);
         dialogs.answers.push_back((dir.path / sub).string());
-        Run([&] { form.N10Click(); });
-        return form.projects.back();
+        Run([&] { mainWindow.NewProject(); });
+        return mainWindow.projects.back();
     }
 
     // What was asked and shown since the last call.
@@ -83,7 +83,7 @@ protected:
 
     std::vector<std::string> Windows() {
         std::vector<std::string> out;
-        for (TForm2* w : form.Editors->Windows()) out.push_back(w->Caption() + "/" + std::to_string(w->Tag()));
+        for (TEditorWindow* w : mainWindow.Editors->Windows()) out.push_back(w->Caption() + "/" + std::to_string(w->Tag()));
         return out;
     }
 

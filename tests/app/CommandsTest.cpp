@@ -9,10 +9,10 @@ using Commands = AppTest;
 TEST_F(Commands, NewTwiceOnTheSameDay) {
     New("a");
     New("b");
-    ASSERT_EQ(form.projects.size(), 2u);
+    ASSERT_EQ(mainWindow.projects.size(), 2u);
     const std::string title = Cp("Проект от 14.12.2026"_cp);
     for (int i = 0; i < 2; ++i) {
-        const project& p = form.projects[std::size_t(i)];
+        const project& p = mainWindow.projects[std::size_t(i)];
         EXPECT_EQ(p.number, i + 1);
         EXPECT_EQ(p.title, title);
         EXPECT_EQ(p.author, "-");
@@ -22,78 +22,78 @@ TEST_F(Commands, NewTwiceOnTheSameDay) {
         EXPECT_EQ(p.dir, (dir.path / (i ? "b" : "a")).string());
         EXPECT_EQ(Labels(p.projectnode), (std::vector<std::string>{MainGroupLabel(), ModulesGroupLabel(), ContentGroupLabel()}));
         EXPECT_EQ(Labels(p.mainnode), std::vector<std::string>{kNew});
-        EXPECT_EQ(form.list.FindModuleText(kNew, p.number), i);
+        EXPECT_EQ(mainWindow.list.FindModuleText(kNew, p.number), i);
     }
-    EXPECT_EQ(form.current, 2);
-    EXPECT_TRUE(form.projects[1].projectnode->font(0).bold());
-    EXPECT_FALSE(form.projects[0].projectnode->font(0).bold());
+    EXPECT_EQ(mainWindow.current, 2);
+    EXPECT_TRUE(mainWindow.projects[1].projectnode->font(0).bold());
+    EXPECT_FALSE(mainWindow.projects[0].projectnode->font(0).bold());
     EXPECT_EQ(Windows(), (std::vector<std::string>{kNew + "/2", kNew + "/1"}));
-    EXPECT_TRUE(form.Editors->Windows()[0]->isMaximized());
+    EXPECT_TRUE(mainWindow.Editors->Windows()[0]->isMaximized());
     EXPECT_TRUE(fs::is_empty(dir.path / "a"));  // New writes nothing
 
     dialogs.answers = {"<cancel>"};
-    form.N10Click();
-    EXPECT_EQ(form.projects.size(), 2u);
+    mainWindow.NewProject();
+    EXPECT_EQ(mainWindow.projects.size(), 2u);
 }
 
 TEST_F(Commands, CloseDropsTheProjectUnasked) {
     New("a");
     New("b");
-    form.projects[1].modified = true;
-    form.N15Click();  // closes B, the current one
+    mainWindow.projects[1].modified = true;
+    mainWindow.CloseProject();  // closes B, the current one
     EXPECT_EQ(dialogs.asked.back(), "message: " + Cp("Проект \"Проект от 14.12.2026\" был закрыт."_cp));
-    ASSERT_EQ(form.projects.size(), 1u);
-    EXPECT_EQ(form.current, 1);
-    EXPECT_TRUE(form.projects[0].projectnode->font(0).bold());
-    EXPECT_EQ(form.memtexts.size(), 1u);
+    ASSERT_EQ(mainWindow.projects.size(), 1u);
+    EXPECT_EQ(mainWindow.current, 1);
+    EXPECT_TRUE(mainWindow.projects[0].projectnode->font(0).bold());
+    EXPECT_EQ(mainWindow.memtexts.size(), 1u);
     QApplication::processEvents();
     EXPECT_EQ(Windows(), (std::vector<std::string>{kNew + "/1"}));
 
-    form.N15Click();
-    EXPECT_EQ(form.current, 0);
-    EXPECT_EQ(form.RzTreeView1->topLevelItemCount(), 0);
-    EXPECT_TRUE(form.memtexts.empty());
+    mainWindow.CloseProject();
+    EXPECT_EQ(mainWindow.current, 0);
+    EXPECT_EQ(mainWindow.projectTree->topLevelItemCount(), 0);
+    EXPECT_TRUE(mainWindow.memtexts.empty());
     dialogs.asked.clear();
-    form.N15Click();  // nothing current: nothing happens
+    mainWindow.CloseProject();  // nothing current: nothing happens
     EXPECT_TRUE(dialogs.asked.empty());
 }
 
 TEST_F(Commands, CancelledWindowOfAClosedProjectNeverReachesALaterOne) {
     New("a");
-    TForm2* w = form.Editors->Windows()[0];
-    w->SynEdit1->setText(QStringLiteral("secret"));
+    TEditorWindow* w = mainWindow.Editors->Windows()[0];
+    w->editor->setText(QStringLiteral("secret"));
     ASSERT_TRUE(w->edited);
     dialogs.answers = {"cancel"};
-    form.N15Click();
+    mainWindow.CloseProject();
     EXPECT_EQ(w->Tag(), 0);  // the window stays, belonging to no project
     New("b");                // gets number 1 and a module of the same name
-    ASSERT_EQ(form.projects[0].number, 1);
+    ASSERT_EQ(mainWindow.projects[0].number, 1);
     dialogs.answers = {"yes"};
     w->close();
-    EXPECT_EQ(form.memtexts[0].lines, TStringList{});
+    EXPECT_EQ(mainWindow.memtexts[0].lines, TStringList{});
 }
 
 TEST_F(Commands, PropertiesChangeTheCurrentProject) {
     New("a");
-    form.N14Click();
-    EXPECT_TRUE(form3.isVisible());
-    EXPECT_EQ(form3.Edit1->text(), QStringLiteral("Проект от 14.12.2026"));
-    EXPECT_EQ(form3.Edit2->text(), QStringLiteral("-"));
-    EXPECT_FALSE(form3.Edit3->isEnabled());
-    form3.Edit1->setText(QStringLiteral("Квест & <\"кухня\">"));
-    form3.Edit2->setText(QStringLiteral("Автор"));
-    form3.Button1Click();
-    EXPECT_FALSE(form3.isVisible());
-    const project& p = form.projects[0];
+    mainWindow.ShowProperties();
+    EXPECT_TRUE(propertiesDialog.isVisible());
+    EXPECT_EQ(propertiesDialog.titleEdit->text(), QStringLiteral("Проект от 14.12.2026"));
+    EXPECT_EQ(propertiesDialog.authorEdit->text(), QStringLiteral("-"));
+    EXPECT_FALSE(propertiesDialog.createdEdit->isEnabled());
+    propertiesDialog.titleEdit->setText(QStringLiteral("Квест & <\"кухня\">"));
+    propertiesDialog.authorEdit->setText(QStringLiteral("Автор"));
+    propertiesDialog.OkClicked();
+    EXPECT_FALSE(propertiesDialog.isVisible());
+    const project& p = mainWindow.projects[0];
     EXPECT_EQ(p.title, Cp("Квест & <\"кухня\">"_cp));
     EXPECT_EQ(p.author, Cp("Автор"_cp));
     EXPECT_TRUE(p.modified);
     EXPECT_EQ(TProjectList::NodeLabel(p.projectnode), p.title);
 
-    form.N14Click();
-    form3.Edit1->setText(QStringLiteral("другое"));
-    form3.Button2Click();
-    EXPECT_EQ(form.projects[0].title, Cp("Квест & <\"кухня\">"_cp));
+    mainWindow.ShowProperties();
+    propertiesDialog.titleEdit->setText(QStringLiteral("другое"));
+    propertiesDialog.CancelClicked();
+    EXPECT_EQ(mainWindow.projects[0].title, Cp("Квест & <\"кухня\">"_cp));
 }
 
 TEST_F(Commands, CreateModuleTakesTheNameAsTyped) {
@@ -110,18 +110,18 @@ TEST_F(Commands, CreateModuleTakesTheNameAsTyped) {
     for (const auto& c : cases) {
         dialogs.asked.clear();
         dialogs.answers = {c.typed};
-        const std::size_t before = form.memtexts.size();
-        Guard(dialogs, [&] { form.N8Click(); });
+        const std::size_t before = mainWindow.memtexts.size();
+        Guard(dialogs, [&] { mainWindow.CreateModule(); });
         EXPECT_EQ(dialogs.asked[0], "input: " + Cp("Название модуля / Введите название модуля []"_cp));
-        EXPECT_EQ(form.memtexts.size(), before + (c.added ? 1 : 0)) << c.typed;
+        EXPECT_EQ(mainWindow.memtexts.size(), before + (c.added ? 1 : 0)) << c.typed;
         EXPECT_EQ(dialogs.asked.size(), c.questions) << c.typed;
         if (c.added) {
-            EXPECT_EQ(form.memtexts.back().name, c.typed);
-            EXPECT_EQ(form.memtexts.back().number, number);
-            EXPECT_EQ(Labels(form.projects[0].modulesnode).back(), c.typed);
+            EXPECT_EQ(mainWindow.memtexts.back().name, c.typed);
+            EXPECT_EQ(mainWindow.memtexts.back().number, number);
+            EXPECT_EQ(Labels(mainWindow.projects[0].modulesnode).back(), c.typed);
         }
     }
-    EXPECT_FALSE(form.projects[0].modified);
+    EXPECT_FALSE(mainWindow.projects[0].modified);
 }
 
 TEST_F(Commands, AddModuleAndContentCopyIntoTheProjectFolder) {
@@ -131,39 +131,39 @@ TEST_F(Commands, AddModuleAndContentCopyIntoTheProjectFolder) {
         std::ofstream(src, std::ios::binary) << "\xEA\xF3\xF5\xED\xFF\r\nfunction f(x)\r\n";
     }
     dialogs.answers = {src.string()};
-    form.N5Click();
+    mainWindow.AddModule();
     EXPECT_TRUE(fs::exists(dir.path / "a" / "кухня.pua"));
-    ASSERT_EQ(form.memtexts.size(), 2u);
-    EXPECT_EQ(form.memtexts[1].name, Cp("кухня.pua"_cp));
-    EXPECT_EQ(form.memtexts[1].lines, (TStringList{"\xEA\xF3\xF5\xED\xFF", "function f(x)"}));
-    EXPECT_EQ(Labels(form.projects[0].modulesnode), std::vector<std::string>{Cp("кухня.pua"_cp)});
+    ASSERT_EQ(mainWindow.memtexts.size(), 2u);
+    EXPECT_EQ(mainWindow.memtexts[1].name, Cp("кухня.pua"_cp));
+    EXPECT_EQ(mainWindow.memtexts[1].lines, (TStringList{"\xEA\xF3\xF5\xED\xFF", "function f(x)"}));
+    EXPECT_EQ(Labels(mainWindow.projects[0].modulesnode), std::vector<std::string>{Cp("кухня.pua"_cp)});
 
     // The same file again from inside the project folder: refused, unchanged.
     dialogs.answers = {(dir.path / "a" / "кухня.pua").string()};
     dialogs.asked.clear();
-    Guard(dialogs, [&] { form.N5Click(); });
+    Guard(dialogs, [&] { mainWindow.AddModule(); });
     ASSERT_EQ(dialogs.asked.size(), 2u);
     EXPECT_EQ(dialogs.asked[1].rfind("error: ", 0), 0u);
-    EXPECT_EQ(form.memtexts.size(), 2u);
+    EXPECT_EQ(mainWindow.memtexts.size(), 2u);
     EXPECT_EQ(fs::file_size(dir.path / "a" / "кухня.pua"), fs::file_size(src));
 
     const fs::path png = dir.path / "картинка.png";
     std::ofstream(png, std::ios::binary) << "PNG";
     dialogs.answers = {png.string()};
-    form.N9Click();
+    mainWindow.AddContent();
     EXPECT_TRUE(fs::exists(dir.path / "a" / "картинка.png"));
-    EXPECT_EQ(Labels(form.projects[0].contentnode), std::vector<std::string>{Cp("картинка.png"_cp)});
-    EXPECT_EQ(form.memtexts.size(), 2u);  // content is never read
+    EXPECT_EQ(Labels(mainWindow.projects[0].contentnode), std::vector<std::string>{Cp("картинка.png"_cp)});
+    EXPECT_EQ(mainWindow.memtexts.size(), 2u);  // content is never read
 }
 
 TEST_F(Commands, RenameRules) {
     New("a");
     New("b");
-    form.memtexts.push_back({{"x"}, "m.pua", 1});
-    project& a = form.projects[0];
-    QTreeWidgetItem* module = form.list.AddChildNode(a.modulesnode, "m.pua", kImageFile);
-    QTreeWidgetItem* content = form.list.AddChildNode(a.contentnode, "c.png", kImageFile);
-    form.OpenModule(kNew, 1);
+    mainWindow.memtexts.push_back({{"x"}, "m.pua", 1});
+    project& a = mainWindow.projects[0];
+    QTreeWidgetItem* module = mainWindow.list.AddChildNode(a.modulesnode, "m.pua", kImageFile);
+    QTreeWidgetItem* content = mainWindow.list.AddChildNode(a.contentnode, "c.png", kImageFile);
+    mainWindow.OpenModule(kNew, 1);
     a.node = kNew;
 
     struct Case { QTreeWidgetItem* node; std::string typed; bool stands; };
@@ -180,17 +180,17 @@ TEST_F(Commands, RenameRules) {
         std::string label = c.typed;
         const std::string old = TProjectList::NodeLabel(c.node);
         try {
-            form.RzTreeView1Edited(c.node, old, label);
+            mainWindow.TreeLabelEdited(c.node, old, label);
         } catch (...) {
         }
         EXPECT_EQ(label, c.stands ? c.typed : old) << c.typed;
         if (label != old) TProjectList::SetNodeLabel(c.node, label);
     }
     EXPECT_EQ(a.title, Cp("Новое имя"_cp));
-    EXPECT_EQ(form.memtexts[2].name, "n.pua");
-    EXPECT_EQ(form.memtexts[0].name, Cp("главный.pua"_cp));
+    EXPECT_EQ(mainWindow.memtexts[2].name, "n.pua");
+    EXPECT_EQ(mainWindow.memtexts[0].name, Cp("главный.pua"_cp));
     EXPECT_EQ(a.node, Cp("главный.pua"_cp));
-    EXPECT_EQ(form.memtexts[1].name, kNew);  // the other project's module of the same name
+    EXPECT_EQ(mainWindow.memtexts[1].name, kNew);  // the other project's module of the same name
     EXPECT_EQ(Windows(), (std::vector<std::string>{Cp("главный.pua/1"_cp), kNew + "/2"}));
     EXPECT_FALSE(a.modified);
 }
@@ -198,82 +198,82 @@ TEST_F(Commands, RenameRules) {
 TEST_F(Commands, DeleteRules) {
     New("a");
     New("b");  // current
-    form.memtexts.push_back({{"x"}, "m.pua", 1});
-    project& a = form.projects[0];
-    project& b = form.projects[1];
-    form.list.AddChildNode(a.modulesnode, "m.pua", kImageFile);
-    form.list.AddChildNode(b.contentnode, "c.png", kImageFile);
+    mainWindow.memtexts.push_back({{"x"}, "m.pua", 1});
+    project& a = mainWindow.projects[0];
+    project& b = mainWindow.projects[1];
+    mainWindow.list.AddChildNode(a.modulesnode, "m.pua", kImageFile);
+    mainWindow.list.AddChildNode(b.contentnode, "c.png", kImageFile);
     auto press = [&](QTreeWidgetItem* node) {
-        form.RzTreeView1->clearSelection();
+        mainWindow.projectTree->clearSelection();
         node->setSelected(true);
-        form.RzTreeView1KeyUp(Qt::Key_Delete);
+        mainWindow.TreeKeyReleased(Qt::Key_Delete);
     };
     press(b.mainnode->child(0));  // the current project's main module stays
     press(b.modulesnode);         // group nodes stay
     press(b.projectnode);         // roots stay
-    EXPECT_EQ(form.memtexts[1].name, kNew);
+    EXPECT_EQ(mainWindow.memtexts[1].name, kNew);
     EXPECT_EQ(b.mainnode->childCount(), 1);
     press(b.contentnode->child(0));
     EXPECT_EQ(b.contentnode->childCount(), 0);
     press(a.modulesnode->child(0));
-    EXPECT_EQ(form.memtexts[2].name, std::string(1, '\x03'));
-    EXPECT_TRUE(form.memtexts[2].lines.empty());
+    EXPECT_EQ(mainWindow.memtexts[2].name, std::string(1, '\x03'));
+    EXPECT_TRUE(mainWindow.memtexts[2].lines.empty());
     press(a.mainnode->child(0));  // another project's main module goes
     EXPECT_EQ(a.mainnode->childCount(), 0);
-    EXPECT_EQ(form.memtexts[0].name, std::string(1, '\x03'));
-    EXPECT_EQ(form.list.FindModuleText(kNew, 1), -1);
+    EXPECT_EQ(mainWindow.memtexts[0].name, std::string(1, '\x03'));
+    EXPECT_EQ(mainWindow.list.FindModuleText(kNew, 1), -1);
 }
 
 TEST_F(Commands, DoubleClickOnAnotherProjectsModule) {
     New("a");
-    form.memtexts.push_back({{Cp("текст"_cp)}, "m.pua", 1});
-    form.list.AddChildNode(form.projects[0].modulesnode, "m.pua", kImageFile);
-    form.list.AddChildNode(form.projects[0].contentnode, "c.png", kImageFile);
+    mainWindow.memtexts.push_back({{Cp("текст"_cp)}, "m.pua", 1});
+    mainWindow.list.AddChildNode(mainWindow.projects[0].modulesnode, "m.pua", kImageFile);
+    mainWindow.list.AddChildNode(mainWindow.projects[0].contentnode, "c.png", kImageFile);
     New("b");
-    form.projects[1].node = kNew;
+    mainWindow.projects[1].node = kNew;
     auto click = [&](QTreeWidgetItem* node) {
-        form.RzTreeView1->clearSelection();
+        mainWindow.projectTree->clearSelection();
         node->setSelected(true);
-        form.RzTreeView1DblClick();
+        mainWindow.TreeDoubleClicked();
     };
-    click(form.projects[0].contentnode->child(0));
-    EXPECT_EQ(form.current, 1);
-    EXPECT_TRUE(form.projects[0].projectnode->font(0).bold());
-    EXPECT_FALSE(form.projects[1].projectnode->font(0).bold());
-    EXPECT_EQ(form.projects[1].node, "");
+    click(mainWindow.projects[0].contentnode->child(0));
+    EXPECT_EQ(mainWindow.current, 1);
+    EXPECT_TRUE(mainWindow.projects[0].projectnode->font(0).bold());
+    EXPECT_FALSE(mainWindow.projects[1].projectnode->font(0).bold());
+    EXPECT_EQ(mainWindow.projects[1].node, "");
     EXPECT_EQ(Windows().size(), 2u);  // content opens nothing
 
-    click(form.projects[0].modulesnode->child(0));
+    click(mainWindow.projects[0].modulesnode->child(0));
     EXPECT_EQ(Windows().front(), "m.pua/1");
-    EXPECT_EQ(form.Editors->Windows()[0]->SynEdit1->Lines(), TStringList{Cp("текст"_cp)});
-    EXPECT_EQ(form.projects[0].node, "m.pua");
-    click(form.projects[0].modulesnode);  // a group node: nothing
+    EXPECT_EQ(mainWindow.Editors->Windows()[0]->editor->Lines(), TStringList{Cp("текст"_cp)});
+    EXPECT_EQ(mainWindow.projects[0].node, "m.pua");
+    click(mainWindow.projects[0].modulesnode);  // a group node: nothing
     EXPECT_EQ(Windows().size(), 3u);
 }
 
 TEST_F(Commands, FindAndReplaceFromTheMenu) {
     New("a");
-    TForm2* w = form.Editors->Windows()[0];
-    w->SynEdit1->setText(QStringLiteral("кот кот"));
-    w->SynEdit1->SetCaretXY(0, 0);
-    form.MainMenu1Change();
-    form.N20->trigger();
-    ASSERT_TRUE(form.FindReplace->LSFindDialogW1->isVisible());
-    EXPECT_EQ(form.findpos, 1);
-    form.FindReplace->LSFindDialogW1->SetFindText(QStringLiteral("кот"));
-    form.FindReplace->LSFindDialogW1->findNextButton->click();
-    EXPECT_EQ(form.findpos, 5);  // the hit at the caret is passed over
-    EXPECT_EQ(w->SynEdit1->selectedText(), QStringLiteral("кот"));
+    TEditorWindow* w = mainWindow.Editors->Windows()[0];
+    w->editor->setText(QStringLiteral("кот кот"));
+    w->editor->SetCaretXY(0, 0);
+    mainWindow.UpdateMenuItems();
+    mainWindow.findAction->trigger();
+    ASSERT_TRUE(mainWindow.FindReplace->findDialog->isVisible());
+    EXPECT_EQ(mainWindow.findpos, 1);
+    mainWindow.FindReplace->findDialog->SetFindText(QStringLiteral("кот"));
+    mainWindow.FindReplace->findDialog->findNextButton->click();
+    EXPECT_EQ(mainWindow.findpos, 5);  // the hit at the caret is passed over
+    EXPECT_EQ(w->editor->selectedText(), QStringLiteral("кот"));
 
-    form.N21->trigger();
-    TLSReplaceDialogW& replace = *form.FindReplace->LSReplaceDialogW1;
+    mainWindow.replaceAction->trigger();
+    TReplaceDialog& replace = *mainWindow.FindReplace->replaceDialog;
     ASSERT_TRUE(replace.isVisible());
     replace.SetFindText(QStringLiteral("кот"));
     replace.SetReplaceText(QStringLiteral("кошка"));
     replace.replaceAllButton->click();
     // The selected hit is the first replaced; the passes go on after it only.
-    EXPECT_EQ(w->SynEdit1->Lines(), TStringList{Cp("кот кошка"_cp)});
+    EXPECT_EQ(w->editor->Lines(), TStringList{Cp("кот кошка"_cp)});
     EXPECT_TRUE(w->edited);
-    form.FindReplace->LSFindDialogW1->hide();
+    mainWindow.FindReplace->findDialog->hide();
     replace.hide();
 }

@@ -13,18 +13,18 @@ protected:
     // subfolder, a content file and typed text in its main module.
     void MakeProject() {
         New("p");
-        form.N14Click();
-        form3.Edit1->setText(QStringLiteral("Квест & <\"кухня\">"));
-        form3.Edit2->setText(QStringLiteral("Автор"));
-        form3.Button1Click();
+        mainWindow.ShowProperties();
+        propertiesDialog.titleEdit->setText(QStringLiteral("Квест & <\"кухня\">"));
+        propertiesDialog.authorEdit->setText(QStringLiteral("Автор"));
+        propertiesDialog.OkClicked();
         dialogs.answers = {Cp("lib\\утилиты.pua"_cp)};
-        Run([&] { form.N8Click(); });
-        form.memtexts.back().lines = {Cp("function f(x)"_cp), "end"};
+        Run([&] { mainWindow.CreateModule(); });
+        mainWindow.memtexts.back().lines = {Cp("function f(x)"_cp), "end"};
         Spit(dir.path / "кухня.png", "PNG");
         dialogs.answers = {(dir.path / "кухня.png").string()};
-        Run([&] { form.N9Click(); });
-        form.Editors->Windows()[0]->SynEdit1->setText(QStringLiteral("p(\"Привет\")\n"));
-        form.list.SortTree();
+        Run([&] { mainWindow.AddContent(); });
+        mainWindow.Editors->Windows()[0]->editor->setText(QStringLiteral("p(\"Привет\")\n"));
+        mainWindow.list.SortTree();
     }
 
     const TStringList kLines = {
@@ -40,25 +40,25 @@ protected:
 
 TEST_F(ProjectFile, FirstSaveWritesEveryFileAndReadsBack) {
     MakeProject();
-    TForm2* window = form.Editors->Windows()[0];
+    TEditorWindow* window = mainWindow.Editors->Windows()[0];
     ASSERT_TRUE(window->edited);
     dialogs.answers = {(dir.path / "p" / "квест").string()};  // typed without extension
     Asked();
-    Run([&] { form.N3Click(); });
+    Run([&] { mainWindow.SaveCurrentProject(); });
     EXPECT_EQ(Asked(), std::vector<std::string>{"save: " + Cp("KESTRUN Проект|*.xml"_cp)});
-    EXPECT_EQ(form.SaveDialog1.initialDir, (dir.path / "p").string());
+    EXPECT_EQ(mainWindow.saveDialog.initialDir, (dir.path / "p").string());
     const fs::path file = dir.path / "p" / "квест.xml";
     EXPECT_EQ(Slurp(file), JoinLines(kLines));
     EXPECT_EQ(Slurp(dir.path / "p" / "новый.pua"), Cp("p(\"Привет\")\r\n\r\n"_cp));
     EXPECT_EQ(Slurp(dir.path / "p" / "lib" / "утилиты.pua"), "function f(x)\r\nend\r\n");
     EXPECT_FALSE(window->edited);
-    EXPECT_FALSE(form.projects[0].modified);
-    EXPECT_EQ(form.projects[0].filename, file.string());
+    EXPECT_FALSE(mainWindow.projects[0].modified);
+    EXPECT_EQ(mainWindow.projects[0].filename, file.string());
 
     // Read back: the same project, sorted, with its texts.
-    Run([&] { ReadProjectFile(form.Host(), file.string(), true); });
-    ASSERT_EQ(form.projects.size(), 2u);
-    const project& q = form.projects[1];
+    Run([&] { ReadProjectFile(mainWindow.Host(), file.string(), true); });
+    ASSERT_EQ(mainWindow.projects.size(), 2u);
+    const project& q = mainWindow.projects[1];
     EXPECT_EQ(q.number, 2);
     EXPECT_EQ(q.title, Cp("Квест & <\"кухня\">"_cp));
     EXPECT_EQ(q.author, Cp("Автор"_cp));
@@ -66,13 +66,13 @@ TEST_F(ProjectFile, FirstSaveWritesEveryFileAndReadsBack) {
     EXPECT_EQ(q.dir, (dir.path / "p").string() + "/");
     EXPECT_FALSE(q.modified);
     EXPECT_EQ(Labels(q.projectnode), (std::vector<std::string>{MainGroupLabel(), ContentGroupLabel(), ModulesGroupLabel()}));
-    EXPECT_EQ(form.memtexts[form.list.FindModuleText(kNew, 2)].lines, (TStringList{Cp("p(\"Привет\")"_cp), ""}));
-    EXPECT_EQ(form.memtexts[form.list.FindModuleText(Cp("lib\\утилиты.pua"_cp), 2)].lines,
+    EXPECT_EQ(mainWindow.memtexts[mainWindow.list.FindModuleText(kNew, 2)].lines, (TStringList{Cp("p(\"Привет\")"_cp), ""}));
+    EXPECT_EQ(mainWindow.memtexts[mainWindow.list.FindModuleText(Cp("lib\\утилиты.pua"_cp), 2)].lines,
               (TStringList{"function f(x)", "end"}));
     EXPECT_EQ(Windows().front(), kNew + "/2");
-    EXPECT_TRUE(form.Editors->Windows()[0]->isMaximized());
+    EXPECT_TRUE(mainWindow.Editors->Windows()[0]->isMaximized());
     // Written again, it is the same file.
-    Run([&] { form.N3Click(); });
+    Run([&] { mainWindow.SaveCurrentProject(); });
     EXPECT_EQ(Slurp(file), JoinLines(kLines));
 }
 
@@ -80,26 +80,26 @@ TEST_F(ProjectFile, SaveAsIntoAnotherFolder) {
     MakeProject();
     fs::create_directories(dir.path / "other");
     dialogs.answers = {(dir.path / "p" / "a.xml").string(), (dir.path / "other" / "b.v1").string()};
-    Run([&] { form.N3Click(); });
-    Run([&] { form.N13Click(); });  // always asks, even with a file name
+    Run([&] { mainWindow.SaveCurrentProject(); });
+    Run([&] { mainWindow.SaveProjectAs(); });  // always asks, even with a file name
     EXPECT_EQ(Slurp(dir.path / "other" / "b.v1"), JoinLines(kLines));  // a dot: nothing appended
     EXPECT_TRUE(fs::exists(dir.path / "other" / "lib" / "утилиты.pua"));
     EXPECT_TRUE(fs::exists(dir.path / "other" / "новый.pua"));
     EXPECT_FALSE(fs::exists(dir.path / "other" / "кухня.png"));  // content stays where it is
-    EXPECT_EQ(form.projects[0].dir, (dir.path / "p").string());
-    EXPECT_EQ(form.projects[0].filename, (dir.path / "other" / "b.v1").string());
+    EXPECT_EQ(mainWindow.projects[0].dir, (dir.path / "p").string());
+    EXPECT_EQ(mainWindow.projects[0].filename, (dir.path / "other" / "b.v1").string());
 }
 
 TEST_F(ProjectFile, InterruptedSaveLeavesEveryFileWhole) {
     MakeProject();
     const fs::path file = dir.path / "p" / "a.xml";
     dialogs.answers = {file.string()};
-    Run([&] { form.N3Click(); });
+    Run([&] { mainWindow.SaveCurrentProject(); });
     const std::string before = Slurp(file);
     const std::string moduleBefore = Slurp(dir.path / "p" / "новый.pua");
-    form.memtexts[0].lines = {"changed"};
-    form.memtexts.back().lines = {"changed too"};
-    form.Editors->Windows()[0]->close();
+    mainWindow.memtexts[0].lines = {"changed"};
+    mainWindow.memtexts.back().lines = {"changed too"};
+    mainWindow.Editors->Windows()[0]->close();
     QApplication::processEvents();
 
     // The second module's rename fails: the first is written, the rest old.
@@ -109,7 +109,7 @@ TEST_F(ProjectFile, InterruptedSaveLeavesEveryFileWhole) {
     SetWriteFaultHook([](const char* step) {
         if (std::string(step) == "rename" && ++renames == 2) throw Exception("disk full");
     });
-    Run([&] { form.N3Click(); });
+    Run([&] { mainWindow.SaveCurrentProject(); });
     SetWriteFaultHook(nullptr);
     EXPECT_EQ(Asked(), std::vector<std::string>{"error: disk full"});
     EXPECT_EQ(Slurp(dir.path / "p" / "новый.pua"), "changed\r\n");
@@ -124,20 +124,20 @@ TEST_F(ProjectFile, WindowsProjectOpensAsItIs) {
     // CR LF and LF module files, backslashes and code-page names.
     fs::copy(Kitchen(), dir.path / "kitchen", fs::copy_options::recursive);
     dialogs.answers = {(dir.path / "kitchen" / "квест.xml").string()};
-    Run([&] { form.N2Click(); });
+    Run([&] { mainWindow.OpenProject(); });
     EXPECT_TRUE(Asked().size() == 1);  // only the open dialog
-    ASSERT_EQ(form.projects.size(), 1u);
-    const project& p = form.projects[0];
+    ASSERT_EQ(mainWindow.projects.size(), 1u);
+    const project& p = mainWindow.projects[0];
     EXPECT_EQ(p.title, Cp("Кухонный квест & Ко"_cp));
     EXPECT_EQ(Labels(p.mainnode), std::vector<std::string>{Cp("главный.pua"_cp)});
     EXPECT_EQ(Labels(p.modulesnode), (std::vector<std::string>{"lib\\util.pua", Cp("комнаты.pua"_cp)}));
     EXPECT_EQ(Labels(p.contentnode), std::vector<std::string>{Cp("картинки\\кухня.png"_cp)});
-    const TStringList& util = form.memtexts[form.list.FindModuleText("lib\\util.pua", 1)].lines;
+    const TStringList& util = mainWindow.memtexts[mainWindow.list.FindModuleText("lib\\util.pua", 1)].lines;
     ASSERT_GE(util.size(), 3u);
     EXPECT_EQ(util[2], "end");
     EXPECT_EQ(Windows(), std::vector<std::string>{Cp("главный.pua/1"_cp)});
     // Saved here, it stays a Windows project file.
-    Run([&] { form.N3Click(); });
+    Run([&] { mainWindow.SaveCurrentProject(); });
     EXPECT_EQ(Slurp(dir.path / "kitchen" / "lib" / "util.pua").find("\r\n") != std::string::npos, true);
     EXPECT_EQ(Slurp(dir.path / "kitchen" / "квест.xml"), Slurp(Kitchen() / "квест.xml"));
 }
@@ -159,18 +159,18 @@ TEST_F(ProjectFile, ReadingFailuresAddNothing) {
     for (const auto& c : cases) {
         Spit(p / "bad.xml", c.xml);
         Asked();
-        Run([&] { ReadProjectFile(form.Host(), (p / "bad.xml").string(), true); });
+        Run([&] { ReadProjectFile(mainWindow.Host(), (p / "bad.xml").string(), true); });
         const auto asked = Asked();
         ASSERT_EQ(asked.size(), 1u) << c.name;
         EXPECT_EQ(asked[0].substr(0, c.error.size()), c.error) << c.name;
-        EXPECT_EQ(form.projects.size(), 1u) << c.name;
-        EXPECT_EQ(form.RzTreeView1->topLevelItemCount(), 1) << c.name;
-        EXPECT_EQ(form.memtexts.size(), 1u) << c.name;
-        EXPECT_EQ(form.current, 1) << c.name;
-        EXPECT_TRUE(form.projects[0].projectnode->font(0).bold()) << c.name;
+        EXPECT_EQ(mainWindow.projects.size(), 1u) << c.name;
+        EXPECT_EQ(mainWindow.projectTree->topLevelItemCount(), 1) << c.name;
+        EXPECT_EQ(mainWindow.memtexts.size(), 1u) << c.name;
+        EXPECT_EQ(mainWindow.current, 1) << c.name;
+        EXPECT_TRUE(mainWindow.projects[0].projectnode->font(0).bold()) << c.name;
     }
-    Run([&] { ReadProjectFile(form.Host(), (p / "none.xml").string(), true); });
-    EXPECT_EQ(form.projects.size(), 1u);
+    Run([&] { ReadProjectFile(mainWindow.Host(), (p / "none.xml").string(), true); });
+    EXPECT_EQ(mainWindow.projects.size(), 1u);
 }
 
 TEST_F(ProjectFile, FlagsAndOddContentAreSkipped) {
@@ -180,13 +180,13 @@ TEST_F(ProjectFile, FlagsAndOddContentAreSkipped) {
          "<?xml version=\"1.0\"?>\n<!-- comment -->\n<project title=\"t\">\n  <?pi x?>\n"
          "  <file flag=\"Main\">m.pua</file>\n  <file>m.pua</file>\n  <file flag=\"\">m.pua</file>\n"
          "  <other flag=\"module\">m.pua</other>\n  <!-- c -->\n  <file flag=\"module\">m.pua</file>\n</project>\n");
-    Run([&] { ReadProjectFile(form.Host(), (p / "a.xml").string(), true); });
-    Run([&] { ReadProjectFile(form.Host(), (p / "a.xml").string(), true); });
+    Run([&] { ReadProjectFile(mainWindow.Host(), (p / "a.xml").string(), true); });
+    Run([&] { ReadProjectFile(mainWindow.Host(), (p / "a.xml").string(), true); });
     EXPECT_TRUE(Asked().empty());
-    ASSERT_EQ(form.projects.size(), 2u);  // the same file twice: two projects
-    EXPECT_EQ(form.projects[1].number, 2);
-    EXPECT_EQ(form.projects[1].title, "t");
-    EXPECT_EQ(form.projects[0].mainnode->childCount(), 0);
-    EXPECT_EQ(Labels(form.projects[0].modulesnode), std::vector<std::string>{"m.pua"});
+    ASSERT_EQ(mainWindow.projects.size(), 2u);  // the same file twice: two projects
+    EXPECT_EQ(mainWindow.projects[1].number, 2);
+    EXPECT_EQ(mainWindow.projects[1].title, "t");
+    EXPECT_EQ(mainWindow.projects[0].mainnode->childCount(), 0);
+    EXPECT_EQ(Labels(mainWindow.projects[0].modulesnode), std::vector<std::string>{"m.pua"});
     EXPECT_TRUE(Windows().empty());  // no main module, no window
 }

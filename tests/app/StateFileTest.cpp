@@ -22,8 +22,8 @@ protected:
     }
 
     void Restore(const std::string& state) {
-        Spit(form.statefile, state);
-        form.FormActivate();
+        Spit(mainWindow.statefile, state);
+        mainWindow.WindowActivated();
     }
 };
 
@@ -32,11 +32,11 @@ protected:
 TEST_F(StateFile, OneProjectWithoutWindowsIsNineLines) {
     project& p = New("p");
     p.node = Cp("новый.pua"_cp);
-    form.Editors->Windows()[0]->close();
+    mainWindow.Editors->Windows()[0]->close();
     QApplication::processEvents();
     p.modulesnode->setExpanded(true);
-    form.WriteStateFile(form.statefile);
-    const TStringList lines = LoadLinesFromFile(form.statefile);
+    mainWindow.WriteStateFile(mainWindow.statefile);
+    const TStringList lines = LoadLinesFromFile(mainWindow.statefile);
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines[0], "<state>");
     EXPECT_EQ(lines[1], "<project number=\"1\" dir=\"" + codepage::FromUtf8((dir.path / "p").string()) +
@@ -48,7 +48,7 @@ TEST_F(StateFile, OneProjectWithoutWindowsIsNineLines) {
     EXPECT_EQ(lines[6], "</project>");
     EXPECT_EQ(lines[7].rfind("<mainwindow leftside=\"", 0), 0u);
     EXPECT_EQ(lines[8], "</state>");
-    EXPECT_EQ(Slurp(form.statefile).substr(0, 9), "<state>\r\n");
+    EXPECT_EQ(Slurp(mainWindow.statefile).substr(0, 9), "<state>\r\n");
 }
 
 TEST_F(StateFile, RestoresProjectsUnderTheirNumbersWithBranchesAndWindows) {
@@ -69,61 +69,61 @@ TEST_F(StateFile, RestoresProjectsUnderTheirNumbersWithBranchesAndWindows) {
             "<mainwindow/>\r\n"
             "</state>\r\n");
     EXPECT_TRUE(Asked().empty());
-    EXPECT_FALSE(form.firstactivate);
-    ASSERT_EQ(form.projects.size(), 2u);
-    EXPECT_EQ(form.projects[0].number, 2);
-    EXPECT_EQ(form.projects[1].number, 3);
-    EXPECT_EQ(form.projects[0].title, "A & <");
-    EXPECT_EQ(form.current, 3);
-    EXPECT_TRUE(form.projects[1].projectnode->font(0).bold());
-    EXPECT_EQ(form.memtexts[0].number, 2);
-    EXPECT_EQ(form.memtexts[1].number, 3);
-    EXPECT_TRUE(form.projects[0].projectnode->isExpanded());
-    EXPECT_FALSE(form.projects[0].modulesnode->isExpanded());
-    EXPECT_TRUE(form.projects[1].modulesnode->isExpanded());
-    EXPECT_FALSE(form.projects[1].projectnode->isExpanded());
+    EXPECT_FALSE(mainWindow.firstactivate);
+    ASSERT_EQ(mainWindow.projects.size(), 2u);
+    EXPECT_EQ(mainWindow.projects[0].number, 2);
+    EXPECT_EQ(mainWindow.projects[1].number, 3);
+    EXPECT_EQ(mainWindow.projects[0].title, "A & <");
+    EXPECT_EQ(mainWindow.current, 3);
+    EXPECT_TRUE(mainWindow.projects[1].projectnode->font(0).bold());
+    EXPECT_EQ(mainWindow.memtexts[0].number, 2);
+    EXPECT_EQ(mainWindow.memtexts[1].number, 3);
+    EXPECT_TRUE(mainWindow.projects[0].projectnode->isExpanded());
+    EXPECT_FALSE(mainWindow.projects[0].modulesnode->isExpanded());
+    EXPECT_TRUE(mainWindow.projects[1].modulesnode->isExpanded());
+    EXPECT_FALSE(mainWindow.projects[1].projectnode->isExpanded());
 
     // The window listed last ends up in front; all are maximized.
     EXPECT_EQ(Windows(), (std::vector<std::string>{"a.pua/2", "b.pua/3"}));
-    TForm2* wa = form.Editors->Windows()[0];
-    TForm2* wb = form.Editors->Windows()[1];
-    EXPECT_EQ(wa->SynEdit1->Lines(), (TStringList{"a1", "a2", "a3"}));
+    TEditorWindow* wa = mainWindow.Editors->Windows()[0];
+    TEditorWindow* wb = mainWindow.Editors->Windows()[1];
+    EXPECT_EQ(wa->editor->Lines(), (TStringList{"a1", "a2", "a3"}));
     EXPECT_TRUE(wa->isMaximized());
     int line, col;
-    wa->SynEdit1->CaretXY(line, col);
+    wa->editor->CaretXY(line, col);
     EXPECT_EQ(line, 1);
     EXPECT_EQ(col, 6);  // beyond the end of "a2"
-    wb->SynEdit1->CaretXY(line, col);
+    wb->editor->CaretXY(line, col);
     EXPECT_EQ(line, 1);  // clamped to the last line
     EXPECT_EQ(col, 0);
 
-    EXPECT_EQ(form.size(), QSize(256, 256));
-    EXPECT_EQ(form.pos(), QPoint(0, 0));
-    EXPECT_EQ(form.Splitter1->sizes().value(0), 0);
+    EXPECT_EQ(mainWindow.size(), QSize(256, 256));
+    EXPECT_EQ(mainWindow.pos(), QPoint(0, 0));
+    EXPECT_EQ(mainWindow.splitter->sizes().value(0), 0);
 
     // A double click on a restored module opens it with its number.
-    form.RzTreeView1->clearSelection();
-    form.projects[1].mainnode->child(0)->setSelected(true);
-    form.projects[1].node.clear();
-    form.RzTreeView1DblClick();
+    mainWindow.projectTree->clearSelection();
+    mainWindow.projects[1].mainnode->child(0)->setSelected(true);
+    mainWindow.projects[1].node.clear();
+    mainWindow.TreeDoubleClicked();
     EXPECT_EQ(Windows().front(), "b.pua/3");
 }
 
 TEST_F(StateFile, WrittenAndReadBackWithTextsThatNeedEscaping) {
     const std::string a = SavedProject("a", "t", {"x"});
-    Run([&] { ReadProjectFile(form.Host(), a, true); });
-    form.projects[0].node = "a.pua";
+    Run([&] { ReadProjectFile(mainWindow.Host(), a, true); });
+    mainWindow.projects[0].node = "a.pua";
     std::string title = Cp("Кв & <\"о\">"_cp);
     std::string label = title;
-    form.RzTreeView1Edited(form.projects[0].projectnode, "t", label);
-    TProjectList::SetNodeLabel(form.projects[0].projectnode, label);
-    form.projects[0].projectnode->setExpanded(true);
-    form.WriteStateFile(form.statefile);
-    EXPECT_NE(Slurp(form.statefile).find(Cp("name=\"Кв &amp; &lt;&quot;о&quot;&gt;\" expanded=\"-1\""_cp)),
+    mainWindow.TreeLabelEdited(mainWindow.projects[0].projectnode, "t", label);
+    TProjectList::SetNodeLabel(mainWindow.projects[0].projectnode, label);
+    mainWindow.projects[0].projectnode->setExpanded(true);
+    mainWindow.WriteStateFile(mainWindow.statefile);
+    EXPECT_NE(Slurp(mainWindow.statefile).find(Cp("name=\"Кв &amp; &lt;&quot;о&quot;&gt;\" expanded=\"-1\""_cp)),
               std::string::npos);
 
-    TForm1 second(&dialogs);
-    second.statefile = form.statefile;
+    TMainWindow second(&dialogs);
+    second.statefile = mainWindow.statefile;
     Run([&] { second.ReadStateFile(second.statefile); });
     EXPECT_TRUE(Asked().empty());
     ASSERT_EQ(second.projects.size(), 1u);
@@ -151,17 +151,17 @@ TEST_F(StateFile, FailuresEndTheRestoreWhereTheyOccur) {
     };
     for (const auto& c : cases) {
         TScriptedDialogs d;
-        TForm1 f(&d);
-        f.statefile = form.statefile;
+        TMainWindow f(&d);
+        f.statefile = mainWindow.statefile;
         Spit(f.statefile, "<state>" + c.body + "</state>");
-        f.FormActivate();
+        f.WindowActivated();
         ASSERT_EQ(d.asked.size(), 1u) << c.name;
         EXPECT_EQ(d.asked[0].substr(0, 7 + c.error.size()), "error: " + c.error) << c.name;
         EXPECT_EQ(f.projects.size(), c.projects) << c.name;
         EXPECT_TRUE(f.firstactivate) << c.name;
     }
-    fs::remove(form.statefile);
-    form.FormActivate();
+    fs::remove(mainWindow.statefile);
+    mainWindow.WindowActivated();
     ASSERT_EQ(dialogs.asked.size(), 1u);
     EXPECT_EQ(dialogs.asked[0].rfind("error: " + Cp("Не удается открыть файл"_cp), 0), 0u);
 }
@@ -169,49 +169,49 @@ TEST_F(StateFile, FailuresEndTheRestoreWhereTheyOccur) {
 TEST_F(StateFile, ARetryOpensNothingTwiceAndAStubbornFileSpeaksOnce) {
     const std::string a = SavedProject("a", "A", {"x"});
     const std::string b = SavedProject("b", "B", {"y"});
-    Spit(form.statefile, "<state><project number=\"1\" filename=\"" + a + "\"></project>"
+    Spit(mainWindow.statefile, "<state><project number=\"1\" filename=\"" + a + "\"></project>"
                          "<project number=\"2\" filename=\"" + b + "\"></project>"
                          "<mainwindow width=\"wide\"/></state>");
-    for (int i = 0; i < 3; ++i) form.FormActivate();
+    for (int i = 0; i < 3; ++i) mainWindow.WindowActivated();
     EXPECT_EQ(Asked().size(), 1u);
-    EXPECT_EQ(form.projects.size(), 2u);  // each opened once
-    EXPECT_TRUE(form.firstactivate);
+    EXPECT_EQ(mainWindow.projects.size(), 2u);  // each opened once
+    EXPECT_TRUE(mainWindow.firstactivate);
 
-    Spit(form.statefile, "<state><project number=\"1\" filename=\"" + a + "\"></project>"
+    Spit(mainWindow.statefile, "<state><project number=\"1\" filename=\"" + a + "\"></project>"
                          "<project number=\"2\" filename=\"" + b + "\"></project></state>");
-    form.FormActivate();
+    mainWindow.WindowActivated();
     EXPECT_TRUE(Asked().empty());
-    EXPECT_FALSE(form.firstactivate);
-    EXPECT_EQ(form.projects.size(), 2u);
+    EXPECT_FALSE(mainWindow.firstactivate);
+    EXPECT_EQ(mainWindow.projects.size(), 2u);
 }
 
 TEST_F(StateFile, EndToEndThroughTheRealWindow) {
     const fs::path folder = dir.path / "p";
-    form.show();
+    mainWindow.show();
     QApplication::processEvents();  // the first activation: no state file yet
     Asked();
     New("p");
     dialogs.answers = {"lib\\m.pua"};
-    Run([&] { form.N8Click(); });
-    form.projects[0].modulesnode->setExpanded(true);
-    form.projects[0].projectnode->setExpanded(true);
-    form.memtexts[1].lines = {"function g()", "end"};
-    form.OpenModule("lib\\m.pua", 1);
-    TForm2* main = form.FindEditorWindow(kNew, 1, false);
-    main->SynEdit1->setText(QStringLiteral("pln(\"Привет\")\nstr"));
-    main->SynEdit1->SetCaretXY(1, 2);
+    Run([&] { mainWindow.CreateModule(); });
+    mainWindow.projects[0].modulesnode->setExpanded(true);
+    mainWindow.projects[0].projectnode->setExpanded(true);
+    mainWindow.memtexts[1].lines = {"function g()", "end"};
+    mainWindow.OpenModule("lib\\m.pua", 1);
+    TEditorWindow* main = mainWindow.FindEditorWindow(kNew, 1, false);
+    main->editor->setText(QStringLiteral("pln(\"Привет\")\nstr"));
+    main->editor->SetCaretXY(1, 2);
     dialogs.answers = {(folder / "квест").string()};
     Asked();
-    Run([&] { form.N3Click(); });
+    Run([&] { mainWindow.SaveCurrentProject(); });
     EXPECT_EQ(Asked().size(), 1u);
-    EXPECT_TRUE(form.close());
+    EXPECT_TRUE(mainWindow.close());
     EXPECT_TRUE(Asked().empty());
-    ASSERT_TRUE(fs::exists(form.statefile));
-    const std::string statefile = form.statefile;
+    ASSERT_TRUE(fs::exists(mainWindow.statefile));
+    const std::string statefile = mainWindow.statefile;
     owned.reset();
 
     TScriptedDialogs d2;
-    TForm1 again(&d2);
+    TMainWindow again(&d2);
     again.statefile = statefile;
     again.show();
     QApplication::processEvents();
@@ -227,14 +227,14 @@ TEST_F(StateFile, EndToEndThroughTheRealWindow) {
     ASSERT_EQ(again.Editors->Windows().size(), 2u);
     // Restored in the order written, each brought to the front in turn: the
     // window active at the close is listed first and so ends up behind.
-    TForm2* front = again.Editors->Windows()[0];
-    TForm2* behind = again.Editors->Windows()[1];
+    TEditorWindow* front = again.Editors->Windows()[0];
+    TEditorWindow* behind = again.Editors->Windows()[1];
     EXPECT_EQ(front->Caption(), "lib\\m.pua");
-    EXPECT_EQ(front->SynEdit1->Lines(), (TStringList{"function g()", "end"}));
+    EXPECT_EQ(front->editor->Lines(), (TStringList{"function g()", "end"}));
     EXPECT_EQ(behind->Caption(), kNew);
-    EXPECT_EQ(behind->SynEdit1->Lines(), (TStringList{Cp("pln(\"Привет\")"_cp), "str"}));
+    EXPECT_EQ(behind->editor->Lines(), (TStringList{Cp("pln(\"Привет\")"_cp), "str"}));
     int line, col;
-    behind->SynEdit1->CaretXY(line, col);
+    behind->editor->CaretXY(line, col);
     EXPECT_EQ(line, 1);
     EXPECT_EQ(col, 2);
 }

@@ -25,8 +25,8 @@ protected:
     TStringList baseitems, baseinserts, basekeywords;
 
     void Context(TEditorContext& c) override {
-        c.refreshVocabulary = [this](TForm2* w) { Refresh(w); };
-        c.completionTarget = [this](TForm2* w) { proposal.SetEditor(w->SynEdit1); };
+        c.refreshVocabulary = [this](TEditorWindow* w) { Refresh(w); };
+        c.completionTarget = [this](TEditorWindow* w) { proposal.SetEditor(w->editor); };
     }
 
     void SetUp() override {
@@ -42,7 +42,7 @@ protected:
         EditorFixture::TearDown();
     }
 
-    void Refresh(TForm2* w) { vocabulary.RefreshVocabulary(w, baseitems, baseinserts, basekeywords); }
+    void Refresh(TEditorWindow* w) { vocabulary.RefreshVocabulary(w, baseitems, baseinserts, basekeywords); }
 
     // A project with its group nodes and one file node per module, in the
     // given order; the modules' texts are scanned as reading a project does.
@@ -68,25 +68,25 @@ protected:
         return number;
     }
 
-    TForm2* Open(const std::string& module, int number) {
+    TEditorWindow* Open(const std::string& module, int number) {
         windows->OpenModule(module, number);
-        TForm2* w = windows->FindEditorWindow(module, number, false);
-        w->SynEdit1->setFocus();
+        TEditorWindow* w = windows->FindEditorWindow(module, number, false);
+        w->editor->setFocus();
         return w;
     }
 
-    static void Type(TForm2* w, const std::string& codePageText) {
+    static void Type(TEditorWindow* w, const std::string& codePageText) {
         for (QChar c : ToQt(codePageText)) {
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(w->SynEdit1, &press);
+            QApplication::sendEvent(w->editor, &press);
         }
     }
 
-    static void Key(TForm2* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    static void Key(TEditorWindow* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QKeyEvent press(QEvent::KeyPress, key, mods, key == Qt::Key_Space ? QStringLiteral(" ") : QString());
-        QApplication::sendEvent(w->SynEdit1, &press);
+        QApplication::sendEvent(w->editor, &press);
         QKeyEvent release(QEvent::KeyRelease, key, mods);
-        QApplication::sendEvent(w->SynEdit1, &release);
+        QApplication::sendEvent(w->editor, &release);
     }
 
     std::vector<std::string> ShownItems() const {
@@ -95,13 +95,13 @@ protected:
         return out;
     }
 
-    static std::string Line(TForm2* w, std::size_t n) { return w->SynEdit1->Lines().at(n); }
+    static std::string Line(TEditorWindow* w, std::size_t n) { return w->editor->Lines().at(n); }
 };
 
 TEST_F(Completion, FiltersByTheTypedWordAndInsertsTheItemText) {
     int a = AddProject("A", {{"m.pua", {""}}});
-    TForm2* w = Open("m.pua", a);
-    ASSERT_EQ(proposal.Editor(), w->SynEdit1);
+    TEditorWindow* w = Open("m.pua", a);
+    ASSERT_EQ(proposal.Editor(), w->editor);
 
     Type(w, "x = string.f");
     Key(w, Qt::Key_Space, Qt::ControlModifier);
@@ -122,13 +122,13 @@ TEST_F(Completion, FiltersByTheTypedWordAndInsertsTheItemText) {
     Key(w, Qt::Key_Return);
     EXPECT_FALSE(proposal.Active());
     EXPECT_EQ(Line(w, 0), "x = string.format");
-    EXPECT_EQ(w->SynEdit1->Lines().size(), 1u);  // Enter chose, it made no new line
+    EXPECT_EQ(w->editor->Lines().size(), 1u);  // Enter chose, it made no new line
     EXPECT_TRUE(w->edited);
 }
 
 TEST_F(Completion, EndOfTokenCharactersEscapeAndLeavingTheWord) {
     int a = AddProject("A", {{"m.pua", {""}}});
-    TForm2* w = Open("m.pua", a);
+    TEditorWindow* w = Open("m.pua", a);
 
     Type(w, "str");
     Key(w, Qt::Key_Space, Qt::ControlModifier);
@@ -157,13 +157,13 @@ TEST_F(Completion, EndOfTokenCharactersEscapeAndLeavingTheWord) {
     EXPECT_TRUE(proposal.Shown().empty());
     Key(w, Qt::Key_Return);  // nothing to choose: Enter breaks the line
     EXPECT_FALSE(proposal.Active());
-    EXPECT_EQ(w->SynEdit1->Lines(), (TStringList{"string.byte zzz", ""}));
+    EXPECT_EQ(w->editor->Lines(), (TStringList{"string.byte zzz", ""}));
 }
 
 TEST_F(Completion, CyrillicRoomNamesAreChosenWhole) {
     int a = AddProject("A", {{"m.pua", {Cp(":Кухня"_cp), "function f(x)"}}});
-    TForm2* w = Open("m.pua", a);
-    w->SynEdit1->SetLines({""});
+    TEditorWindow* w = Open("m.pua", a);
+    w->editor->SetLines({""});
     Type(w, Cp("pln(Ку"_cp));
     Key(w, Qt::Key_Space, Qt::ControlModifier);
     ASSERT_EQ(ShownItems(), (std::vector<std::string>{Cp("Кухня"_cp)}));
@@ -176,13 +176,13 @@ TEST_F(Completion, CyrillicRoomNamesAreChosenWhole) {
 
 TEST_F(Completion, FollowsTheLastActivatedEditor) {
     int a = AddProject("A", {{"m.pua", {""}}, {"n.pua", {""}}});
-    TForm2* m = Open("m.pua", a);
-    TForm2* n = Open("n.pua", a);
-    EXPECT_EQ(proposal.Editor(), n->SynEdit1);
+    TEditorWindow* m = Open("m.pua", a);
+    TEditorWindow* n = Open("n.pua", a);
+    EXPECT_EQ(proposal.Editor(), n->editor);
     Type(n, "p");
     Key(n, Qt::Key_Space, Qt::ControlModifier);
     EXPECT_TRUE(proposal.Active());
-    proposal.SetEditor(m->SynEdit1);  // what activating m does
+    proposal.SetEditor(m->editor);  // what activating m does
     EXPECT_FALSE(proposal.Active());
     Type(m, "pl");
     Key(m, Qt::Key_Space, Qt::ControlModifier);
@@ -201,8 +201,8 @@ TEST_F(Completion, RefreshKeepsOnlyTheCurrentProjectsDeclarations) {
     // The tree as it stands when the refresh starts (reading sorts it).
     QTreeWidgetItem* modules = list.Current()->modulesnode;
     modules->sortChildren(0, Qt::DescendingOrder);
-    TForm2* w = Open("z.pua", a);
-    w->SynEdit1->SetLines({"function typed(y)"});
+    TEditorWindow* w = Open("z.pua", a);
+    w->editor->SetLines({"function typed(y)"});
     w->edited = false;
 
     Refresh(w);

@@ -22,7 +22,7 @@ class EditorWindows : public EditorFixture {
 protected:
     int refreshes = 0;
 
-    void Context(TEditorContext& c) override { c.refreshVocabulary = [this](TForm2*) { ++refreshes; }; }
+    void Context(TEditorContext& c) override { c.refreshVocabulary = [this](TEditorWindow*) { ++refreshes; }; }
 
     // A project with one module text.
     int AddProject(const std::string& title, const std::string& module, TStringList lines) {
@@ -34,24 +34,24 @@ protected:
         return list.projects[std::size_t(i)].number;
     }
 
-    static void Type(TForm2* w, const QString& text) {
-        w->SynEdit1->setFocus();
+    static void Type(TEditorWindow* w, const QString& text) {
+        w->editor->setFocus();
         for (QChar c : text) {
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(w->SynEdit1, &press);
+            QApplication::sendEvent(w->editor, &press);
         }
     }
 
-    static void Key(TForm2* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    static void Key(TEditorWindow* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QKeyEvent press(QEvent::KeyPress, key, mods);
-        QApplication::sendEvent(w->SynEdit1, &press);
+        QApplication::sendEvent(w->editor, &press);
         QKeyEvent release(QEvent::KeyRelease, key, mods);
-        QApplication::sendEvent(w->SynEdit1, &release);
+        QApplication::sendEvent(w->editor, &release);
     }
 
     std::vector<std::string> Order() {
         std::vector<std::string> out;
-        for (TForm2* w : windows->Windows()) out.push_back(w->Caption() + "/" + std::to_string(w->Tag()));
+        for (TEditorWindow* w : windows->Windows()) out.push_back(w->Caption() + "/" + std::to_string(w->Tag()));
         return out;
     }
 };
@@ -61,7 +61,7 @@ protected:
 TEST_F(EditorWindows, KeyTableRunsTheEditorsCommands) {
     int a = AddProject("P", "m.pua", {"x"});
     windows->OpenModule("m.pua", a);
-    TSynEdit* e = windows->Windows()[0]->SynEdit1;
+    TSynEdit* e = windows->Windows()[0]->editor;
     QsciCommandSet* set = e->standardCommands();
     const int C = Qt::CTRL, S = Qt::SHIFT, A = Qt::ALT;
     struct Case { int key; QsciCommand::Command command; };
@@ -102,8 +102,8 @@ TEST_F(EditorWindows, KeyTableRunsTheEditorsCommands) {
 TEST_F(EditorWindows, KeysOutsideScintillasMap) {
     int a = AddProject("P", "m.pua", {"first", "second (x)", "third"});
     windows->OpenModule("m.pua", a);
-    TForm2* w = windows->Windows()[0];
-    TSynEdit* e = w->SynEdit1;
+    TEditorWindow* w = windows->Windows()[0];
+    TSynEdit* e = w->editor;
     e->SetCaretXY(1, 0);
     Key(w, Qt::Key_3, Qt::ControlModifier | Qt::ShiftModifier);  // set bookmark 3
     e->SetCaretXY(2, 0);
@@ -134,7 +134,7 @@ TEST_F(EditorWindows, KeysOutsideScintillasMap) {
 TEST_F(EditorWindows, SettingsAndGutterCountingFromZero) {
     int a = AddProject("P", "m.pua", {"a", "b"});
     windows->OpenModule("m.pua", a);
-    TSynEdit* e = windows->Windows()[0]->SynEdit1;
+    TSynEdit* e = windows->Windows()[0]->editor;
     EXPECT_EQ(e->tabWidth(), 8);
     EXPECT_TRUE(e->autoIndent());
     EXPECT_FALSE(e->indentationsUseTabs());
@@ -167,8 +167,8 @@ TEST_F(EditorWindows, LinesComeBackByteForByte) {
 TEST_F(EditorWindows, WhatEntersIsInTheCodePage) {
     int a = AddProject("P", "m.pua", {"  a  "});
     windows->OpenModule("m.pua", a);
-    TForm2* w = windows->Windows()[0];
-    TSynEdit* e = w->SynEdit1;
+    TEditorWindow* w = windows->Windows()[0];
+    TSynEdit* e = w->editor;
     EXPECT_FALSE(w->edited);
     QApplication::clipboard()->setText(QStringLiteral("я中😀ё"));
     e->SetCaretXY(0, 5);
@@ -182,13 +182,13 @@ TEST_F(EditorWindows, WhatEntersIsInTheCodePage) {
 TEST_F(EditorWindows, TrailingBlanksGoOnlyFromEditedLines) {
     int a = AddProject("P", "m.pua", {"one  ", "two  ", "three  "});
     windows->OpenModule("m.pua", a);
-    TForm2* w = windows->Windows()[0];
-    w->SynEdit1->SetCaretXY(1, 5);
+    TEditorWindow* w = windows->Windows()[0];
+    w->editor->SetCaretXY(1, 5);
     Type(w, QStringLiteral("x "));
-    w->SynEdit1->SetCaretXY(2, 0);  // leaving the line trims it in view too
+    w->editor->SetCaretXY(2, 0);  // leaving the line trims it in view too
     QApplication::processEvents();
-    EXPECT_EQ(w->SynEdit1->Lines(), (TStringList{"one  ", "two  x", "three  "}));
-    EXPECT_EQ(w->SynEdit1->text(1), QStringLiteral("two  x\n"));
+    EXPECT_EQ(w->editor->Lines(), (TStringList{"one  ", "two  x", "three  "}));
+    EXPECT_EQ(w->editor->text(1), QStringLiteral("two  x\n"));
 }
 
 TEST_F(EditorWindows, CloseQuestionWithEachAnswer) {
@@ -205,7 +205,7 @@ TEST_F(EditorWindows, CloseQuestionWithEachAnswer) {
         dialogs.asked.clear();
         int n = AddProject("P", Cp("модуль.pua"_cp), {"old"});
         windows->OpenModule(Cp("модуль.pua"_cp), n);
-        TForm2* w = windows->Windows()[0];
+        TEditorWindow* w = windows->Windows()[0];
         if (c.typed) Type(w, QStringLiteral("new "));
         if (*c.answer) dialogs.answers = {c.answer};
         EXPECT_EQ(w->close(), c.closes) << c.answer;
@@ -234,9 +234,9 @@ TEST_F(EditorWindows, ExitQuestionMarksTheWindowsOwnProject) {
     windows->OpenModule("m.pua", a);
     windows->OpenModule("m.pua", b);
     list.SetCurrentProject(b);
-    TForm2* wa = windows->FindEditorWindow("m.pua", a, false);
+    TEditorWindow* wa = windows->FindEditorWindow("m.pua", a, false);
     Type(wa, QStringLiteral("1"));
-    TForm2* wb = windows->FindEditorWindow("m.pua", b, false);
+    TEditorWindow* wb = windows->FindEditorWindow("m.pua", b, false);
     Type(wb, QStringLiteral("2"));
 
     dialogs.answers = {"cancel", "yes"};  // wb is first: most recently activated
@@ -262,19 +262,19 @@ TEST_F(EditorWindows, LookupAndOrderWithASharedModuleName) {
     windows->OpenModule(name, a);
     windows->OpenModule(name, b);
     EXPECT_EQ(Order(), (std::vector<std::string>{name + "/2", name + "/1"}));
-    EXPECT_EQ(windows->FindEditorWindow(name, a, false)->SynEdit1->Lines(), TStringList{"a"});
+    EXPECT_EQ(windows->FindEditorWindow(name, a, false)->editor->Lines(), TStringList{"a"});
     EXPECT_EQ(Order(), (std::vector<std::string>{name + "/1", name + "/2"}));
     EXPECT_EQ(windows->FindEditorWindow(name, -1, false)->Tag(), a);  // the more recently activated
     EXPECT_EQ(windows->FindEditorWindow(name, 3, false), nullptr);
     EXPECT_EQ(windows->FindEditorWindow(Cp("Новый.pua"_cp), -1, false), nullptr);
 
     // Opening again: one window, its text kept even when the entry differs.
-    TForm2* wb = windows->FindEditorWindow(name, b, false);
+    TEditorWindow* wb = windows->FindEditorWindow(name, b, false);
     Type(wb, QStringLiteral("x"));
     list.memtexts[1].lines = {"changed"};
     windows->OpenModule(name, b);
     EXPECT_EQ(windows->Windows().size(), 2u);
-    EXPECT_EQ(wb->SynEdit1->Lines(), TStringList{"xb"});
+    EXPECT_EQ(wb->editor->Lines(), TStringList{"xb"});
     EXPECT_TRUE(wb->edited);
 
     // A name of another project only: nothing happens.

@@ -50,7 +50,7 @@ protected:
     }
 
     // A current project with one module open in its window.
-    TForm2* Open(const char* module, const char* text) {
+    TEditorWindow* Open(const char* module, const char* text) {
         int i = list.AppendProject();
         project& p = list.projects[std::size_t(i)];
         p.number = list.NextProjectNumber();
@@ -60,38 +60,38 @@ protected:
         return windows->FindEditorWindow(codepage::FromUtf8(module), p.number, false);
     }
 
-    static long At(TForm2* w, int line, int column) {
-        long start = w->SynEdit1->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-        return w->SynEdit1->SendScintilla(Sci::SCI_POSITIONRELATIVE, static_cast<unsigned long>(start), long(column));
+    static long At(TEditorWindow* w, int line, int column) {
+        long start = w->editor->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+        return w->editor->SendScintilla(Sci::SCI_POSITIONRELATIVE, static_cast<unsigned long>(start), long(column));
     }
 
     // Selects characters from..to of a line; the caret at `from`.
-    static void Select(TForm2* w, int line, int from, int to) {
-        w->SynEdit1->SendScintilla(Sci::SCI_SETSEL, static_cast<unsigned long>(At(w, line, to)), At(w, line, from));
+    static void Select(TEditorWindow* w, int line, int from, int to) {
+        w->editor->SendScintilla(Sci::SCI_SETSEL, static_cast<unsigned long>(At(w, line, to)), At(w, line, from));
     }
 
     // "line:from-to" of the selection, in characters.
-    static std::string Selection(TForm2* w) {
+    static std::string Selection(TEditorWindow* w) {
         auto where = [w](long pos) {
-            const TSynEdit* e = w->SynEdit1;
+            const TSynEdit* e = w->editor;
             long line = e->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos));
             long start = e->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
             return std::make_pair(line, e->SendScintilla(Sci::SCI_COUNTCHARACTERS, static_cast<unsigned long>(start), pos));
         };
-        const auto [l1, c1] = where(w->SynEdit1->SendScintilla(Sci::SCI_GETSELECTIONSTART));
-        const auto [l2, c2] = where(w->SynEdit1->SendScintilla(Sci::SCI_GETSELECTIONEND));
+        const auto [l1, c1] = where(w->editor->SendScintilla(Sci::SCI_GETSELECTIONSTART));
+        const auto [l2, c2] = where(w->editor->SendScintilla(Sci::SCI_GETSELECTIONEND));
         std::string s = std::to_string(l1) + ":" + std::to_string(c1) + "-";
         if (l2 != l1) s += std::to_string(l2) + ":";
         return s + std::to_string(c2);
     }
 
-    static std::string Text(TForm2* w) {
+    static std::string Text(TEditorWindow* w) {
         std::string out;
-        for (const auto& l : w->SynEdit1->Lines()) out += (out.empty() ? "" : "\n") + codepage::ToUtf8(l);
+        for (const auto& l : w->editor->Lines()) out += (out.empty() ? "" : "\n") + codepage::ToUtf8(l);
         return out;
     }
 
-    void Type(TLSFindDialogW* d, const char* findText, bool whole) {
+    void Type(TFindDialog* d, const char* findText, bool whole) {
         d->SetFindText(QString::fromUtf8(findText));
         d->SetWholeWord(whole);
     }
@@ -173,7 +173,7 @@ const Scenario kScenarios[] = {
 TEST_F(FindReplace, Scenarios) {
     for (const Scenario& s : kScenarios) {
         SCOPED_TRACE(s.name);
-        TForm2* w = Open(s.name, s.text);
+        TEditorWindow* w = Open(s.name, s.text);
         ASSERT_NE(w, nullptr);
         Select(w, s.line, s.from, s.to);
         findpos = 0;
@@ -184,15 +184,15 @@ TEST_F(FindReplace, Scenarios) {
             const Press& p = s.presses[i];
             SCOPED_TRACE("press " + std::to_string(i + 1));
             switch (p.button) {
-            case 'S': find->N20Click(); break;
+            case 'S': find->ShowFind(); break;
             case 'F':
-                Type(find->LSFindDialogW1, p.findText, p.wholeWord);
-                find->LSFindDialogW1->findNextButton->click();
+                Type(find->findDialog, p.findText, p.wholeWord);
+                find->findDialog->findNextButton->click();
                 break;
             default:
-                Type(find->LSReplaceDialogW1, p.findText, p.wholeWord);
-                find->LSReplaceDialogW1->SetReplaceText(QString::fromUtf8(p.replaceText));
-                (p.button == 'R' ? find->LSReplaceDialogW1->replaceButton : find->LSReplaceDialogW1->replaceAllButton)
+                Type(find->replaceDialog, p.findText, p.wholeWord);
+                find->replaceDialog->SetReplaceText(QString::fromUtf8(p.replaceText));
+                (p.button == 'R' ? find->replaceDialog->replaceButton : find->replaceDialog->replaceAllButton)
                     ->click();
             }
             if (p.text) text = p.text;
@@ -205,7 +205,7 @@ TEST_F(FindReplace, Scenarios) {
         }
         // The whole-word option never changes the dialog's own text.
         if (s.presses.back().button == 'F') {
-            EXPECT_EQ(find->LSFindDialogW1->FindText(), QString::fromUtf8(s.presses.back().findText));
+            EXPECT_EQ(find->findDialog->FindText(), QString::fromUtf8(s.presses.back().findText));
         }
         delete w;
     }
@@ -213,36 +213,36 @@ TEST_F(FindReplace, Scenarios) {
 }
 
 TEST_F(FindReplace, ReplaceTextOutsideTheCodePageEntersAsQuestionMarks) {
-    TForm2* w = Open("м.pua", "ab");
-    Type(find->LSReplaceDialogW1, "a", false);
-    find->LSReplaceDialogW1->SetReplaceText(QString::fromUtf8("ŝ\r\n"));
-    find->LSReplaceDialogW1->replaceButton->click();
+    TEditorWindow* w = Open("м.pua", "ab");
+    Type(find->replaceDialog, "a", false);
+    find->replaceDialog->SetReplaceText(QString::fromUtf8("ŝ\r\n"));
+    find->replaceDialog->replaceButton->click();
     EXPECT_EQ(Text(w), "?\nb");  // and a line break as the editor's own
 }
 
 TEST_F(FindReplace, ReplaceAllIsOneUndoStep) {
-    TForm2* w = Open("м.pua", "дом и дом\nдом");
-    Type(find->LSReplaceDialogW1, "дом", false);
-    find->LSReplaceDialogW1->SetReplaceText(QString::fromUtf8("кот"));
-    find->LSReplaceDialogW1->replaceAllButton->click();
+    TEditorWindow* w = Open("м.pua", "дом и дом\nдом");
+    Type(find->replaceDialog, "дом", false);
+    find->replaceDialog->SetReplaceText(QString::fromUtf8("кот"));
+    find->replaceDialog->replaceAllButton->click();
     EXPECT_EQ(Text(w), "кот и кот\nкот");
     EXPECT_TRUE(w->edited);
-    w->SynEdit1->undo();
+    w->editor->undo();
     EXPECT_EQ(Text(w), "дом и дом\nдом");
-    w->SynEdit1->redo();
+    w->editor->redo();
     EXPECT_EQ(Text(w), "кот и кот\nкот");
 }
 
 TEST_F(FindReplace, WithoutTargetWindowNothingHappens) {
-    TForm2* w = Open("м.pua", "абв абв");
-    Type(find->LSFindDialogW1, "абв", false);
-    Type(find->LSReplaceDialogW1, "абв", false);
+    TEditorWindow* w = Open("м.pua", "абв абв");
+    Type(find->findDialog, "абв", false);
+    Type(find->replaceDialog, "абв", false);
     auto pressAll = [&] {
         findpos = 7;
-        find->N20Click();
-        find->LSFindDialogW1->findNextButton->click();
-        find->LSReplaceDialogW1->replaceButton->click();
-        find->LSReplaceDialogW1->replaceAllButton->click();
+        find->ShowFind();
+        find->findDialog->findNextButton->click();
+        find->replaceDialog->replaceButton->click();
+        find->replaceDialog->replaceAllButton->click();
         EXPECT_EQ(findpos, 7);
         EXPECT_EQ(dialogs.beeps, 0);
         EXPECT_TRUE(dialogs.asked.empty());
@@ -260,33 +260,33 @@ TEST_F(FindReplace, WithoutTargetWindowNothingHappens) {
 }
 
 TEST_F(FindReplace, TheTargetFollowsTheCurrentModule) {
-    TForm2* a = Open("а.pua", "кот кот");
+    TEditorWindow* a = Open("а.pua", "кот кот");
     const int number = a->Tag();
     list.memtexts.push_back({Lines("ёж кот"), codepage::FromUtf8("б.pua"), number});
     windows->OpenModule(codepage::FromUtf8("б.pua"), number);
-    TForm2* b = windows->FindEditorWindow(codepage::FromUtf8("б.pua"), number, false);
-    Type(find->LSFindDialogW1, "кот", false);
+    TEditorWindow* b = windows->FindEditorWindow(codepage::FromUtf8("б.pua"), number, false);
+    Type(find->findDialog, "кот", false);
 
     windows->FindEditorWindow(a->Caption(), number, false);  // the user activates a
-    find->LSFindDialogW1->findNextButton->click();
+    find->findDialog->findNextButton->click();
     EXPECT_EQ(findpos, 1);
     EXPECT_EQ(Selection(a), "0:0-3");
     windows->FindEditorWindow(b->Caption(), number, false);  // then b: its position counts on
-    find->LSFindDialogW1->findNextButton->click();
+    find->findDialog->findNextButton->click();
     EXPECT_EQ(findpos, 4);
     EXPECT_EQ(Selection(b), "0:3-6");
 }
 
 TEST_F(FindReplace, Dialogs) {
-    TForm2* w = Open("м.pua", "абв");
-    TLSReplaceDialogW* r = find->LSReplaceDialogW1;
+    TEditorWindow* w = Open("м.pua", "абв");
+    TReplaceDialog* r = find->replaceDialog;
     // Nothing to press without a find text, and an empty text is never found.
-    EXPECT_FALSE(find->LSFindDialogW1->findNextButton->isEnabled());
+    EXPECT_FALSE(find->findDialog->findNextButton->isEnabled());
     EXPECT_FALSE(r->replaceButton->isEnabled());
     EXPECT_FALSE(r->replaceAllButton->isEnabled());
-    find->LSFindDialogW1Find(*find->LSFindDialogW1);
+    find->FindNext(*find->findDialog);
     r->replaceAll = true;
-    find->LSReplaceDialogW1Replace(*r);
+    find->ReplaceFromDialog(*r);
     EXPECT_EQ(dialogs.beeps, 2);
     EXPECT_EQ(Text(w), "абв");
 
@@ -295,10 +295,10 @@ TEST_F(FindReplace, Dialogs) {
     r->SetReplaceText(QStringLiteral("в"));
     r->SetWholeWord(true);
     r->matchCaseBox->setChecked(true);
-    find->N21Click();
+    find->ShowReplace();
     r->cancelButton->click();
     EXPECT_FALSE(r->isVisible());
-    find->N21Click();
+    find->ShowReplace();
     EXPECT_TRUE(r->isVisible());
     EXPECT_EQ(r->FindText(), QString(255, QChar(0x0431)));
     EXPECT_EQ(r->ReplaceText(), QStringLiteral("в"));

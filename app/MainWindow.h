@@ -26,40 +26,40 @@ class QMenuBar;
 class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TForm3;
+class TPropertiesDialog;
 
-class TForm1 : public QMainWindow {
+class TMainWindow : public QMainWindow {
     Q_OBJECT
 public:
     // `dialogs`: where questions go (tests pass scripted ones); nullptr: Qt's.
-    explicit TForm1(TDialogs* dialogs = nullptr, QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit TMainWindow(TDialogs* dialogs = nullptr, QWidget* parent = nullptr);
+    ~TMainWindow() override;
 
     TDialogs& Dialogs() { return *dialogs_; }
 
     // Components.
-    QSplitter* Splitter1;    // between the tree and the editor area
-    QTreeWidget* RzTreeView1;  // the project tree
-    QMdiArea* ClientArea;    // the frame of the editor windows
-    QMenuBar* MainMenu1;
-    QMenu* PopupMenu1;       // the tree's pop-up menu
-    std::vector<QIcon> ImageList1;
-    TFileDialog OpenDialog1;  // open project, add module, add content
-    TFileDialog SaveDialog1;  // save as
-    TForm3* Form3 = nullptr;  // the properties dialog, made at start-up beside this window
-    TSynGeneralSyn SynGeneralSyn1;  // the one highlighter of every editor window
+    QSplitter* splitter;    // between the tree and the editor area
+    QTreeWidget* projectTree;  // the project tree
+    QMdiArea* editorArea;    // the frame of the editor windows
+    QMenuBar* mainMenu;
+    QMenu* treeMenu;       // the tree's pop-up menu
+    std::vector<QIcon> treeImages;
+    TFileDialog openDialog;  // open project, add module, add content
+    TFileDialog saveDialog;  // save as
+    TPropertiesDialog* propertiesDialog = nullptr;  // the properties dialog, made at start-up beside this window
+    TSynGeneralSyn highlighter;  // the one highlighter of every editor window
 
     // Menu items, as the menus show them.
-    QAction *N4, *N10, *N2, *N3, *N13, *N7, *N8, *N5, *N6, *N9, *N14;  // "Проект"
-    QAction *N16, *N17, *N18, *N19, *N20, *N21;                         // "Правка"
-    QAction *N1, *N11, *N12, *N15;                                      // pop-up
+    QAction *projectMenuAction, *newProjectAction, *openProjectAction, *saveProjectAction, *saveProjectAsAction, *moduleMenuAction, *createModuleAction, *addModuleAction, *contentMenuAction, *addContentAction, *propertiesAction;  // "Проект"
+    QAction *editMenuAction, *copyAction, *cutAction, *pasteAction, *findAction, *replaceAction;                         // "Правка"
+    QAction *treeAddContentAction, *treeCreateModuleAction, *treeAddModuleAction, *treeCloseProjectAction;                                      // pop-up
 
     // Fields.
     int findpos = 0;             // position of the last find hit
     TProjectList list;           // open projects, their module texts and the current one
     marray& memtexts;            // = list.memtexts
     TVocabulary vocabulary;      // the completion item and insert lists, the module scan
-    std::unique_ptr<TSynCompletionProposal> SynCompletionProposal1;  // the one completion pop-up
+    std::unique_ptr<TSynCompletionProposal> completion;  // the one completion pop-up
     bool firstactivate = false;  // true until the workspace state has been restored
     parray& projects;            // = list.projects
     TStringList baseitems;       // the completion item list as built in
@@ -77,30 +77,30 @@ public:
     std::string statefile;
 
     // Handlers.
-    void FormCreate();
-    void FormActivate();
+    void Initialize();
+    void WindowActivated();
     // The close sequence; `canClose` false keeps the window open.
-    void FormClose(bool& canClose);
-    void MainMenu1Change();
-    void PopupMenu1Popup();
-    void N10Click();  // new project
-    void N2Click();   // open project file
-    void N3Click();   // save
-    void N13Click();  // save as
-    void N8Click();   // create module
-    void N5Click();   // add module
-    void N9Click();   // add content
-    void N14Click();  // properties
-    void N15Click();  // close project
-    void N20Click();  // find
-    void N21Click();  // replace
-    void RzTreeView1DblClick();
+    void ConfirmClose(bool& canClose);
+    void UpdateMenuItems();
+    void PrepareTreeMenu();
+    void NewProject();  // new project
+    void OpenProject();   // open project file
+    void SaveCurrentProject();   // save
+    void SaveProjectAs();  // save as
+    void CreateModule();   // create module
+    void AddModule();   // add module
+    void AddContent();   // add content
+    void ShowProperties();  // properties
+    void CloseProject();  // close project
+    void ShowFind();  // find
+    void ShowReplace();  // replace
+    void TreeDoubleClicked();
     // The end of an in-place label edit; `label` may be set back to `oldLabel`.
-    void RzTreeView1Edited(QTreeWidgetItem* node, const std::string& oldLabel, std::string& label);
-    void RzTreeView1KeyUp(int key);
+    void TreeLabelEdited(QTreeWidgetItem* node, const std::string& oldLabel, std::string& label);
+    void TreeKeyReleased(int key);
 
-    // Makes `form3` the properties dialog of this window.
-    void AttachForm3(TForm3* form3);
+    // Makes `dialog` the properties dialog of this window.
+    void AttachPropertiesDialog(TPropertiesDialog* dialog);
     // The command host the handlers run the workspace commands with.
     TCommandHost& Host() { return host_; }
 
@@ -113,13 +113,13 @@ public:
     void SaveProject(const std::string& filename);
 
     void SetCurrentProject(std::int32_t number) { list.SetCurrentProject(number); }
-    TForm2* FindEditorWindow(std::string_view caption, int tag, bool create) {
+    TEditorWindow* FindEditorWindow(std::string_view caption, int tag, bool create) {
         return Editors->FindEditorWindow(caption, tag, create);
     }
     void OpenModule(std::string_view name, int number) { Editors->OpenModule(name, number); }
     void CloseProjectEditors(int number) { Editors->CloseProjectEditors(number); }
     // The vocabulary refresh for an editor window (Enter in the editor).
-    void RefreshVocabulary(TForm2* window);
+    void RefreshVocabulary(TEditorWindow* window);
 
     // The selected tree node, or nullptr.
     QTreeWidgetItem* SelectedNode() const;
@@ -136,7 +136,7 @@ private:
     void BuildMenus();
     void BuildTree();
     // Connects a menu item to a handler run inside the error guard.
-    void Wire(QAction* item, void (TForm1::*handler)());
+    void Wire(QAction* item, void (TMainWindow::*handler)());
 
     TCommandHost host_;                      // what the workspace commands work with
     TStateHost stateHost_;                   // what the state file is written from and read into

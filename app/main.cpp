@@ -1,8 +1,8 @@
 // KESTRUNIDE: start-up.
 #include <QApplication>
 
-#include "app/Unit1.h"
-#include "dialogs/Unit3.h"
+#include "app/MainWindow.h"
+#include "dialogs/PropertiesDialog.h"
 #include "platform/ErrorGuard.h"
 
 namespace {
@@ -28,10 +28,10 @@ public:
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
     TApplication::setApplicationName(QStringLiteral("KESTRUNIDE"));
-    TForm1 form1;
-    app.dialogs = &form1.Dialogs();
-    TForm3 form3;
-    form1.AttachForm3(&form3);
-    form1.show();
+    TMainWindow mainWindow;
+    app.dialogs = &mainWindow.Dialogs();
+    TPropertiesDialog propertiesDialog;
+    mainWindow.AttachPropertiesDialog(&propertiesDialog);
+    mainWindow.show();
     return app.exec();
 }

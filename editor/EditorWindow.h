@@ -1,5 +1,5 @@
 #pragma once
-// TForm2: an editor window, one per opened module, a child window of the main
+// TEditorWindow: an editor window, one per opened module, a child window of the main
 // window's frame. Its caption is the module's name, its tag the number of the
 // module's project; together they identify it (see EditorWindows.h).
 //
@@ -26,20 +26,20 @@ struct TEditorContext {
     // Makes a lexer for a new editor (the shared highlighter's adapter).
     std::function<QsciLexer*(QsciScintilla*)> makeLexer;
     // The vocabulary refresh, run when Enter is released in an editor.
-    std::function<void(class TForm2*)> refreshVocabulary;
+    std::function<void(class TEditorWindow*)> refreshVocabulary;
     // The editor that the completion pop-up serves from now on.
-    std::function<void(class TForm2*)> completionTarget;
+    std::function<void(class TEditorWindow*)> completionTarget;
     // A window has been activated or is about to go (for the windows' order).
-    std::function<void(class TForm2*)> activated;
-    std::function<void(class TForm2*)> closing;
+    std::function<void(class TEditorWindow*)> activated;
+    std::function<void(class TEditorWindow*)> closing;
 };
 
-class TForm2 : public QMdiSubWindow {
+class TEditorWindow : public QMdiSubWindow {
     Q_OBJECT
 public:
-    TForm2(const TEditorContext& context, QWidget* parent = nullptr);
+    TEditorWindow(const TEditorContext& context, QWidget* parent = nullptr);
 
-    TSynEdit* SynEdit1;   // the module's text
+    TSynEdit* editor;   // the module's text
     bool edited = false;  // changed by the user since last taken into the module's entry
 
     const std::string& Caption() const { return caption_; }
@@ -48,11 +48,11 @@ public:
     void SetTag(int tag) { tag_ = tag; }
 
     // Handlers.
-    void FormActivate();
+    void WindowActivated();
     // The close question; false keeps the window open.
-    bool FormClose();
-    void SynEdit1Change();
-    void SynEdit1KeyUp(int key);
+    bool ConfirmClose();
+    void TextChanged();
+    void EditorKeyUp(int key);
 
     // The index of the module's entry (FindModuleText(Caption, Tag)); -1.
     int ModuleEntry() const;
@@ -67,7 +67,7 @@ private:
     void KeepText();
     void ClearCurrentNode();
 
-    friend void ConfirmEditorText(TForm2* window);
+    friend void ConfirmEditorText(TEditorWindow* window);
 
     TEditorContext context_;
     std::string caption_;  // the module's name, in the code page
@@ -75,4 +75,4 @@ private:
 };
 
 // The question asked at program exit for one window; never closes it.
-void ConfirmEditorText(TForm2* window);
+void ConfirmEditorText(TEditorWindow* window);

@@ -1,4 +1,4 @@
-#include "editor/Unit2.h"
+#include "editor/EditorWindow.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -17,60 +17,60 @@ std::string ChangedQuestion(const std::string& caption) {
 
 }  // namespace
 
-TForm2::TForm2(const TEditorContext& context, QWidget* parent)
-    : QMdiSubWindow(parent), SynEdit1(new TSynEdit()), context_(context) {
+TEditorWindow::TEditorWindow(const TEditorContext& context, QWidget* parent)
+    : QMdiSubWindow(parent), editor(new TSynEdit()), context_(context) {
     setAttribute(Qt::WA_DeleteOnClose);  // destroyed after its close handler has returned
-    setWidget(SynEdit1);
+    setWidget(editor);
     resize(627, 447);
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-    if (context_.makeLexer) SynEdit1->setLexer(context_.makeLexer(SynEdit1));
-    SynEdit1->installEventFilter(this);
-    connect(SynEdit1, &QsciScintilla::textChanged, this, [this] { SynEdit1Change(); });
+    if (context_.makeLexer) editor->setLexer(context_.makeLexer(editor));
+    editor->installEventFilter(this);
+    connect(editor, &QsciScintilla::textChanged, this, [this] { TextChanged(); });
 }
 
-void TForm2::SetCaption(std::string_view caption) {
+void TEditorWindow::SetCaption(std::string_view caption) {
     caption_ = std::string(caption);
     setWindowTitle(ToQt(caption_));
 }
 
-int TForm2::ModuleEntry() const { return context_.list ? context_.list->FindModuleText(caption_, tag_) : -1; }
+int TEditorWindow::ModuleEntry() const { return context_.list ? context_.list->FindModuleText(caption_, tag_) : -1; }
 
-void TForm2::FormActivate() {
+void TEditorWindow::WindowActivated() {
     if (context_.activated) context_.activated(this);
     if (context_.completionTarget) context_.completionTarget(this);
     if (project* p = context_.list ? context_.list->Current() : nullptr) p->node = caption_;
 }
 
-void TForm2::SynEdit1Change() {
-    if (!SynEdit1->Filling()) edited = true;
+void TEditorWindow::TextChanged() {
+    if (!editor->Filling()) edited = true;
 }
 
-void TForm2::SynEdit1KeyUp(int key) {
+void TEditorWindow::EditorKeyUp(int key) {
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && context_.refreshVocabulary) context_.refreshVocabulary(this);
 }
 
-bool TForm2::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == SynEdit1 && event->type() == QEvent::KeyRelease) {
+bool TEditorWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editor && event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
         // A held key repeats its press, not its release: one refresh per Enter.
-        if (!key->isAutoRepeat()) Guard(*context_.dialogs, [&] { SynEdit1KeyUp(key->key()); });
+        if (!key->isAutoRepeat()) Guard(*context_.dialogs, [&] { EditorKeyUp(key->key()); });
     }
     return QMdiSubWindow::eventFilter(watched, event);
 }
 
-void TForm2::KeepText() {
+void TEditorWindow::KeepText() {
     if (!context_.list) return;
     int entry = ModuleEntry();
-    if (entry >= 0) context_.list->memtexts[std::size_t(entry)].lines = SynEdit1->Lines();
+    if (entry >= 0) context_.list->memtexts[std::size_t(entry)].lines = editor->Lines();
     int p = context_.list->ProjectIndex(tag_);
     if (p >= 0) context_.list->projects[std::size_t(p)].modified = true;
 }
 
-void TForm2::ClearCurrentNode() {
+void TEditorWindow::ClearCurrentNode() {
     if (project* p = context_.list ? context_.list->Current() : nullptr) p->node.clear();
 }
 
-bool TForm2::FormClose() {
+bool TEditorWindow::ConfirmClose() {
     if (edited) {
         switch (context_.dialogs->Confirm(ChangedQuestion(caption_))) {
         case TAnswer::Yes: KeepText(); break;
@@ -82,9 +82,9 @@ bool TForm2::FormClose() {
     return true;
 }
 
-void TForm2::closeEvent(QCloseEvent* event) {
+void TEditorWindow::closeEvent(QCloseEvent* event) {
     bool close = false;
-    Guard(*context_.dialogs, [&] { close = FormClose(); });
+    Guard(*context_.dialogs, [&] { close = ConfirmClose(); });
     if (!close) {
         event->ignore();
         return;
@@ -93,7 +93,7 @@ void TForm2::closeEvent(QCloseEvent* event) {
     QMdiSubWindow::closeEvent(event);
 }
 
-void ConfirmEditorText(TForm2* window) {
+void ConfirmEditorText(TEditorWindow* window) {
     if (window->edited) {
         switch (window->context_.dialogs->Confirm(ChangedQuestion(window->caption_))) {
         case TAnswer::Yes: window->KeepText(); break;

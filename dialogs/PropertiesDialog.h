@@ -12,19 +12,19 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TForm3 : public QDialog {
+class TPropertiesDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm3(QWidget* parent = nullptr);
+    explicit TPropertiesDialog(QWidget* parent = nullptr);
 
-    QLabel* Label1;
-    QLineEdit* Edit1;  // title
-    QLabel* Label2;
-    QLineEdit* Edit2;  // author
-    QLabel* Label3;
-    QLineEdit* Edit3;  // creation date, shown only
-    QPushButton* Button1;  // "Ок"
-    QPushButton* Button2;  // "Отмена"
+    QLabel* titleLabel;
+    QLineEdit* titleEdit;  // title
+    QLabel* authorLabel;
+    QLineEdit* authorEdit;  // author
+    QLabel* createdLabel;
+    QLineEdit* createdEdit;  // creation date, shown only
+    QPushButton* okButton;  // "Ок"
+    QPushButton* cancelButton;  // "Отмена"
 
     // Run by "Ок" with the title and author typed (code page), before the
     // dialog hides.
@@ -33,9 +33,9 @@ public:
     // Fills the three fields (code page) and shows the dialog, modeless.
     void ShowProject(std::string_view title, std::string_view author, std::string_view created);
 
-    void Button1Click();
-    void Button2Click();
-    void FormDeactivate();
+    void OkClicked();
+    void CancelClicked();
+    void Deactivated();
 
 protected:
     void changeEvent(QEvent* event) override;

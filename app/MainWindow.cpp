@@ -1,0 +1,447 @@
+#include "app/MainWindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDate>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QStyledItemDelegate>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "dialogs/PropertiesDialog.h"
+#include "editor/SynGeneralLexer.h"
+#include "platform/CodePage.h"
+#include "platform/DialogsQt.h"
+#include "platform/CodePageQt.h"
+#include "platform/ErrorGuard.h"
+#include "workspace/ProjectFile.h"
+
+namespace {
+
+// "%s" of a message filled with one text, all in the code page.
+std::string Format(std::string_view pattern, std::string_view arg) {
+    std::string out(pattern);
+    auto at = out.find("%s");
+    if (at != std::string::npos) out.replace(at, 2, arg);
+    return out;
+}
+
+// In-place editing of tree labels: the main window decides, when the edit
+// ends, whether the typed label stands (and what it becomes).
+class TTreeLabelDelegate : public QStyledItemDelegate {
+public:
+    TTreeLabelDelegate(TMainWindow* form) : QStyledItemDelegate(form), form_(form) {}
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        QTreeWidgetItem* node = form_->projectTree->itemFromIndex(index);
+        if (!line || !node) return;
+        const std::string oldLabel = TProjectList::NodeLabel(node);
+        std::string label = FromQt(line->text());
+        if (label == oldLabel) return;
+        Guard(form_->Dialogs(), [&] { form_->TreeLabelEdited(node, oldLabel, label); });
+        if (label == oldLabel) return;
+        TProjectList::SetNodeLabel(node, label);
+        form_->list.SortSiblings(node);
+    }
+
+private:
+    TMainWindow* form_;
+};
+
+}  // namespace
+
+TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
+    : QMainWindow(parent),
+      splitter(new QSplitter(Qt::Horizontal)),
+      projectTree(new QTreeWidget()),
+      editorArea(new QMdiArea()),
+      mainMenu(nullptr),
+      treeMenu(nullptr),
+      treeImages(MakeTreeImages()),
+      list(projectTree, treeImages),
+      memtexts(list.memtexts),
+      vocabulary(highlighter, list),
+      projects(list.projects),
+      current(list.current),
+      dialogs_(dialogs) {
+    if (!dialogs_) {
+        ownDialogs_ = std::make_unique<TQtDialogs>(this);
+        dialogs_ = ownDialogs_.get();
+    }
+    setWindowTitle(QStringLiteral("KESTRUNIDE"));
+    setGeometry(192, 125, 870, 640);
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::Button));
+    setPalette(pal);
+
+    statefile = (QCoreApplication::applicationDirPath() + QStringLiteral("/last.xml")).toStdString();
+
+    openDialog.filter = Cp("TAVELIN Проект|*.xml|Модуль|*.pua|Другие|*.*"_cp);
+    saveDialog.filter = Cp("KESTRUN Проект|*.xml"_cp);
+    saveDialog.save = true;
+
+    BuildTree();
+    editorArea->setViewMode(QMdiArea::SubWindowView);
+    splitter->addWidget(projectTree);
+    splitter->addWidget(editorArea);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setCollapsible(1, false);  // the tree may shrink to nothing, the editors not
+    splitter->setSizes({201, 870 - 201});
+    setCentralWidget(splitter);
+    BuildMenus();
+
+    completion = std::make_unique<TSynCompletionProposal>(vocabulary, Dialogs());
+    TEditorContext context;
+    context.completionTarget = [this](TEditorWindow* w) { completion->SetEditor(w ? w->editor : nullptr); };
+    context.list = &list;
+    context.dialogs = dialogs_;
+    context.makeLexer = [this](QsciScintilla* editor) -> QsciLexer* {
+        return new TSynGeneralLexer(highlighter, editor);
+    };
+    context.refreshVocabulary = [this](TEditorWindow* window) { RefreshVocabulary(window); };
+    Editors = std::make_unique<TEditorWindows>(editorArea, std::move(context));
+    FindReplace = std::make_unique<TFindReplace>(list, *Editors, findpos, *dialogs_, this);
+
+    host_.list = &list;
+    host_.dialogs = dialogs_;
+    host_.openDialog = &openDialog;
+    host_.saveDialog = &saveDialog;
+    host_.openModuleMaximized = [this](std::string_view name, int number) {
+        OpenModule(name, number);
+        if (TEditorWindow* w = FindEditorWindow(name, number, true)) w->showMaximized();
+    };
+    host_.takeEditorTexts = [this](int number) {
+        for (TEditorWindow* w : Editors->Windows()) {
+            if (w->Tag() != number) continue;
+            const int e = list.FindModuleText(w->Caption(), number);
+            if (e < 0) continue;
+            memtexts[std::size_t(e)].lines = w->editor->Lines();
+            w->edited = false;
+        }
+    };
+    host_.openModule = [this](std::string_view name, int number) { OpenModule(name, number); };
+    host_.openNewModule = [this](std::string_view name, int number) {
+        if (TEditorWindow* w = FindEditorWindow(name, number, true)) w->showMaximized();
+    };
+    host_.renameEditor = [this](std::string_view oldName, int number, std::string_view newName) {
+        if (TEditorWindow* w = FindEditorWindow(oldName, number, false)) w->SetCaption(newName);
+    };
+    host_.closeProjectEditors = [this](int number) { CloseProjectEditors(number); };
+    host_.orphanProjectEditors = [this](int number) {
+        for (TEditorWindow* w : Editors->Windows())
+            if (w->Tag() == number) w->SetTag(0);
+    };
+    stateHost_.commands = &host_;
+    stateHost_.editors = Editors.get();
+    stateHost_.mainWindow = [this] {
+        TMainWindowState m;
+        const QRect r = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+        m.leftside = splitter->sizes().value(0);
+        m.width = r.width();
+        m.height = r.height();
+        m.top = pos().y();
+        m.left = pos().x();
+        m.state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+        return m;
+    };
+    stateHost_.setMainWindow = [this](const TMainWindowState& m) {
+        resize(m.width, m.height);
+        move(m.left, m.top);
+        if (m.state == 1) showMinimized();
+        else if (m.state == 2) showMaximized();
+        else if (isMaximized() || isMinimized()) showNormal();
+        const int total = splitter->width();
+        splitter->setSizes({m.leftside, std::max(0, total - m.leftside)});
+    };
+    host_.parseModuleText = [this](const TStringList& lines) { vocabulary.ParseModuleText(lines); };
+    host_.today = [] { return FromQt(QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat)); };
+
+    Initialize();
+}
+
+TMainWindow::~TMainWindow() {
+    // The editor windows' lexers use the highlighter, a member of ours that
+    // dies before Qt deletes our child widgets: the windows go first.
+    for (QMdiSubWindow* sub : editorArea->subWindowList()) delete sub;
+}
+
+void TMainWindow::BuildTree() {
+    projectTree->setHeaderHidden(true);
+    projectTree->setColumnCount(1);
+    projectTree->setIndentation(19);
+    projectTree->setIconSize(QSize(16, 16));
+    projectTree->setSelectionMode(QAbstractItemView::SingleSelection);
+    projectTree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    projectTree->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    projectTree->setSortingEnabled(false);  // sorted only at the moments the commands choose
+    // The selection stays visible while the tree has no focus.
+    QPalette pal = projectTree->palette();
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
+    projectTree->setPalette(pal);
+    projectTree->setItemDelegate(new TTreeLabelDelegate(this));
+    projectTree->installEventFilter(this);
+    connect(projectTree, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (!vocabulary.Scanning()) Guard(Dialogs(), [&] { TreeDoubleClicked(); });
+    });
+    projectTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(projectTree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        Guard(Dialogs(), [&] { ShowTreePopup(pos); });
+    });
+    // Nodes come and go with every command; the five items follow at once so
+    // their shortcuts are right too, not only when the menu opens.
+    auto changed = [this] { Guard(Dialogs(), [&] { UpdateMenuItems(); }); };
+    connect(projectTree->model(), &QAbstractItemModel::rowsInserted, this, changed, Qt::QueuedConnection);
+    connect(projectTree->model(), &QAbstractItemModel::rowsRemoved, this, changed, Qt::QueuedConnection);
+}
+
+void TMainWindow::Wire(QAction* item, void (TMainWindow::*handler)()) {
+    connect(item, &QAction::triggered, this, [this, handler] {
+        // A running scan holds user input back; this covers what slips through.
+        if (vocabulary.Scanning()) return;
+        Guard(Dialogs(), [&] { (this->*handler)(); });
+    });
+}
+
+void TMainWindow::BuildMenus() {
+    mainMenu = menuBar();
+    auto add = [](QMenu* menu, const char* caption) { return menu->addAction(QString::fromUtf8(caption)); };
+
+    QMenu* project = mainMenu->addMenu(QStringLiteral("Проект"));
+    projectMenuAction = project->menuAction();
+    newProjectAction = add(project, "Н&овый");
+    newProjectAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    openProjectAction = add(project, "&Открыть");
+    openProjectAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    saveProjectAction = add(project, "С&охранить");
+    saveProjectAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    saveProjectAsAction = add(project, "С&охранить как");
+    QMenu* module = project->addMenu(QStringLiteral("Модуль"));
+    moduleMenuAction = module->menuAction();
+    createModuleAction = add(module, "Создать");
+    addModuleAction = add(module, "Добавить");
+    QMenu* content = project->addMenu(QStringLiteral("Контент"));
+    contentMenuAction = content->menuAction();
+    addContentAction = add(content, "Добавить");
+    propertiesAction = add(project, "Свойства");
+
+    QMenu* edit = mainMenu->addMenu(QStringLiteral("Правка"));
+    editMenuAction = edit->menuAction();
+    copyAction = add(edit, "Копировать");  // copying, cutting and pasting are the editor's own keys
+    cutAction = add(edit, "Вырезать");
+    pasteAction = add(edit, "Вставить");
+    findAction = add(edit, "Поиск");
+    replaceAction = add(edit, "Замена");
+
+    // The menu reports a change whenever it is about to show its items.
+    connect(project, &QMenu::aboutToShow, this, [this] { Guard(Dialogs(), [&] { UpdateMenuItems(); }); });
+
+    treeMenu = new QMenu(this);
+    treeAddContentAction = add(treeMenu, "Добавить");
+    treeCreateModuleAction = add(treeMenu, "Создать");
+    treeAddModuleAction = add(treeMenu, "Добавить");
+    treeCloseProjectAction = add(treeMenu, "Закрыть");
+
+    Wire(newProjectAction, &TMainWindow::NewProject);
+    Wire(openProjectAction, &TMainWindow::OpenProject);
+    Wire(saveProjectAction, &TMainWindow::SaveCurrentProject);
+    Wire(saveProjectAsAction, &TMainWindow::SaveProjectAs);
+    Wire(createModuleAction, &TMainWindow::CreateModule);
+    Wire(addModuleAction, &TMainWindow::AddModule);
+    Wire(addContentAction, &TMainWindow::AddContent);
+    Wire(propertiesAction, &TMainWindow::ShowProperties);
+    Wire(findAction, &TMainWindow::ShowFind);
+    Wire(replaceAction, &TMainWindow::ShowReplace);
+    Wire(treeAddContentAction, &TMainWindow::AddContent);
+    Wire(treeCreateModuleAction, &TMainWindow::CreateModule);
+    Wire(treeAddModuleAction, &TMainWindow::AddModule);
+    Wire(treeCloseProjectAction, &TMainWindow::CloseProject);
+}
+
+void TMainWindow::Initialize() {
+    vocabulary.LoadFixedVocabulary();
+    baseitems = vocabulary.Items();
+    baseinserts = vocabulary.Inserts();
+    basekeywords = highlighter.KeywordList();
+    firstactivate = true;
+}
+
+void TMainWindow::WindowActivated() {
+    if (!firstactivate || restoring_) return;
+    // Error boxes of the restore activate this window again; that activation
+    // must not start a second restore on top of the first.
+    restoring_ = true;
+    try {
+        ReadStateFile(statefile);
+        firstactivate = false;
+    } catch (...) {
+        // A state file that fails at every activation shows its message once.
+        std::string message = ErrorMessage(std::current_exception());
+        if (message != lastRestoreError_) {
+            lastRestoreError_ = message;
+            Dialogs().ShowError(message);
+        }
+    }
+    restoring_ = false;
+}
+
+void TMainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // Without a window manager no activation may ever be reported; the first
+    // show stands in for it (WindowActivated runs its restore only once).
+    if (firstactivate) QTimer::singleShot(0, this, [this] { Guard(Dialogs(), [&] { WindowActivated(); }); });
+}
+
+void TMainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Guard(Dialogs(), [&] { WindowActivated(); });
+}
+
+void TMainWindow::closeEvent(QCloseEvent* event) {
+    // The window manager's close request is no user input, so it can arrive
+    // while a scan lets messages run: the close waits for the scan to end.
+    if (vocabulary.Scanning()) {
+        event->ignore();
+        vocabulary.AfterScan([this] { close(); });
+        return;
+    }
+    bool canClose = false;
+    if (Guard(Dialogs(), [&] { ConfirmClose(canClose); }) && canClose)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TMainWindow::ConfirmClose(bool& canClose) {
+    canClose = false;
+    // The state is written before any question; its failure does not keep
+    // the user from ending the program.
+    Guard(Dialogs(), [&] { WriteStateFile(statefile); });
+    ConfirmEditorChanges();
+    CloseAllEditors();
+    if (projectTree->topLevelItemCount() > 0) {
+        for (std::size_t i = 0; i < projects.size(); ++i) {
+            SetCurrentProject(projects[i].number);
+            if (!projects[i].modified) continue;
+            TAnswer a = Dialogs().Confirm(Format("Сохранить проект \"%s\"?"_cp, projects[i].title));
+            if (a == TAnswer::Cancel) return;
+            if (a == TAnswer::Yes) SaveProject(projects[i].filename);
+        }
+    }
+    canClose = true;
+}
+
+void TMainWindow::UpdateMenuItems() {
+    const bool any = projectTree->topLevelItemCount() > 0;
+    for (QAction* item : {moduleMenuAction, contentMenuAction, saveProjectAction, saveProjectAsAction, propertiesAction}) item->setEnabled(any);
+}
+
+QTreeWidgetItem* TMainWindow::SelectedNode() const {
+    const auto selected = projectTree->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
+void TMainWindow::PrepareTreeMenu() {
+    QTreeWidgetItem* s = SelectedNode();
+    auto show = [this](bool n1, bool n11, bool n12, bool n15) {
+        treeAddContentAction->setVisible(n1);
+        treeCreateModuleAction->setVisible(n11);
+        treeAddModuleAction->setVisible(n12);
+        treeCloseProjectAction->setVisible(n15);
+    };
+    if (!s) {
+        show(false, false, false, false);
+        return;
+    }
+    auto within = [s](QTreeWidgetItem* group) { return group && (s == group || s->parent() == group); };
+    if (const project* c = list.Current()) {
+        if (within(c->modulesnode)) return show(false, true, true, false);
+        if (within(c->contentnode)) return show(true, false, false, false);
+        if (within(c->mainnode)) return show(false, false, false, false);
+    }
+    if (!s->parent()) show(false, false, false, true);
+    // Group and file nodes of another project keep what the last pop-up showed.
+}
+
+void TMainWindow::ShowTreePopup(const QPoint& pos) {
+    if (QTreeWidgetItem* hit = projectTree->itemAt(pos)) projectTree->setCurrentItem(hit);
+    PrepareTreeMenu();
+    bool anyVisible = false;
+    for (QAction* a : treeMenu->actions()) anyVisible = anyVisible || a->isVisible();
+    if (anyVisible) treeMenu->popup(projectTree->viewport()->mapToGlobal(pos));
+}
+
+bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == projectTree && event->type() == QEvent::KeyRelease && !vocabulary.Scanning()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat()) Guard(Dialogs(), [&] { TreeKeyReleased(key->key()); });
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainWindow::AttachPropertiesDialog(TPropertiesDialog* dialog) {
+    propertiesDialog = dialog;
+    propertiesDialog->onOk = [this](const std::string& title, const std::string& author) {
+        Guard(Dialogs(), [&] { ApplyProperties(host_, title, author); });
+    };
+}
+
+void TMainWindow::NewProject() {
+    if (auto folder = Dialogs().BrowseFolder()) ::NewProject(host_, *folder);
+}
+
+void TMainWindow::ShowProperties() {
+    const project* p = list.Current();
+    if (!p || !propertiesDialog) return;
+    propertiesDialog->ShowProject(p->title, p->author, p->created);
+}
+
+void TMainWindow::CloseProject() { ::CloseProject(host_); }
+void TMainWindow::CreateModule() { ::CreateModule(host_); }
+void TMainWindow::AddModule() { ::AddModule(host_); }
+void TMainWindow::AddContent() { ::AddContent(host_); }
+void TMainWindow::TreeDoubleClicked() { OpenNode(host_, SelectedNode()); }
+
+void TMainWindow::TreeLabelEdited(QTreeWidgetItem* node, const std::string& oldLabel, std::string& label) {
+    RenameNode(host_, node, oldLabel, label);
+}
+
+void TMainWindow::TreeKeyReleased(int key) {
+    if (key == Qt::Key_Delete) RemoveNode(host_, SelectedNode());
+}
+
+void TMainWindow::OpenProject() {
+    if (Dialogs().Execute(openDialog)) ReadProjectFile(host_, openDialog.fileName, true);
+}
+
+void TMainWindow::SaveCurrentProject() {
+    if (const project* p = list.Current()) SaveProject(p->filename);
+}
+
+void TMainWindow::SaveProjectAs() {
+    if (list.Current()) SaveProject(std::string());
+}
+
+void TMainWindow::ShowFind() { FindReplace->ShowFind(); }
+void TMainWindow::ShowReplace() { FindReplace->ShowReplace(); }
+
+void TMainWindow::WriteStateFile(const std::string& path) { ::WriteStateFile(stateHost_, path); }
+void TMainWindow::ReadStateFile(const std::string& path) { ::ReadStateFile(stateHost_, path); }
+void TMainWindow::ConfirmEditorChanges() { Editors->ConfirmEditorChanges(); }
+void TMainWindow::CloseAllEditors() { Editors->CloseAllEditors(); }
+void TMainWindow::RefreshVocabulary(TEditorWindow* window) {
+    vocabulary.RefreshVocabulary(window, baseitems, baseinserts, basekeywords);
+}
+void TMainWindow::SaveProject(const std::string& filename) { ::SaveProject(host_, filename); }
