@@ -6,8 +6,11 @@ root="$(cd "$(dirname "$0")" && pwd)"
 source "$root/tools/packages.sh"
 "$root/tools/install-deps.sh" "${KESTRUN_BUILD_PACKAGES[@]}" "${KESTRUN_TEST_PACKAGES[@]}"
 build="$root/build-test"
+# A compiler cache, where one is installed, makes rebuilds of other checkouts cheap.
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DKESTRUN_SANITIZE=ON -DKESTRUN_TESTS=ON >/dev/null
+  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DKESTRUN_SANITIZE=ON -DKESTRUN_TESTS=ON "${launcher[@]}" >/dev/null
 cmake --build "$build"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
