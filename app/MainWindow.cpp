@@ -14,9 +14,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "app/WindowPlacement.h"
 #include "dialogs/PropertiesDialog.h"
 #include "editor/SynGeneralLexer.h"
 #include "platform/CodePage.h"
@@ -26,6 +30,8 @@
 #include "workspace/ProjectFile.h"
 
 namespace {
+
+const QString kCaption = QStringLiteral("KESTRUNIDE");
 
 // "%s" of a message filled with one text, all in the code page.
 std::string Format(std::string_view pattern, std::string_view arg) {
@@ -77,14 +83,16 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
         ownDialogs_ = std::make_unique<TQtDialogs>(this);
         dialogs_ = ownDialogs_.get();
     }
-    setWindowTitle(QStringLiteral("KESTRUNIDE"));
+    setWindowTitle(kCaption);
+    setWindowIcon(ProgramIcon());
     setGeometry(192, 125, 870, 640);
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, pal.color(QPalette::Button));
     setPalette(pal);
 
-    statefile = (QCoreApplication::applicationDirPath() + QStringLiteral("/last.xml")).toStdString();
+    statefile = StateFilePath(QCoreApplication::applicationDirPath().toStdString(),
+                              QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString());
 
     openDialog.filter = Cp("TAVELIN Проект|*.xml|Модуль|*.pua|Другие|*.*"_cp);
     saveDialog.filter = Cp("KESTRUN Проект|*.xml"_cp);
@@ -146,18 +154,21 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
     stateHost_.editors = Editors.get();
     stateHost_.mainWindow = [this] {
         TMainWindowState m;
-        const QRect r = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+        // The inside of the window, as setGeometry takes it back: the frame
+        // is the window manager's and differs between desktops.
+        const QRect r = isMaximized() || isMinimized() || isFullScreen() ? normalGeometry() : geometry();
         m.leftside = splitter->sizes().value(0);
         m.width = r.width();
         m.height = r.height();
-        m.top = pos().y();
-        m.left = pos().x();
+        m.top = r.top();
+        m.left = r.left();
         m.state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
         return m;
     };
     stateHost_.setMainWindow = [this](const TMainWindowState& m) {
-        resize(m.width, m.height);
-        move(m.left, m.top);
+        QList<QRect> screens;
+        for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->availableGeometry());
+        setGeometry(FitOntoScreens(QRect(m.left, m.top, m.width, m.height), screens));
         if (m.state == 1) showMinimized();
         else if (m.state == 2) showMaximized();
         else if (isMaximized() || isMinimized()) showNormal();
@@ -165,9 +176,22 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
         splitter->setSizes({m.leftside, std::max(0, total - m.leftside)});
     };
     host_.parseModuleText = [this](const TStringList& lines) { vocabulary.ParseModuleText(lines); };
-    host_.today = [] { return FromQt(QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat)); };
+    // The program's users read dates the Russian way, whatever the system's
+    // language: "14.12.2026".
+    host_.today = [] { return FromQt(RussianShortDate(QDate::currentDate())); };
 
     Initialize();
+}
+
+QIcon TMainWindow::ProgramIcon() {
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/kestrunide-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+QString TMainWindow::RussianShortDate(const QDate& date) {
+    return QLocale(QLocale::Russian, QLocale::Russia).toString(date, QLocale::ShortFormat);
 }
 
 TMainWindow::~TMainWindow() {
@@ -305,6 +329,9 @@ void TMainWindow::showEvent(QShowEvent* event) {
 
 void TMainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
+    // A maximised QMdiSubWindow writes "KESTRUNIDE - [name]" into our
+    // caption; the caption is the program's name and stays so.
+    if (event->type() == QEvent::WindowTitleChange && windowTitle() != kCaption) setWindowTitle(kCaption);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         Guard(Dialogs(), [&] { WindowActivated(); });
 }
@@ -318,9 +345,11 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     bool canClose = false;
-    if (Guard(Dialogs(), [&] { ConfirmClose(canClose); }) && canClose)
+    if (Guard(Dialogs(), [&] { ConfirmClose(canClose); }) && canClose) {
+        // The modeless properties dialog ends with the program.
+        if (propertiesDialog) propertiesDialog->hide();
         event->accept();
-    else
+    } else
         event->ignore();
 }
 
@@ -389,6 +418,14 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
         if (!key->isAutoRepeat()) Guard(Dialogs(), [&] { TreeKeyReleased(key->key()); });
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+TPropertiesDialog* TMainWindow::CreatePropertiesDialog() {
+    // Ours, so that it belongs to the main window on the desktop and does
+    // not keep the program alive once the main window is closed.
+    auto* dialog = new TPropertiesDialog(this);
+    AttachPropertiesDialog(dialog);
+    return dialog;
 }
 
 void TMainWindow::AttachPropertiesDialog(TPropertiesDialog* dialog) {

@@ -4,6 +4,8 @@
 // the program's whole in-memory state and stays thin: its handlers call the
 // commands in workspace/, editor/ and state/.
 
+#include <QDate>
+#include <QIcon>
 #include <QMainWindow>
 #include <memory>
 #include <string>
@@ -36,6 +38,11 @@ public:
     ~TMainWindow() override;
 
     TDialogs& Dialogs() { return *dialogs_; }
+
+    // The program's icon, in every size it comes in.
+    static QIcon ProgramIcon();
+    // A date as the Russian locale writes it short: "14.12.2026".
+    static QString RussianShortDate(const QDate& date);
 
     // Components.
     QSplitter* splitter;    // between the tree and the editor area
@@ -72,8 +79,8 @@ public:
     // The find and replace dialogs and their handlers (uses findpos).
     std::unique_ptr<TFindReplace> FindReplace;
 
-    // Where the state file lives: "last.xml" beside the executable (tests
-    // point it elsewhere).
+    // Where the state file lives: StateFilePath's choice (tests point it
+    // elsewhere).
     std::string statefile;
 
     // Handlers.
@@ -99,6 +106,8 @@ public:
     void TreeLabelEdited(QTreeWidgetItem* node, const std::string& oldLabel, std::string& label);
     void TreeKeyReleased(int key);
 
+    // Makes a properties dialog of this window (owned by it) and attaches it.
+    TPropertiesDialog* CreatePropertiesDialog();
     // Makes `dialog` the properties dialog of this window.
     void AttachPropertiesDialog(TPropertiesDialog* dialog);
     // The command host the handlers run the workspace commands with.

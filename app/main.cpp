@@ -2,8 +2,8 @@
 #include <QApplication>
 
 #include "app/MainWindow.h"
-#include "dialogs/PropertiesDialog.h"
 #include "platform/ErrorGuard.h"
+#include "platform/TranslationsQt.h"
 
 namespace {
 
@@ -28,10 +28,14 @@ public:
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
     TApplication::setApplicationName(QStringLiteral("KESTRUNIDE"));
+    TApplication::setDesktopFileName(QStringLiteral("kestrunide"));
+    TApplication::setWindowIcon(TMainWindow::ProgramIcon());
+    // Without Qt's catalogue the toolkit's buttons stay English; the program
+    // runs all the same.
+    InstallRussianTranslations(app);
     TMainWindow mainWindow;
     app.dialogs = &mainWindow.Dialogs();
-    TPropertiesDialog propertiesDialog;
-    mainWindow.AttachPropertiesDialog(&propertiesDialog);
+    mainWindow.CreatePropertiesDialog();
     mainWindow.show();
     return app.exec();
 }

@@ -8,6 +8,9 @@
 TEditorWindows::TEditorWindows(QMdiArea* area, TEditorContext context) : area_(area), context_(std::move(context)) {
     context_.activated = [this](TEditorWindow* w) { Activated(w); };
     context_.closing = [this](TEditorWindow* w) { Closing(w); };
+    // Qt's own choice after a close then matches ours; the choice is still
+    // made by us (BringRecentToFront), Qt's is only what shows meanwhile.
+    area_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     connect(area_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
         if (auto* w = qobject_cast<TEditorWindow*>(sub)) w->WindowActivated();
     });
@@ -22,17 +25,40 @@ std::vector<TEditorWindow*> TEditorWindows::Windows() const {
 }
 
 void TEditorWindows::Activated(TEditorWindow* window) {
+    // Between the close of the front window and BringRecentToFront, what Qt
+    // activates on its own does not count as the user's choice.
+    if (frontPending_) return;
     auto it = std::find(order_.begin(), order_.end(), window);
     if (it != order_.end()) order_.erase(it);
     order_.insert(order_.begin(), window);
 }
 
 void TEditorWindows::Closing(TEditorWindow* window) {
+    const bool front = !order_.empty() && order_.front() == window;
     // Gone from the order at once, though Qt destroys it a little later.
     order_.erase(std::remove(order_.begin(), order_.end(), window), order_.end());
+    if (front && !frontPending_) {
+        // The window is still on screen until its close handler returns; the
+        // next one comes to the front once it is gone.
+        frontPending_ = true;
+        QMetaObject::invokeMethod(this, [this] { BringRecentToFront(); }, Qt::QueuedConnection);
+    }
+}
+
+void TEditorWindows::BringRecentToFront() {
+    if (!frontPending_) return;  // the program has brought a window to the front since
+    frontPending_ = false;
+    const std::vector<TEditorWindow*> windows = Windows();
+    if (windows.empty()) return;
+    TEditorWindow* next = windows.front();
+    // The current project and its module follow the window in front.
+    TProjectList& list = *context_.list;
+    if (list.ProjectExists(next->Tag())) list.SetCurrentProject(next->Tag());
+    BringToFront(next);
 }
 
 void TEditorWindows::BringToFront(TEditorWindow* window) {
+    frontPending_ = false;  // a window chosen by the program wins over the one after a close
     window->show();
     if (area_->activeSubWindow() == window) window->WindowActivated();  // already in front: it counts as activated
     else area_->setActiveSubWindow(window);
@@ -47,6 +73,9 @@ TEditorWindow* TEditorWindows::FindEditorWindow(std::string_view caption, int ta
     }
     if (!create) return nullptr;
     auto* w = new TEditorWindow(context_);
+    // The program's icon, not the toolkit's, also where a maximised window
+    // shows it in the menu bar.
+    w->setWindowIcon(area_->window()->windowIcon());
     w->SetCaption(caption);
     if (tag >= 0) w->SetTag(tag);
     order_.push_back(w);

@@ -43,8 +43,12 @@ private:
     void Activated(TEditorWindow* window);
     void Closing(TEditorWindow* window);
     void BringToFront(TEditorWindow* window);
+    // After the front window closed: the most recently activated of the
+    // others comes to the front, its project becoming the current one.
+    void BringRecentToFront();
 
     QMdiArea* area_;                           // the frame, which owns the windows
     TEditorContext context_;                   // handed to every new window
     std::vector<QPointer<TEditorWindow>> order_;      // open windows, in order
+    bool frontPending_ = false;                // the front window closed; BringRecentToFront is due
 };

@@ -77,9 +77,12 @@ bool TQtDialogs::Execute(TFileDialog& dialog) {
 }
 
 std::optional<std::string> TQtDialogs::BrowseFolder() {
-    QString dir = QFileDialog::getExistingDirectory(parent_, QStringLiteral("Обзор папок"), QDir::homePath());
-    if (dir.isEmpty()) return std::nullopt;
-    return dir.toStdString();
+    // Starts in the user's home folder, where projects usually live.
+    QFileDialog fd(parent_, QStringLiteral("Обзор папок"), QDir::homePath());
+    fd.setFileMode(QFileDialog::Directory);
+    fd.setOption(QFileDialog::ShowDirsOnly, true);
+    if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty()) return std::nullopt;
+    return fd.selectedFiles().first().toStdString();
 }
 
 void TQtDialogs::Beep() { QApplication::beep(); }

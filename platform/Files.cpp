@@ -10,6 +10,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "platform/SystemError.h"
 
 namespace {
 
@@ -19,19 +20,8 @@ void Step(const char* name) {
     if (writeFault) writeFault(name);
 }
 
-// The reason of a failure in the user's language where we know it.
-std::string Reason(int err) {
-    switch (err) {
-    case 0: return {};
-    case ENOENT: return Cp("Файл или папка не найдены."_cp);
-    case EACCES:
-    case EPERM: return Cp("Доступ запрещен."_cp);
-    case ENOSPC: return Cp("Нет места на диске."_cp);
-    case EISDIR: return Cp("Это папка, а не файл."_cp);
-    case EROFS: return Cp("Диск защищен от записи."_cp);
-    default: return codepage::FromUtf8(std::strerror(err));
-    }
-}
+// The reason of a failure in the user's language.
+std::string Reason(int err) { return SystemErrorText(err); }
 
 std::string WithReason(std::string_view head, const std::filesystem::path& path, int err) {
     std::string msg(head);

@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "platform/HostLookup.h"
 
 bool IsNameInsideProject(std::string_view name) {
     if (name.empty()) return false;
@@ -29,11 +30,23 @@ std::string NameOutsideProjectError(std::string_view name) {
 
 std::filesystem::path HostPath(const std::string& dir, std::string_view name) {
     if (!IsNameInsideProject(name)) throw Exception(NameOutsideProjectError(name));
-    std::string rel = codepage::ToUtf8(name);
-    for (char& c : rel)
-        if (c == '\\') c = '/';
-    std::filesystem::path base(dir);
-    return base / std::filesystem::path(rel);
+    // The folders of the name, "." and ".." resolved as written (the name
+    // never climbs above the project folder, checked above).
+    std::vector<std::string> segments;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find_first_of("\\/", start);
+        if (end == std::string_view::npos) end = name.size();
+        std::string_view part = name.substr(start, end - start);
+        if (part == "..") segments.pop_back();
+        else if (!part.empty() && part != ".") segments.emplace_back(part);
+        start = end + 1;
+    }
+    const std::filesystem::path base(dir);
+    std::filesystem::path path = LookUpHostPath(base, segments);
+    // A folder of the project may be a symbolic link to somewhere else.
+    if (!StaysInside(base, path)) throw Exception(NameOutsideProjectError(name));
+    return path;
 }
 
 std::string NameInProject(const std::string& dir, const std::filesystem::path& file) {

@@ -12,7 +12,10 @@
 // "\" or "/" between folders. A name that is empty, absolute (a leading
 // separator or a drive letter) or climbs out of the directory with ".." is
 // refused with an Exception: nothing outside a project's folder is ever read
-// or written because a project file or a typed name says so.
+// or written because a project file or a typed name says so, and neither is
+// anything a symbolic link inside the folder points to outside it. Each folder
+// and the file are looked up on disk as Windows would find them (see
+// HostLookup.h); the path of what was found is returned, else the UTF-8 name.
 std::filesystem::path HostPath(const std::string& dir, std::string_view name);
 
 // Whether HostPath accepts the name.

@@ -4,9 +4,12 @@
 #include <QTreeWidget>
 #include <charconv>
 #include <filesystem>
+#include <unistd.h>
+#include <vector>
 
 #include "editor/EditorWindows.h"
 #include "platform/CodePage.h"
+#include "platform/Dialogs.h"
 #include "platform/Exception.h"
 #include "workspace/Commands.h"
 #include "workspace/ProjectFile.h"
@@ -90,26 +93,55 @@ TStringList StateFileLines(TStateHost& host) {
     return lines;
 }
 
-void WriteStateFile(TStateHost& host, const std::string& path) { SaveLinesToFile(path, StateFileLines(host)); }
+void WriteStateFile(TStateHost& host, const std::string& path) {
+    // The user's configuration folder may not exist yet at the first close.
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+    SaveLinesToFile(path, StateFileLines(host));
+}
+
+std::string StateFilePath(const std::string& programDir, const std::string& configDir) {
+    namespace fs = std::filesystem;
+    // A state file beside the program that may be written is a portable
+    // installation's own and wins; otherwise the user's configuration folder.
+    const fs::path beside = fs::path(programDir) / "last.xml";
+    std::error_code ec;
+    if (!programDir.empty() && fs::is_regular_file(beside, ec) && ::access(beside.c_str(), W_OK) == 0 &&
+        ::access(fs::path(programDir).c_str(), W_OK) == 0)
+        return beside.string();
+    return (fs::path(configDir) / "last.xml").string();
+}
 
 void ReadStateFile(TStateHost& host, const std::string& path) {
     TProjectList& list = *host.commands->list;
+    // No state file yet is the first start, not a fault: nothing to restore.
+    std::error_code missing;
+    if (std::filesystem::symlink_status(path, missing).type() == std::filesystem::file_type::not_found) return;
     TRef<TXmlDDocument> doc(new TXmlDDocument());
     doc->LoadFromFile(path);
     TXmlDElement* root = doc->DocumentElement();
     if (!root) return;
     TXmlDNodeList* children = root->ChildNodes();
 
+    std::vector<std::string> problems;
     for (int32_t k = 0; k < children->Count(); ++k) {
         TXmlDNode* child = children->Item(k);
         if (child->NodeType() != ntElement || child->GetNodeName() != "project") continue;
         auto* element = static_cast<TXmlDElement*>(child);
         const std::string filename = element->GetAttribute("filename", "");
-        std::error_code ec;
-        if (!std::filesystem::exists(filename, ec)) continue;
         const int n = StateInteger(element->GetAttribute("number"));
         if (host.restored.count({n, filename})) continue;
-        ReadProjectFile(*host.commands, filename, false);
+        // A project that cannot be opened (its file or a module gone) is
+        // reported with the others after this pass and passed over; the
+        // projects after it are restored all the same.
+        host.restored.insert({n, filename});
+        try {
+            ReadProjectFile(*host.commands, filename, false);
+        } catch (const Exception& e) {
+            problems.push_back(e.Message());
+            continue;
+        }
         const int m = list.current;
         const int at = list.ProjectIndex(m);
         if (at < 0) continue;  // an empty project file adds nothing
@@ -123,7 +155,6 @@ void ReadStateFile(TStateHost& host, const std::string& path) {
                 if (t.number == m) t.number = n;
             list.current = n;
         }
-        host.restored.insert({n, filename});
         project& p = list.projects[std::size_t(list.ProjectIndex(number))];
         TXmlDNodeList* items = element->ChildNodes();
         for (int32_t j = 0; j < items->Count(); ++j) {
@@ -141,9 +172,18 @@ void ReadStateFile(TStateHost& host, const std::string& path) {
         }
     }
 
+    if (!problems.empty()) {
+        std::string message = Cp("Не удалось восстановить проекты:"_cp);
+        for (const std::string& problem : problems) message += "\n" + problem;
+        if (host.commands->dialogs) host.commands->dialogs->ShowError(message);
+    }
+
     for (int32_t k = 0; k < children->Count(); ++k) {
         TXmlDNode* child = children->Item(k);
         if (child->NodeType() != ntElement) continue;
+        // What a failed restore did already is not done again at its retry:
+        // windows closed since stay closed, carets stay where they went.
+        if (host.windowsRestored.count(k)) continue;
         auto* element = static_cast<TXmlDElement*>(child);
         const std::string name = element->GetNodeName();
         if (name == "mainwindow") {
@@ -155,17 +195,24 @@ void ReadStateFile(TStateHost& host, const std::string& path) {
             m.state = StateInteger(element->GetAttribute("state", "0"));
             m.leftside = StateInteger(element->GetAttribute("leftside", "0"));
             if (host.setMainWindow) host.setMainWindow(m);
+            host.windowsRestored.insert(k);
         } else if (name == "window" && host.editors) {
             const int tag = StateInteger(element->GetAttribute("tag", "0"));
             const std::string caption = element->GetAttribute("caption", "");
             const int x = StateInteger(element->GetAttribute("editorx", "0"));
             const int y = StateInteger(element->GetAttribute("editory", "0"));
             if (!list.ProjectExists(tag)) continue;
+            host.windowsRestored.insert(k);
             host.editors->OpenModule(caption, tag);
             TEditorWindow* w = host.editors->FindEditorWindow(caption, tag, true);
             w->showMaximized();
+            // The caret stays within the text: a column far beyond the line's
+            // end would make the editor component fail.
             const int lines = std::max(1, w->editor->lines());
-            w->editor->SetCaretXY(std::clamp(y, 1, lines) - 1, std::max(x, 1) - 1);
+            const int line = std::clamp(y, 1, lines) - 1;
+            QString text = w->editor->text(line);
+            while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) text.chop(1);
+            w->editor->SetCaretXY(line, std::clamp<long long>(x, 1, text.size() + 1) - 1);
         }
     }
 }

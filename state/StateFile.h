@@ -32,12 +32,22 @@ struct TStateHost {
     std::function<void(const TMainWindowState&)> setMainWindow;
     // Project elements a failed restore got through already (their number
     // and file): a retry passes over them instead of opening them twice.
+    // Those that could not be opened are among them: reported once.
     std::set<std::pair<int, std::string>> restored;
+    // Window and main window elements (by their place among the root's
+    // children) a failed restore has applied already.
+    std::set<int> windowsRestored;
 };
 
 TStringList StateFileLines(TStateHost& host);
 void WriteStateFile(TStateHost& host, const std::string& path);
+// A missing file restores nothing and is no error (the first start).
 void ReadStateFile(TStateHost& host, const std::string& path);
+
+// Where the state file lives: "last.xml" in `programDir` when one exists there
+// and may be written (a portable installation), else in `configDir`, the
+// user's configuration folder for the program.
+std::string StateFilePath(const std::string& programDir, const std::string& configDir);
 
 // Reading of the values: decimal integers (an optional sign), and Booleans
 // as numbers (true unless 0) or the words True and False. Anything else fails

@@ -138,8 +138,8 @@ void AddContent(TCommandHost& host) {
 void OpenNode(TCommandHost& host, QTreeWidgetItem* node) {
     TProjectList& list = *host.list;
     if (!node || !node->parent() || !node->parent()->parent()) return;  // none, a root or a group
-    QTreeWidgetItem* root = node->parent()->parent();
-    int found = list.FindProjectByTitle(TProjectList::NodeLabel(root));
+    // The project whose branch holds the node: titles need not be unique.
+    int found = list.HoldingProject(node);
     if (found < 0) return;
     if (list.projects[std::size_t(found)].number != list.current) {
         if (project* c = list.Current()) c->node.clear();

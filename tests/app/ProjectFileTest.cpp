@@ -190,3 +190,38 @@ TEST_F(ProjectFile, FlagsAndOddContentAreSkipped) {
     EXPECT_EQ(Labels(mainWindow.projects[0].modulesnode), std::vector<std::string>{"m.pua"});
     EXPECT_TRUE(Windows().empty());  // no main module, no window
 }
+
+// The kitchen project as a Windows archive unpacked without name conversion
+// leaves it (code-page bytes), with folders and files in another letter case:
+// it opens, and a save writes back to the files found, making no new ones.
+TEST_F(ProjectFile, WindowsNamesOnDiskAreFoundAndSavedBackInPlace) {
+    const fs::path k = dir.path / "kitchen";
+    fs::copy(Kitchen(), k, fs::copy_options::recursive);
+    fs::rename(k / "главный.pua", k / Cp("главный.pua"_cp));        // Windows-1251 bytes
+    fs::rename(k / "комнаты.pua", k / "КОМНАТЫ.pua");               // another case
+    fs::rename(k / "lib", k / "Lib");
+    fs::rename(k / "Lib" / "util.pua", k / "Lib" / "Util.PUA");
+    auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(k)) names.push_back(fs::relative(e.path(), k).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto before = listing();
+    dialogs.answers = {(k / "квест.xml").string()};
+    Run([&] { mainWindow.OpenProject(); });
+    EXPECT_EQ(Asked().size(), 1u);  // only the open dialog
+    ASSERT_EQ(mainWindow.projects.size(), 1u);
+    const int util = mainWindow.list.FindModuleText("lib\\util.pua", 1);
+    ASSERT_GE(util, 0);
+    EXPECT_EQ(mainWindow.memtexts[std::size_t(util)].lines[2], "end");
+    mainWindow.memtexts[std::size_t(util)].lines.push_back("-- saved");
+    const int rooms = mainWindow.list.FindModuleText(Cp("комнаты.pua"_cp), 1);
+    mainWindow.memtexts[std::size_t(rooms)].lines.push_back("-- saved");
+    Run([&] { mainWindow.SaveCurrentProject(); });
+    EXPECT_TRUE(Asked().empty());
+    EXPECT_EQ(listing(), before);
+    EXPECT_NE(Slurp(k / "Lib" / "Util.PUA").find("-- saved\r\n"), std::string::npos);
+    EXPECT_NE(Slurp(k / "КОМНАТЫ.pua").find("-- saved\r\n"), std::string::npos);
+    EXPECT_EQ(Slurp(k / "квест.xml"), Slurp(Kitchen() / "квест.xml"));
+}

@@ -68,7 +68,11 @@ TEST_F(StateFile, RestoresProjectsUnderTheirNumbersWithBranchesAndWindows) {
             "<window caption=\"x.pua\" tag=\"5\"/>\r\n"
             "<mainwindow/>\r\n"
             "</state>\r\n");
-    EXPECT_TRUE(Asked().empty());
+    // The project whose file is gone is reported (once), the others restored.
+    const auto asked = Asked();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].rfind("error: " + Cp("Не удалось восстановить проекты:\nНе удается открыть файл"_cp), 0), 0u)
+        << codepage::ToUtf8(asked[0]);
     EXPECT_FALSE(mainWindow.firstactivate);
     ASSERT_EQ(mainWindow.projects.size(), 2u);
     EXPECT_EQ(mainWindow.projects[0].number, 2);
@@ -92,7 +96,7 @@ TEST_F(StateFile, RestoresProjectsUnderTheirNumbersWithBranchesAndWindows) {
     int line, col;
     wa->editor->CaretXY(line, col);
     EXPECT_EQ(line, 1);
-    EXPECT_EQ(col, 6);  // beyond the end of "a2"
+    EXPECT_EQ(col, 2);  // clamped to the end of "a2"
     wb->editor->CaretXY(line, col);
     EXPECT_EQ(line, 1);  // clamped to the last line
     EXPECT_EQ(col, 0);
@@ -160,10 +164,94 @@ TEST_F(StateFile, FailuresEndTheRestoreWhereTheyOccur) {
         EXPECT_EQ(f.projects.size(), c.projects) << c.name;
         EXPECT_TRUE(f.firstactivate) << c.name;
     }
+    // A state file that is there but cannot be read still says so.
     fs::remove(mainWindow.statefile);
+    fs::create_directories(mainWindow.statefile);
     mainWindow.WindowActivated();
     ASSERT_EQ(dialogs.asked.size(), 1u);
     EXPECT_EQ(dialogs.asked[0].rfind("error: " + Cp("Не удается открыть файл"_cp), 0), 0u);
+}
+
+// The first start has no state file: nothing to restore and nothing to say.
+// The file lives in the user's configuration folder unless a writable one
+// lies beside the program.
+TEST_F(StateFile, FirstStartIsQuietAndTheFileLivesInTheConfigurationFolder) {
+    mainWindow.statefile = (dir.path / "config" / "KESTRUNIDE" / "last.xml").string();
+    mainWindow.show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_TRUE(Asked().empty());
+    EXPECT_FALSE(mainWindow.firstactivate);
+    EXPECT_TRUE(mainWindow.close());
+    EXPECT_TRUE(Asked().empty());
+    EXPECT_TRUE(fs::is_regular_file(mainWindow.statefile));  // its folder made on the way
+
+    const fs::path program = dir.path / "bin";
+    const fs::path config = dir.path / "config" / "KESTRUNIDE";
+    fs::create_directories(program);
+    EXPECT_EQ(StateFilePath(program.string(), config.string()), (config / "last.xml").string());
+    Spit(program / "last.xml", "<state></state>");
+    EXPECT_EQ(StateFilePath(program.string(), config.string()), (program / "last.xml").string());
+    if (::geteuid() != 0) {  // the superuser may write anywhere
+        fs::permissions(program, fs::perms::owner_write, fs::perm_options::remove);
+        EXPECT_EQ(StateFilePath(program.string(), config.string()), (config / "last.xml").string());
+        fs::permissions(program, fs::perms::owner_write, fs::perm_options::add);
+    }
+}
+
+// Carets far beyond the text, projects that cannot be opened in the middle of
+// the file, and a retry after a failed restore.
+TEST_F(StateFile, RestoreThatMeetsBadValuesGoesOnAndNeverRepeatsItsWindows) {
+    const std::string a = SavedProject("a", "A", {Cp("строка"_cp), "x"});
+    const std::string b = SavedProject("b", "B", {"y"});
+    const std::string c = SavedProject("c", "C", {"z"});
+    fs::remove(dir.path / "b" / "b.pua");  // b's module is gone
+    const std::string state = "<state>"
+        "<project number=\"1\" filename=\"" + a + "\"></project>"
+        "<project number=\"2\" filename=\"" + b + "\"></project>"
+        "<project number=\"3\" filename=\"" + c + "\"></project>"
+        "<window caption=\"c.pua\" tag=\"3\" editorx=\"-5\" editory=\"1\"/>"
+        "<window caption=\"a.pua\" tag=\"1\" editorx=\"1000000\" editory=\"1\"/>"
+        "<mainwindow width=\"wide\"/></state>";
+    Restore(state);
+    auto asked = Asked();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].rfind("error: " + Cp("Не удалось восстановить проекты:\nНе удается открыть файл \""_cp) +
+                                 codepage::FromUtf8((dir.path / "b" / "b.pua").string()), 0), 0u)
+        << codepage::ToUtf8(asked[0]);
+    EXPECT_EQ(asked[1], "error: " + Cp("\"wide\" не является целым числом."_cp));
+    ASSERT_EQ(mainWindow.projects.size(), 2u);
+    EXPECT_EQ(mainWindow.projects[1].number, 3);
+    TEditorWindow* wa = mainWindow.FindEditorWindow("a.pua", 1, false);
+    ASSERT_NE(wa, nullptr);
+    int line, col;
+    wa->editor->CaretXY(line, col);
+    EXPECT_EQ(line, 0);
+    EXPECT_EQ(col, 6);  // the end of "строка"
+    TEditorWindow* wc = mainWindow.FindEditorWindow("c.pua", 3, false);
+    ASSERT_NE(wc, nullptr);
+    wc->editor->CaretXY(line, col);
+    EXPECT_EQ(col, 0);
+
+    // The user closes a window and moves a caret; the next activations retry
+    // the restore but leave both alone and say nothing new.
+    wc->close();
+    QApplication::processEvents();
+    wa->editor->SetCaretXY(1, 1);
+    mainWindow.WindowActivated();
+    mainWindow.WindowActivated();
+    EXPECT_TRUE(Asked().empty());
+    EXPECT_EQ(Windows(), (std::vector<std::string>{"a.pua/1"}));
+    wa->editor->CaretXY(line, col);
+    EXPECT_EQ(line, 1);
+    EXPECT_EQ(col, 1);
+    EXPECT_EQ(mainWindow.projects.size(), 2u);
+
+    // The projects after the one that failed are kept at the next close.
+    mainWindow.WriteStateFile(mainWindow.statefile);
+    const std::string written = Slurp(mainWindow.statefile);
+    EXPECT_NE(written.find("number=\"3\""), std::string::npos);
+    EXPECT_NE(written.find("number=\"1\""), std::string::npos);
 }
 
 TEST_F(StateFile, ARetryOpensNothingTwiceAndAStubbornFileSpeaksOnce) {

@@ -1,10 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QStringList>
+#include <QTimer>
+#include <memory>
 
 #include "platform/CodePage.h"
 #include "platform/CodePageQt.h"
 #include "platform/DialogsQt.h"
+#include "platform/TranslationsQt.h"
 
 TEST(CodePageQt, AllBytesRoundTripAndStrangersBecomeQuestionMarks) {
     std::string all;
@@ -21,4 +33,43 @@ TEST(CodePageQt, FiltersBecomeQtFilters) {
     EXPECT_EQ(QtFilters(Cp("TAVELIN Проект|*.xml|Модуль|*.pua|Другие|*.*"_cp)),
               (QStringList{QStringLiteral("TAVELIN Проект (*.xml)"), QStringLiteral("Модуль (*.pua)"),
                            QStringLiteral("Другие (*)")}));
+}
+
+// The toolkit speaks Russian: its standard buttons, the text fields' context
+// menu, the editor component's context menu (ours), and the folder browser
+// starts in the user's home folder. The platform's own dialog classes are
+// looked at here, where they are implemented.
+TEST(TranslationsQt, StandardDialogsSpeakRussian) {
+    ASSERT_TRUE(InstallRussianTranslations(*QCoreApplication::instance())) << "qt6-translations-l10n is not installed";
+    QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel | QMessageBox::Ok);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Да"));
+    EXPECT_EQ(box.button(QMessageBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Нет"));
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&')), QStringLiteral("Отмена"));
+    EXPECT_EQ(box.button(QMessageBox::Ok)->text().remove(QLatin1Char('&')), QStringLiteral("ОК"));
+    QLineEdit field;
+    std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) texts << a->text();
+    EXPECT_TRUE(texts.join(QLatin1Char('|')).contains(QStringLiteral("Копировать"))) << texts.join(QLatin1Char('|')).toStdString();
+    for (const QString& t : texts) EXPECT_FALSE(t.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3}")))) << t.toStdString();
+    EXPECT_EQ(QCoreApplication::translate("QsciScintilla", "&Copy"), QStringLiteral("&Копировать"));
+    EXPECT_EQ(QCoreApplication::translate("QsciScintilla", "Select All"), QStringLiteral("Выделить все"));
+
+    // The folder browser: Russian, in the home folder.
+    TQtDialogs dialogs(nullptr);
+    QString seen;
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+        auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(fd, nullptr);
+        seen = fd->directory().absolutePath();
+        for (QPushButton* b : fd->findChildren<QPushButton*>())
+            if (b->isVisible()) buttons << b->text();
+        fd->reject();
+    });
+    EXPECT_FALSE(dialogs.BrowseFolder());
+    EXPECT_EQ(seen, QDir::homePath());
+    EXPECT_TRUE(buttons.join(QLatin1Char('|')).contains(QStringLiteral("Отмена"))) << buttons.join(QLatin1Char('|')).toStdString();
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -11,8 +12,10 @@
 #include "platform/ErrorGuard.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
+#include "platform/HostLookup.h"
 #include "platform/HostPath.h"
 #include "platform/StringList.h"
+#include "platform/SystemError.h"
 
 namespace fs = std::filesystem;
 
@@ -110,6 +113,61 @@ TEST(HostPath, AcceptsNamesInsideAndRefusesOthers) {
     }
 }
 
+// Names of a project made on Windows as they may lie on this disk: unpacked
+// without name conversion (code-page bytes) or in another letter case.
+TEST(HostPath, FindsWindowsNamesOnDisk) {
+    TempDir dir;
+    const fs::path d = dir.path;
+    const std::string rawMain = Cp("главный.pua"_cp);  // the bytes as Windows wrote them
+    Spit(d / rawMain, "m");
+    Spit(d / "Комнаты.PUA", "r");
+    fs::create_directories(d / "LIB");
+    Spit(d / "LIB" / "Util.pua", "u");
+    Spit(d / "same.pua", "exact");
+    Spit(d / "SAME.pua", "other case");
+    fs::create_directories(d / Cp("Картинки"_cp));
+    Spit(d / Cp("Картинки"_cp) / "kitchen.png", "p");
+    struct Case { std::string name; fs::path expected; };
+    const Case cases[] = {
+        {Cp("главный.pua"_cp), d / rawMain},
+        {Cp("комнаты.pua"_cp), d / "Комнаты.PUA"},
+        {"lib\\util.pua", d / "LIB" / "Util.pua"},
+        {"lib/UTIL.PUA", d / "LIB" / "Util.pua"},
+        {"same.pua", d / "same.pua"},  // the exact name first
+        {Cp("картинки\\KITCHEN.png"_cp), d / Cp("Картинки"_cp) / "kitchen.png"},
+        {Cp("новый.pua"_cp), d / "новый.pua"},  // nothing yet: the UTF-8 name
+        {Cp("нет\\ещё\\файл.pua"_cp), d / "нет" / "ещё" / "файл.pua"},
+        {"a\\..\\lib\\util.pua", d / "LIB" / "Util.pua"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HostPath(d.string(), c.name), c.expected) << codepage::ToUtf8(c.name);
+    EXPECT_EQ(LowerCaseCp(Cp("ЁЖИК Ђ Ї Abc"_cp)), Cp("ёжик ђ ї abc"_cp));
+}
+
+TEST(HostPath, SymbolicLinksOutOfTheFolderAreRefused) {
+    TempDir dir;
+    const fs::path project = dir.path / "p";
+    const fs::path elsewhere = dir.path / "elsewhere";
+    fs::create_directories(project / "inner");
+    fs::create_directories(elsewhere);
+    Spit(elsewhere / "important.txt", "keep");
+    fs::create_directory_symlink(elsewhere, project / "v");
+    fs::create_symlink(elsewhere / "important.txt", project / "linked.pua");
+    fs::create_directory_symlink(project / "inner", project / "alias");
+    for (const char* name : {"v\\important.txt", "v\\new.pua", "V\\IMPORTANT.TXT", "linked.pua"}) {
+        try {
+            HostPath(project.string(), name);
+            ADD_FAILURE() << name;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), Cp("Имя \""_cp) + name + Cp("\" указывает за пределы папки проекта."_cp));
+        }
+    }
+    EXPECT_EQ(HostPath(project.string(), "alias\\m.pua"), project / "alias" / "m.pua");
+    // The project folder itself may be reached through a link.
+    fs::create_directory_symlink(project, dir.path / "link-to-p");
+    EXPECT_EQ(HostPath((dir.path / "link-to-p").string(), "inner\\m.pua"), dir.path / "link-to-p" / "inner" / "m.pua");
+    EXPECT_EQ(Slurp(elsewhere / "important.txt"), "keep");
+}
+
 TEST(HostPath, NameInProjectIsRelativeWithBackslashes) {
     TempDir dir;
     fs::create_directories(dir.path / "картинки");
@@ -117,6 +175,44 @@ TEST(HostPath, NameInProjectIsRelativeWithBackslashes) {
     EXPECT_EQ(NameInProject(dir.path.string(), dir.path / "картинки" / "кухня.png"),
               Cp("картинки\\кухня.png"_cp));
     EXPECT_EQ(NameInProject((dir.path / "картинки").string(), dir.path / "other.png"), "");
+}
+
+// Every reason the system may give reads in Russian, never in English.
+TEST(SystemError, EveryReasonIsRussian) {
+    for (int err = 1; err < 134; ++err) {
+        const std::string text = SystemErrorText(err);
+        ASSERT_FALSE(text.empty()) << err;
+        int latin = 0;
+        for (char c : text) latin += std::isalpha(static_cast<unsigned char>(c)) ? 1 : 0;
+        EXPECT_EQ(latin, 0) << err << ": " << codepage::ToUtf8(text);
+    }
+    EXPECT_EQ(SystemErrorText(ENAMETOOLONG), Cp("Слишком длинное имя файла."_cp));
+    EXPECT_EQ(SystemErrorText(ENOTDIR), Cp("Часть пути не является папкой."_cp));
+    EXPECT_EQ(SystemErrorText(0), "");
+
+    // As the user meets them: a name too long, a folder that is a file.
+    TempDir dir;
+    Spit(dir.path / "file", "x");
+    try {
+        SaveLinesToFile(dir.path / std::string(300, 'a'), {"x"});
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_NE(e.Message().find(Cp(". Слишком длинное имя файла."_cp)), std::string::npos) << codepage::ToUtf8(e.Message());
+    }
+    try {
+        LoadLinesFromFile(dir.path / "file" / "x.pua");
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_NE(e.Message().find(Cp(". Часть пути не является папкой."_cp)), std::string::npos) << codepage::ToUtf8(e.Message());
+    }
+    try {
+        fs::create_directories(dir.path / "file" / "sub");
+        ADD_FAILURE();
+    } catch (...) {
+        const std::string message = ErrorMessage(std::current_exception());
+        EXPECT_EQ(message, Cp("Ошибка при работе с файлом \""_cp) + (dir.path / "file" / "sub").string() +
+                               Cp("\". Часть пути не является папкой."_cp));
+    }
 }
 
 namespace {

@@ -1,0 +1,167 @@
+// The main window as a desktop program: where it comes back, its caption and
+// icon, the properties dialog ending with it, which editor window comes to the
+// front, and the date a new project is named after.
+#include "AppFixture.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSignalSpy>
+
+#include "app/WindowPlacement.h"
+
+namespace {
+
+using Desktop = AppTest;
+
+TEST(WindowPlacement, AStoredPlaceOffEveryScreenComesOntoTheNearest) {
+    const QList<QRect> two = {QRect(0, 0, 1920, 1040), QRect(1920, 0, 1280, 984)};
+    struct Case { const char* name; QRect stored; QRect expected; };
+    const Case cases[] = {
+        {"on the first", QRect(192, 125, 870, 640), QRect(192, 125, 870, 640)},
+        {"across both", QRect(1500, 100, 870, 640), QRect(1500, 100, 870, 640)},
+        {"top edge just on", QRect(-800, 1000, 870, 640), QRect(-800, 1000, 870, 640)},
+        {"right of the second", QRect(4000, 200, 870, 640), QRect(3200 - 870, 200, 870, 640)},
+        {"above", QRect(100, -700, 870, 640), QRect(100, 0, 870, 640)},
+        {"title bar above the screen", QRect(100, -5, 870, 640), QRect(100, 0, 870, 640)},
+        {"below the second", QRect(2000, 990, 870, 640), QRect(2000, 984 - 640, 870, 640)},
+        {"left and larger than any", QRect(-5000, 10, 3000, 2000), QRect(0, 0, 1920, 1040)},
+        {"only a sliver on screen", QRect(1900, 1035, 870, 640), QRect(1920 - 870, 1040 - 640, 870, 640)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FitOntoScreens(c.stored, two), c.expected) << c.name;
+    EXPECT_EQ(FitOntoScreens(QRect(-9000, 5, 10, 10), {}), QRect(-9000, 5, 10, 10));
+}
+
+// What the state file stores of the main window is what it restores: no
+// creeping from one start to the next.
+TEST_F(Desktop, TheMainWindowComesBackWhereItWas) {
+    mainWindow.show();
+    QApplication::processEvents();
+    const QRect placed(150, 120, 700, 500);
+    mainWindow.setGeometry(placed);
+    mainWindow.splitter->setSizes({150, 550});
+    mainWindow.WriteStateFile(mainWindow.statefile);
+    for (int start = 0; start < 3; ++start) {
+        TScriptedDialogs d;
+        TMainWindow again(&d);
+        again.statefile = mainWindow.statefile;
+        again.show();
+        Guard(d, [&] { again.ReadStateFile(again.statefile); });
+        EXPECT_TRUE(d.asked.empty());
+        EXPECT_EQ(again.geometry(), placed) << start;
+        EXPECT_EQ(again.splitter->sizes().value(0), 150);
+        again.WriteStateFile(again.statefile);
+    }
+    Spit(mainWindow.statefile, "<state><mainwindow left=\"-7000\" top=\"-3000\" width=\"700\" height=\"500\"/></state>");
+    TMainWindow lost(&dialogs);
+    lost.show();
+    lost.ReadStateFile(mainWindow.statefile);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(lost.geometry().topLeft())) << lost.geometry().x() << "," << lost.geometry().y();
+}
+
+TEST_F(Desktop, CaptionAndIconStayTheProgramsOwn) {
+    mainWindow.show();
+    New("p");
+    TEditorWindow* w = mainWindow.FindEditorWindow(kNew, 1, false);
+    ASSERT_NE(w, nullptr);
+    w->showMaximized();
+    QApplication::processEvents();
+    EXPECT_TRUE(w->isMaximized());
+    EXPECT_EQ(mainWindow.windowTitle(), QStringLiteral("KESTRUNIDE"));
+    w->showNormal();
+    w->showMaximized();
+    QApplication::processEvents();
+    EXPECT_EQ(mainWindow.windowTitle(), QStringLiteral("KESTRUNIDE"));
+    const QIcon icon = TMainWindow::ProgramIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.availableSizes().size(), 6);
+    EXPECT_EQ(mainWindow.windowIcon().pixmap(16).toImage(), icon.pixmap(16).toImage());
+    EXPECT_EQ(w->windowIcon().pixmap(16).toImage(), icon.pixmap(16).toImage());
+}
+
+// The dialog belongs to the main window: closing the main window ends the
+// program even while the dialog is open.
+TEST_F(Desktop, ThePropertiesDialogEndsWithTheMainWindow) {
+    TScriptedDialogs d;
+    auto own = std::make_unique<TMainWindow>(&d);
+    own->statefile = (dir.path / "own.xml").string();
+    TPropertiesDialog* dialog = own->CreatePropertiesDialog();
+    EXPECT_EQ(dialog->parentWidget(), own.get());
+    own->show();
+    own->list.AppendProject();
+    own->projects[0].number = 1;
+    own->projects[0].projectnode = own->list.AddRootNode("A");
+    own->SetCurrentProject(1);
+    own->ShowProperties();
+    ASSERT_TRUE(dialog->isVisible());
+    QSignalSpy last(qApp, &QGuiApplication::lastWindowClosed);
+    EXPECT_TRUE(own->close());
+    QApplication::processEvents();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(last.count(), 1);
+}
+
+// Closing the front editor window brings the most recently activated of the
+// others to the front, and its project and module become current.
+TEST_F(Desktop, ClosingTheFrontWindowBringsTheMostRecentOne) {
+    mainWindow.show();
+    New("a");  // project 1, window новый.pua/1
+    New("b");  // project 2, window новый.pua/2
+    dialogs.answers = {"m.pua"};
+    Run([&] { mainWindow.CreateModule(); });  // in project 2
+    mainWindow.OpenModule("m.pua", 2);
+    // Activated: b's новый, then a's новый, then b's m.pua (front).
+    mainWindow.FindEditorWindow(kNew, 2, false);
+    mainWindow.FindEditorWindow(kNew, 1, false);
+    mainWindow.FindEditorWindow("m.pua", 2, false);
+    QApplication::processEvents();
+    EXPECT_EQ(Windows(), (std::vector<std::string>{"m.pua/2", kNew + "/1", kNew + "/2"}));
+    mainWindow.FindEditorWindow("m.pua", 2, false)->close();
+    QApplication::processEvents();
+    ASSERT_EQ(Windows().size(), 2u);
+    EXPECT_EQ(Windows().front(), kNew + "/1");
+    EXPECT_EQ(mainWindow.editorArea->activeSubWindow(), mainWindow.FindEditorWindow(kNew, 1, false));
+    EXPECT_EQ(mainWindow.current, 1);
+    EXPECT_EQ(mainWindow.projects[0].node, kNew);
+    EXPECT_TRUE(mainWindow.projects[0].projectnode->font(0).bold());
+    EXPECT_FALSE(mainWindow.projects[1].projectnode->font(0).bold());
+
+    mainWindow.FindEditorWindow(kNew, 1, false)->close();
+    QApplication::processEvents();
+    EXPECT_EQ(Windows(), (std::vector<std::string>{kNew + "/2"}));
+    EXPECT_EQ(mainWindow.current, 2);
+    EXPECT_EQ(mainWindow.projects[1].node, kNew);
+}
+
+// A double click opens the module of the project that was clicked, also when
+// another project has the same title.
+TEST_F(Desktop, DoubleClickOpensTheClickedProjectsModule) {
+    New("a");
+    New("b");
+    dialogs.answers = {"m.pua"};
+    Run([&] { mainWindow.CreateModule(); });  // only project 2 has it
+    mainWindow.Editors->CloseAllEditors();
+    QApplication::processEvents();
+    ASSERT_EQ(mainWindow.projects[0].title, mainWindow.projects[1].title);
+    mainWindow.SetCurrentProject(1);
+    mainWindow.projectTree->clearSelection();
+    mainWindow.projects[1].mainnode->child(0)->setSelected(true);  // новый.pua of project 2
+    Run([&] { mainWindow.TreeDoubleClicked(); });
+    EXPECT_EQ(mainWindow.current, 2);
+    EXPECT_EQ(Windows(), (std::vector<std::string>{kNew + "/2"}));
+    mainWindow.projectTree->clearSelection();
+    mainWindow.projects[1].modulesnode->child(0)->setSelected(true);
+    Run([&] { mainWindow.TreeDoubleClicked(); });
+    EXPECT_EQ(Windows().front(), "m.pua/2");
+    EXPECT_TRUE(Asked().empty());
+}
+
+TEST(RussianDate, ShortDateIsTheRussianOneWhateverTheLocale) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(TMainWindow::RussianShortDate(QDate(2026, 12, 14)), QStringLiteral("14.12.2026"));
+    EXPECT_EQ(TMainWindow::RussianShortDate(QDate(2027, 1, 5)), QStringLiteral("05.01.2027"));
+    QLocale::setDefault(before);
+}
+
+}  // namespace
