@@ -2,6 +2,9 @@
 KESTRUN_BUILD_PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libqscintilla2-qt6-dev qt6-qpa-plugins libgl-dev
+  qt6-translations-l10n
   fonts-liberation fonts-dejavu-core
 )
-KESTRUN_TEST_PACKAGES=(googletest libgtest-dev valgrind)
+# Xvfb, openbox and xdotool run the program on a real X server with a window
+# manager; dpkg-dev checks the Debian package.
+KESTRUN_TEST_PACKAGES=(googletest libgtest-dev valgrind xvfb openbox xdotool dpkg-dev)

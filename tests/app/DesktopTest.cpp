@@ -5,7 +5,9 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QSignalSpy>
+#include <QScreen>
+#include <QSplitter>
+#include <QTimer>
 
 #include "app/WindowPlacement.h"
 
@@ -94,11 +96,16 @@ TEST_F(Desktop, ThePropertiesDialogEndsWithTheMainWindow) {
     own->SetCurrentProject(1);
     own->ShowProperties();
     ASSERT_TRUE(dialog->isVisible());
-    QSignalSpy last(qApp, &QGuiApplication::lastWindowClosed);
-    EXPECT_TRUE(own->close());
-    QApplication::processEvents();
+    // The program's event loop ends when the main window closes, or never;
+    // the watchdog tells the two apart.
+    QTimer::singleShot(0, own.get(), [&] { own->close(); });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    watchdog.start(5000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(own->isVisible());
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(last.count(), 1);
 }
 
 // Closing the front editor window brings the most recently activated of the
@@ -140,6 +147,7 @@ TEST_F(Desktop, DoubleClickOpensTheClickedProjectsModule) {
     New("b");
     dialogs.answers = {"m.pua"};
     Run([&] { mainWindow.CreateModule(); });  // only project 2 has it
+    Asked();
     mainWindow.Editors->CloseAllEditors();
     QApplication::processEvents();
     ASSERT_EQ(mainWindow.projects[0].title, mainWindow.projects[1].title);
