@@ -168,7 +168,13 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
     stateHost_.setMainWindow = [this](const TMainWindowState& m) {
         QList<QRect> screens;
         for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->availableGeometry());
-        setGeometry(FitOntoScreens(QRect(m.left, m.top, m.width, m.height), screens));
+        // The frame as the window manager draws it now (none before it has
+        // framed us) must fit too, title bar included.
+        const QRect inside = geometry(), outside = frameGeometry();
+        const QMargins frame(inside.left() - outside.left(), inside.top() - outside.top(),
+                             outside.right() - inside.right(), outside.bottom() - inside.bottom());
+        const QRect stored(m.left, m.top, m.width, m.height);
+        setGeometry(FitOntoScreens(stored.marginsAdded(frame), screens).marginsRemoved(frame));
         if (m.state == 1) showMinimized();
         else if (m.state == 2) showMaximized();
         else if (isMaximized() || isMinimized()) showNormal();
