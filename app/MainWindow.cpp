@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -171,8 +172,13 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
         // The frame as the window manager draws it now (none before it has
         // framed us) must fit too, title bar included.
         const QRect inside = geometry(), outside = frameGeometry();
-        const QMargins frame(inside.left() - outside.left(), inside.top() - outside.top(),
-                             outside.right() - inside.right(), outside.bottom() - inside.bottom());
+        QMargins frame(inside.left() - outside.left(), inside.top() - outside.top(),
+                       outside.right() - inside.right(), outside.bottom() - inside.bottom());
+        // The restore runs right after the first show, often before the
+        // window manager has framed us: then a title bar's height is kept
+        // free above the window, so it can still be grabbed.
+        if (frame.isNull() && QGuiApplication::platformName() != QStringLiteral("offscreen"))
+            frame.setTop(style()->pixelMetric(QStyle::PM_TitleBarHeight));
         const QRect stored(m.left, m.top, m.width, m.height);
         setGeometry(FitOntoScreens(stored.marginsAdded(frame), screens).marginsRemoved(frame));
         if (m.state == 1) showMinimized();

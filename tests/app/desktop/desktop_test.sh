@@ -81,7 +81,8 @@ sed -i 's/left="[-0-9]*"/left="5000"/; s/top="[-0-9]*"/top="-4000"/' "$state"
 start
 stop "off screen"
 left=$(attr left); top=$(attr top)
-{ [ "$left" -ge 0 ] && [ "$left" -lt 1280 ] && [ "$top" -ge 0 ] && [ "$top" -lt 1024 ]; } || fail "off screen: $left,$top"
+# (the stored place is the window's inside: its title bar lies above it)
+{ [ "$left" -ge 0 ] && [ "$left" -lt 1280 ] && [ "$top" -ge 15 ] && [ "$top" -lt 1024 ]; } || fail "off screen: $left,$top"
 echo "back on screen: $left,$top"
 
 # 4. A restored, maximised editor window leaves the caption alone; 5. the
