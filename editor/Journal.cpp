@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <utility>
 
 #include "platform/CodePage.h"
@@ -22,14 +24,73 @@ constexpr std::string_view kMagic = "KESTRUNIDE recovery copy 1\n";
 constexpr std::string_view kExtension = ".recovery";
 constexpr const char* kLockName = "lock";
 
-// FNV-1a, 64 bits: enough to tell a damaged copy from a whole one.
+// A 64-bit checksum, eight bytes a step: every step is a bijection of the
+// running value, so any one changed word changes the result.
 std::uint64_t Checksum(std::string_view bytes) {
     std::uint64_t h = 0xcbf29ce484222325ull;
-    for (unsigned char c : bytes) {
-        h ^= c;
-        h *= 0x100000001b3ull;
+    auto step = [&h](std::uint64_t w) {
+        h = (h ^ w) * 0x100000001b3ull;
+        h ^= h >> 32;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, bytes.data() + i, 8);
+        step(w);
     }
+    std::uint64_t tail = bytes.size() - i;  // the count of the last bytes, so "a" and "a\0" differ
+    for (std::size_t k = 0; i + k < bytes.size(); ++k) tail |= std::uint64_t(static_cast<unsigned char>(bytes[i + k])) << (8 * (k + 1));
+    step(tail);
     return h;
+}
+
+// The code page's byte of every code point below U+0800 (two UTF-8 bytes at
+// most), '?' where it has none: the common case of the conversion, one look-up.
+const std::array<char, 0x800>& TwoByteTable() {
+    static const std::array<char, 0x800> table = [] {
+        std::array<char, 0x800> t{};
+        for (char32_t c = 0; c < 0x800; ++c) {
+            const int b = codepage::FromUnicode(c);
+            t[c] = b < 0 ? '?' : char(b);
+        }
+        return t;
+    }();
+    return table;
+}
+
+// codepage::FromUtf8, with ASCII and two-byte sequences taken by table.
+std::string FromUtf8Fast(std::string_view utf8) {
+    const auto& table = TwoByteTable();
+    std::string out(utf8.size(), '\0');
+    char* o = out.data();
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t n = utf8.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            *o++ = char(c);
+            ++i;
+        } else if ((c & 0xE0) == 0xC0 && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+            *o++ = table[((c & 0x1F) << 6) | (p[i + 1] & 0x3F)];
+            i += 2;
+        } else {
+            // Longer or malformed sequences: as the general decoder does them.
+            std::size_t len = (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+            len = std::min(len, n - i);
+            const std::string part = codepage::FromUtf8(utf8.substr(i, len));
+            // A sequence cut short decodes to '?' for its first byte only.
+            if (part.size() == 1) {
+                *o++ = part[0];
+                i += len;
+            } else {
+                *o++ = part[0];
+                ++i;
+            }
+        }
+    }
+    out.resize(std::size_t(o - out.data()));
+    return out;
 }
 
 std::string Hex16(std::uint64_t v) {
@@ -161,7 +222,7 @@ std::string RecoveryFileName(const TRecoveryKey& key) {
 std::string ModuleTextFromDocument(std::string_view utf8, const std::vector<long>& editedLines) {
     std::string out;
     if (utf8.empty()) return out;
-    const std::string cp = codepage::FromUtf8(utf8);
+    const std::string cp = FromUtf8Fast(utf8);
     out.reserve(cp.size() + cp.size() / 16 + 2);
     auto edited = editedLines.begin();
     std::size_t start = 0;

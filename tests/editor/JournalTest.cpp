@@ -44,6 +44,18 @@ std::string EveryByte() {
 
 const TRecoveryKey kKey{"/home/u/квесты/квест.xml", "/home/u/квесты/", Cp("комнаты.pua"_cp)};
 
+// Lines as the editor keeps them: split at LF only, the last one always there.
+std::vector<std::string> SplitByLf(const std::string& s) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = s.find('\n', start);
+        out.push_back(s.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) return out;
+        start = end + 1;
+    }
+}
+
 std::vector<fs::path> Copies(const fs::path& root) {
     std::vector<fs::path> out;
     std::error_code ec;
@@ -121,6 +133,26 @@ TEST(JournalText, MatchesTheEditorsLines) {
     EXPECT_FALSE(editor.EditedLines().empty());
     same();
     EXPECT_EQ(ModuleTextFromDocument("", {}), "");
+}
+
+// The writer's fast decoder agrees with the code page's own on every kind of
+// sequence, well-formed or not.
+TEST(JournalText, DecodesLikeTheCodePage) {
+    const std::vector<std::string> cases = {
+        "", "a", "\n", "a\r\nb", "\xD0\x81\xD1\x91", "\xE2\x82\xAC", "\xC2\x98", "\xC3", "\xC3" "A", "\xE2\x82",
+        "\xE2\x82" "A", "\xF0\x9F\x98\x80", "\xF0\x9F", "\x80", "\xBF\xFF\xF8", "\xC0\x80", "\xED\xA0\x80",
+        "\xD0\n\x90", "x\xE2\x84\x96y\xE2\x84",
+    };
+    for (const std::string& doc : cases) {
+        std::string expected;
+        if (!doc.empty()) {
+            for (std::string line : SplitByLf(codepage::FromUtf8(doc))) {
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                expected += line + "\r\n";
+            }
+        }
+        EXPECT_EQ(ModuleTextFromDocument(doc, {}), expected) << doc;
+    }
 }
 
 TEST(JournalRuns, ACrashedRunsCopiesAreFoundAndACleanExitLeavesNone) {
