@@ -291,3 +291,20 @@ TEST_F(JournalTest, NoDeletesTheCopiesCancelKeepsThem) {
     mainWindow.Journal->OfferRecovery();
     EXPECT_TRUE(Asked().empty());
 }
+
+TEST_F(JournalTest, ARenamedModulesCopyMovesWithIt) {
+    const TProjects projects(dir.path, true);
+    Run([&] { ReadProjectFile(mainWindow.Host(), projects.a.string(), true); });
+    Type(Window(projects.aModule), QStringLiteral("ы"));
+    mainWindow.Journal->WriteChanges();
+    mainWindow.Journal->Flush();
+    ASSERT_EQ(Copies(Root()).size(), 1u);
+    std::string label = Cp("начало.pua"_cp);
+    Run([&] { mainWindow.TreeLabelEdited(mainWindow.projects[0].mainnode->child(0), projects.aModule, label); });
+    ASSERT_EQ(label, Cp("начало.pua"_cp));
+    mainWindow.Journal->WriteChanges();
+    mainWindow.Journal->Flush();
+    const auto copies = Copies(Root());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(DecodeRecoveryCopy(Slurp(copies[0]), "x").key.module, label);
+}
