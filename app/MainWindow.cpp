@@ -119,6 +119,8 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
         return new TSynGeneralLexer(highlighter, editor);
     };
     context.refreshVocabulary = [this](TEditorWindow* window) { RefreshVocabulary(window); };
+    context.changed = [this](TEditorWindow* window) { if (Journal) Journal->TextChanged(window); };
+    context.answered = [this](TEditorWindow* window, bool kept) { if (Journal) Journal->Answered(window, kept); };
     Editors = std::make_unique<TEditorWindows>(editorArea, std::move(context));
     FindReplace = std::make_unique<TFindReplace>(list, *Editors, findpos, *dialogs_, this);
 
@@ -144,13 +146,19 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
         if (TEditorWindow* w = FindEditorWindow(name, number, true)) w->showMaximized();
     };
     host_.renameEditor = [this](std::string_view oldName, int number, std::string_view newName) {
-        if (TEditorWindow* w = FindEditorWindow(oldName, number, false)) w->SetCaption(newName);
+        if (TEditorWindow* w = FindEditorWindow(oldName, number, false)) {
+            w->SetCaption(newName);
+            Journal->TextChanged(w);  // its copy moves to the new name
+        }
     };
     host_.closeProjectEditors = [this](int number) { CloseProjectEditors(number); };
     host_.orphanProjectEditors = [this](int number) {
         for (TEditorWindow* w : Editors->Windows())
             if (w->Tag() == number) w->SetTag(0);
     };
+    Journal = std::make_unique<TJournalKeeper>(
+        list, *Editors, host_, *dialogs_,
+        std::filesystem::path(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString()) / "journal");
     stateHost_.commands = &host_;
     stateHost_.editors = Editors.get();
     stateHost_.mainWindow = [this] {
@@ -329,6 +337,8 @@ void TMainWindow::WindowActivated() {
             Dialogs().ShowError(message);
         }
     }
+    // After the restore, whether it worked or not; only the first time.
+    Guard(Dialogs(), [&] { Journal->OfferRecovery(); });
     restoring_ = false;
 }
 
@@ -360,6 +370,7 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
     if (Guard(Dialogs(), [&] { ConfirmClose(canClose); }) && canClose) {
         // The modeless properties dialog ends with the program.
         if (propertiesDialog) propertiesDialog->hide();
+        Journal->EndCleanly();
         event->accept();
     } else
         event->ignore();
@@ -457,7 +468,12 @@ void TMainWindow::ShowProperties() {
     propertiesDialog->ShowProject(p->title, p->author, p->created);
 }
 
-void TMainWindow::CloseProject() { ::CloseProject(host_); }
+void TMainWindow::CloseProject() {
+    const int number = current;
+    const auto id = Journal->ProjectId(number);
+    ::CloseProject(host_);
+    if (!list.ProjectExists(number)) Journal->ForgetProject(id);
+}
 void TMainWindow::CreateModule() { ::CreateModule(host_); }
 void TMainWindow::AddModule() { ::AddModule(host_); }
 void TMainWindow::AddContent() { ::AddContent(host_); }
@@ -493,4 +509,9 @@ void TMainWindow::CloseAllEditors() { Editors->CloseAllEditors(); }
 void TMainWindow::RefreshVocabulary(TEditorWindow* window) {
     vocabulary.RefreshVocabulary(window, baseitems, baseinserts, basekeywords);
 }
-void TMainWindow::SaveProject(const std::string& filename) { ::SaveProject(host_, filename); }
+void TMainWindow::SaveProject(const std::string& filename) {
+    const int number = current;
+    const auto before = Journal->ProjectId(number);
+    ::SaveProject(host_, filename);
+    Journal->ProjectSaved(before, number);
+}

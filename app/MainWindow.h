@@ -13,6 +13,7 @@
 #include "editor/CompletionProposal.h"
 #include "editor/EditorWindows.h"
 #include "editor/FindReplace.h"
+#include "editor/JournalKeeper.h"
 #include "editor/Vocabulary.h"
 #include "editor/SynHighlighterGeneral.h"
 #include "state/StateFile.h"
@@ -78,6 +79,8 @@ public:
     std::unique_ptr<TEditorWindows> Editors;
     // The find and replace dialogs and their handlers (uses findpos).
     std::unique_ptr<TFindReplace> FindReplace;
+    // The unsaved-text journal: recovery copies, their removal, the offer at start.
+    std::unique_ptr<TJournalKeeper> Journal;
 
     // Where the state file lives: StateFilePath's choice (tests point it
     // elsewhere).

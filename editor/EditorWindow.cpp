@@ -42,7 +42,9 @@ void TEditorWindow::WindowActivated() {
 }
 
 void TEditorWindow::TextChanged() {
-    if (!editor->Filling()) edited = true;
+    if (editor->Filling()) return;
+    edited = true;
+    if (context_.changed) context_.changed(this);
 }
 
 void TEditorWindow::EditorKeyUp(int key) {
@@ -72,11 +74,13 @@ void TEditorWindow::ClearCurrentNode() {
 
 bool TEditorWindow::ConfirmClose() {
     if (edited) {
-        switch (context_.dialogs->Confirm(ChangedQuestion(caption_))) {
+        const TAnswer a = context_.dialogs->Confirm(ChangedQuestion(caption_));
+        switch (a) {
         case TAnswer::Yes: KeepText(); break;
         case TAnswer::No: break;
         default: return false;
         }
+        if (context_.answered) context_.answered(this, a == TAnswer::Yes);
     }
     ClearCurrentNode();
     return true;
@@ -95,11 +99,13 @@ void TEditorWindow::closeEvent(QCloseEvent* event) {
 
 void ConfirmEditorText(TEditorWindow* window) {
     if (window->edited) {
-        switch (window->context_.dialogs->Confirm(ChangedQuestion(window->caption_))) {
+        const TAnswer a = window->context_.dialogs->Confirm(ChangedQuestion(window->caption_));
+        switch (a) {
         case TAnswer::Yes: window->KeepText(); break;
         case TAnswer::No: break;
         default: return;
         }
+        if (window->context_.answered) window->context_.answered(window, a == TAnswer::Yes);
     }
     window->ClearCurrentNode();
     window->edited = false;

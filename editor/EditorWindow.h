@@ -32,6 +32,10 @@ struct TEditorContext {
     // A window has been activated or is about to go (for the windows' order).
     std::function<void(class TEditorWindow*)> activated;
     std::function<void(class TEditorWindow*)> closing;
+    // The user changed the text (the unsaved-text journal's cue).
+    std::function<void(class TEditorWindow*)> changed;
+    // The window's save question was answered Yes (text kept) or No (dropped).
+    std::function<void(class TEditorWindow*, bool kept)> answered;
 };
 
 class TEditorWindow : public QMdiSubWindow {

@@ -276,6 +276,14 @@ TStringList TSynEdit::Lines() const {
     return lines;
 }
 
+std::vector<long> TSynEdit::EditedLines() const {
+    std::vector<long> lines;
+    for (long l = SendScintilla(SCI_MARKERNEXT, 0UL, long(1L << kEditedMarker)); l >= 0;
+         l = SendScintilla(SCI_MARKERNEXT, static_cast<unsigned long>(l + 1), long(1L << kEditedMarker)))
+        lines.push_back(l);
+    return lines;
+}
+
 void TSynEdit::OnModified(int position, int type, int linesAdded) {
     if (filling_ || !(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) return;
     oneEmptyLine_ = false;

@@ -9,6 +9,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/StringList.h"
 
@@ -23,6 +24,9 @@ public:
     // A copy of the text as lines. Lines the user edited lose their trailing
     // blanks; untouched lines come back byte for byte.
     TStringList Lines() const;
+    // The lines the user edited since the last SetLines, in order: those whose
+    // trailing blanks Lines() cuts.
+    std::vector<long> EditedLines() const;
     // Whether the editor holds no lines at all (as a fresh window does).
     bool Empty() const;
     // True while SetLines runs.

@@ -1,0 +1,310 @@
+// The unsaved-text journal in the program: copies follow the typing and go at
+// a save, a "No" and a clean exit; a program killed a few seconds after typing
+// gets its text back at the next start; a damaged copy is never applied.
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+#include "AppFixture.h"
+#include "editor/Journal.h"
+#include "platform/Files.h"
+#include "workspace/ProjectFile.h"
+
+extern char** environ;
+
+namespace {
+
+// Every byte value but the two that end lines, in one line.
+std::string EveryByte() {
+    std::string s;
+    for (int b = 0; b < 256; ++b)
+        if (b != '\r' && b != '\n') s.push_back(char(b));
+    return s;
+}
+
+// Two projects on disk: "а" with a Cyrillic main module, "б" whose main
+// module holds every byte value.
+struct TProjects {
+    fs::path a, b;  // project files
+    TStringList aLines = {Cp("-- начало"_cp), Cp("p(\"Привет\")"_cp)};
+    TStringList bLines = {Cp("-- все байты"_cp), EveryByte(), Cp("конец"_cp)};
+    std::string aModule = Cp("главный.pua"_cp), bModule = Cp("байты.pua"_cp);
+
+    // `make`: writes the files, else names them only.
+    TProjects(const fs::path& dir, bool make) : a(dir / "а" / "квест.xml"), b(dir / "б" / "байты.xml") {
+        if (!make) return;
+        Spit(a, Cp("<project title=\"Квест\" author=\"я\" created=\"1.1.2026\">\r\n<file flag=\"main\">главный.pua</file>\r\n</project>\r\n"_cp));
+        Spit(dir / "а" / "главный.pua", JoinLines(aLines));
+        Spit(b, Cp("<project title=\"Байты\" author=\"я\" created=\"1.1.2026\">\r\n<file flag=\"main\">байты.pua</file>\r\n</project>\r\n"_cp));
+        Spit(dir / "б" / "байты.pua", JoinLines(bLines));
+    }
+    // What the two modules hold after TypeInto: the typed text begins line 0.
+    TStringList ATyped() const { auto l = aLines; l[0] = Cp("Ёжик "_cp) + l[0]; return l; }
+    TStringList BTyped() const { auto l = bLines; l[0] = Cp("ъ"_cp) + l[0]; return l; }
+};
+
+void Type(TEditorWindow* w, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w->editor, &press);
+    }
+}
+
+// Opens both projects (each with its main module) and types into both modules.
+void OpenAndType(TMainWindow& form, const TProjects& p) {
+    ReadProjectFile(form.Host(), p.a.string(), true);
+    Type(form.FindEditorWindow(p.aModule, -1, false), QStringLiteral("Ёжик "));
+    ReadProjectFile(form.Host(), p.b.string(), true);
+    Type(form.FindEditorWindow(p.bModule, -1, false), QStringLiteral("ъ"));
+}
+
+std::vector<fs::path> Copies(const fs::path& root) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(root, ec))
+        if (e.path().extension() == ".recovery") out.push_back(e.path());
+    return out;
+}
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+class JournalTest : public AppTest {
+protected:
+    fs::path Root() const { return dir.path / "journal"; }
+    void SetUp() override {
+        AppTest::SetUp();
+        mainWindow.Journal->SetRoot(Root());
+    }
+    // The state file is missing in these tests: its error comes first.
+    std::vector<std::string> AskedAfterStart() {
+        auto asked = Asked();
+        if (!asked.empty() && asked.front().starts_with("error: ") &&
+            asked.front().find(Cp("несохраненного"_cp)) == std::string::npos)
+            asked.erase(asked.begin());
+        return asked;
+    }
+    TEditorWindow* Window(const std::string& module) { return mainWindow.FindEditorWindow(module, -1, false); }
+    // A run that ended badly, with copies of the given texts.
+    void CrashedRunWith(const std::vector<std::pair<TRecoveryKey, std::string>>& copies) {
+        TJournal crashed(Root());
+        for (const auto& [key, text] : copies) crashed.Write(key, text);
+    }
+};
+
+}  // namespace
+
+// Run by KilledProgramsTypingComesBack in a child process of its own: types
+// into two modules of two projects, then waits to be killed.
+TEST(JournalChild, DISABLED_TypeIntoTwoProjectsAndWait) {
+    const char* d = std::getenv("KESTRUN_JOURNAL_CHILD_DIR");
+    ASSERT_NE(d, nullptr);
+    const fs::path dir(d);
+    TScriptedDialogs dialogs;
+    TMainWindow form(&dialogs);
+    form.statefile = (dir / "last.xml").string();
+    form.Journal->SetRoot(dir / "journal");
+    OpenAndType(form, TProjects(dir, false));
+    Spit(dir / "typed", "");
+    QEventLoop loop;
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);  // never an orphan for long
+    loop.exec();
+}
+
+TEST_F(JournalTest, KilledProgramsTypingComesBack) {
+    const TProjects projects(dir.path, true);
+    // The child: this test program again, running only the test above.
+    std::string exe = fs::read_symlink("/proc/self/exe").string();
+    std::vector<std::string> args = {exe, "--gtest_also_run_disabled_tests",
+                                      "--gtest_filter=JournalChild.DISABLED_TypeIntoTwoProjectsAndWait"};
+    std::vector<std::string> env = {"KESTRUN_JOURNAL_CHILD_DIR=" + dir.path.string(), "QT_QPA_PLATFORM=offscreen"};
+    for (char** e = environ; *e; ++e)
+        if (!std::string_view(*e).starts_with("KESTRUN_JOURNAL_CHILD_DIR=")) env.emplace_back(*e);
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, exe.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    const bool typed = WaitFor([&] { return fs::exists(dir.path / "typed"); }, std::chrono::seconds(60));
+    // The copies come a few seconds after the typing; then the program dies.
+    const bool written = typed && WaitFor([&] { return Copies(Root()).size() == 2; }, std::chrono::seconds(30));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(typed);
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    // The next start: the offer comes after the (failing) restore, once per project.
+    dialogs.answers = {"yes", "yes"};
+    mainWindow.WindowActivated();
+    std::vector<std::string> asked = AskedAfterStart();
+    ASSERT_EQ(asked.size(), 2u) << (asked.empty() ? "" : asked[0]);
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked[0], "confirm: " + Cp("Восстановить несохраненный текст проекта \""_cp) + PathForMessage(projects.a) +
+                            "\" (\"" + projects.aModule + "\")?");
+    EXPECT_EQ(asked[1], "confirm: " + Cp("Восстановить несохраненный текст проекта \""_cp) + PathForMessage(projects.b) +
+                            "\" (\"" + projects.bModule + "\")?");
+
+    TEditorWindow* a = Window(projects.aModule);
+    TEditorWindow* b = Window(projects.bModule);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(JoinLines(a->editor->Lines()), JoinLines(projects.ATyped()));
+    EXPECT_EQ(JoinLines(b->editor->Lines()), JoinLines(projects.BTyped()));
+    EXPECT_TRUE(a->edited);
+    EXPECT_TRUE(b->edited);
+    // Not saved: the module files are as they were.
+    EXPECT_EQ(Slurp(dir.path / "б" / "байты.pua"), JoinLines(projects.bLines));
+    // The copies are this run's now; the killed run's folder is gone.
+    const auto copies = Copies(Root());
+    ASSERT_EQ(copies.size(), 2u);
+    for (const fs::path& c : copies) EXPECT_EQ(c.parent_path(), mainWindow.Journal->Files().RunFolder());
+
+    // A clean exit: both texts kept, both projects not saved; no copy stays.
+    dialogs.answers = {"yes", "yes", "no", "no"};
+    mainWindow.close();
+    EXPECT_TRUE(dialogs.answers.empty());
+    EXPECT_TRUE(Copies(Root()).empty());
+    EXPECT_TRUE(fs::is_empty(Root()));
+}
+
+TEST_F(JournalTest, CopiesFollowTheTypingAndGoAtSaveAndNo) {
+    const TProjects projects(dir.path, true);
+    Run([&] { OpenAndType(mainWindow, projects); });
+    mainWindow.Journal->WriteChanges();
+    mainWindow.Journal->Flush();
+    ASSERT_EQ(Copies(Root()).size(), 2u);
+    // Nothing changed: nothing written.
+    for (const fs::path& c : Copies(Root())) fs::remove(c);
+    mainWindow.Journal->WriteChanges();
+    mainWindow.Journal->Flush();
+    EXPECT_TRUE(Copies(Root()).empty());
+
+    // A save of "б" takes its copy away; "а" keeps its own.
+    TEditorWindow* a = Window(projects.aModule);
+    TEditorWindow* b = Window(projects.bModule);
+    Type(a, QStringLiteral("1"));
+    Type(b, QStringLiteral("2"));
+    mainWindow.Journal->WriteChanges();
+    mainWindow.Journal->Flush();
+    ASSERT_EQ(Copies(Root()).size(), 2u);
+    Run([&] { mainWindow.SaveCurrentProject(); });  // "б" is current: opened last
+    mainWindow.Journal->Flush();
+    ASSERT_EQ(Copies(Root()).size(), 1u);
+    EXPECT_EQ(DecodeRecoveryCopy(Slurp(Copies(Root())[0]), "x").key.module, projects.aModule);
+
+    // Yes to the window's question: the text waits unsaved in the module's
+    // entry, and its copy stays, up to date.
+    Type(a, QStringLiteral("3"));
+    dialogs.answers = {"yes"};
+    a->close();
+    mainWindow.Journal->Flush();
+    ASSERT_EQ(Copies(Root()).size(), 1u);
+    TStringList expected = projects.aLines;
+    expected[0] = Cp("Ёжик 13"_cp) + expected[0];
+    EXPECT_EQ(DecodeRecoveryCopy(Slurp(Copies(Root())[0]), "x").text, JoinLines(expected));
+
+    // No to a window's question drops the text and its copy.
+    Type(b, QStringLiteral("4"));
+    mainWindow.Journal->WriteChanges();
+    mainWindow.Journal->Flush();
+    ASSERT_EQ(Copies(Root()).size(), 2u);
+    dialogs.answers = {"no"};
+    b->close();
+    mainWindow.Journal->Flush();
+    ASSERT_EQ(Copies(Root()).size(), 1u);
+    EXPECT_EQ(DecodeRecoveryCopy(Slurp(Copies(Root())[0]), "x").key.module, projects.aModule);
+}
+
+TEST_F(JournalTest, DamagedAndHomelessCopiesAreReportedAndKept) {
+    const TProjects projects(dir.path, true);
+    const TRecoveryKey a{projects.a.string(), projects.a.parent_path().string() + "/", projects.aModule};
+    const TRecoveryKey gone{(dir.path / "нет" / "x.xml").string(), (dir.path / "нет/").string(), Cp("м.pua"_cp)};
+    TRecoveryKey noModule = a;
+    noModule.module = Cp("удален.pua"_cp);
+    TRecoveryKey damaged = a;
+    damaged.module = Cp("порчен.pua"_cp);
+    CrashedRunWith({{a, "x\r\n"}, {gone, "y\r\n"}, {damaged, "z\r\n"}});
+    // A second crashed run with a module the project no longer lists.
+    CrashedRunWith({{noModule, "w\r\n"}});
+    fs::path damagedFile;
+    for (const fs::path& c : Copies(Root()))
+        if (c.filename() == RecoveryFileName(damaged)) damagedFile = c;
+    const std::string whole = Slurp(damagedFile);
+    Spit(damagedFile, whole.substr(0, whole.size() - 3));
+
+    // Yes: the module that exists comes back; the others are listed and kept.
+    dialogs.answers = {"yes"};
+    mainWindow.WindowActivated();
+    const std::vector<std::string> asked = AskedAfterStart();
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[0], "error: " + Cp("Копия несохраненного текста \""_cp) + PathForMessage(damagedFile) +
+                            Cp("\" повреждена или записана не до конца. Текст из нее не восстановлен, копия оставлена на месте."_cp));
+    EXPECT_TRUE(asked[1].starts_with("confirm: ")) << asked[1];
+    EXPECT_NE(asked[1].find(Cp("\"удален.pua\""_cp)), std::string::npos);
+    EXPECT_TRUE(asked[2].starts_with("message: ")) << asked[2];
+    EXPECT_NE(asked[2].find(PathForMessage(gone.projectFile)), std::string::npos);
+    EXPECT_NE(asked[2].find(Cp("\"удален.pua\""_cp)), std::string::npos);
+    TEditorWindow* w = Window(projects.aModule);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(JoinLines(w->editor->Lines()), "x\r\n");
+    EXPECT_TRUE(w->edited);
+    EXPECT_TRUE(fs::exists(damagedFile));
+    EXPECT_EQ(Slurp(damagedFile), whole.substr(0, whole.size() - 3));
+    // Kept: the damaged copy, the homeless ones; this run's copy of "а".
+    EXPECT_EQ(Copies(Root()).size(), 4u);
+}
+
+TEST_F(JournalTest, NoDeletesTheCopiesCancelKeepsThem) {
+    const TProjects projects(dir.path, true);
+    const TRecoveryKey a{projects.a.string(), projects.a.parent_path().string() + "/", projects.aModule};
+    const TRecoveryKey b{projects.b.string(), projects.b.parent_path().string() + "/", projects.bModule};
+    CrashedRunWith({{a, "x\r\n"}, {b, "y\r\n"}});
+    dialogs.answers = {"cancel", "no"};
+    mainWindow.WindowActivated();
+    EXPECT_EQ(AskedAfterStart().size(), 2u);
+    EXPECT_TRUE(mainWindow.projects.empty());
+    const auto left = Copies(Root());
+    ASSERT_EQ(left.size(), 1u);
+    // Asked once per start only.
+    mainWindow.Journal->OfferRecovery();
+    EXPECT_TRUE(Asked().empty());
+}
+
+TEST_F(JournalTest, ARenamedModulesCopyMovesWithIt) {
+    const TProjects projects(dir.path, true);
+    Run([&] { ReadProjectFile(mainWindow.Host(), projects.a.string(), true); });
+    Type(Window(projects.aModule), QStringLiteral("ы"));
+    mainWindow.Journal->WriteChanges();
+    mainWindow.Journal->Flush();
+    ASSERT_EQ(Copies(Root()).size(), 1u);
+    std::string label = Cp("начало.pua"_cp);
+    Run([&] { mainWindow.TreeLabelEdited(mainWindow.projects[0].mainnode->child(0), projects.aModule, label); });
+    ASSERT_EQ(label, Cp("начало.pua"_cp));
+    mainWindow.Journal->WriteChanges();
+    mainWindow.Journal->Flush();
+    const auto copies = Copies(Root());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(DecodeRecoveryCopy(Slurp(copies[0]), "x").key.module, label);
+}
