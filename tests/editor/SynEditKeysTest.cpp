@@ -197,6 +197,8 @@ TEST_F(EditorKeys, KeyTable) {
          "ab cd\nef |gh", "ab \nef \n", "column"},
         {"column mode: a copied block is pasted as a block", "|ab\ncd\n\n", {"Ctrl+Shift+C", "Shift+Down", "Shift+Right", "Ctrl+C", "Ctrl+Shift+N", "Ctrl+End", "Up", "Ctrl+V"},
          "ab\ncd\n|a\nc"},
+        {"column mode: a text is pasted on every line of the block", "|xb\ncd\nef", {"Shift+Right", "Ctrl+C", "Ctrl+Shift+C", "Shift+Down", "Shift+Down", "Ctrl+V"},
+         "xb\nx|d\nxf"},
         {"normal mode again", "|ab\ncd", {"Ctrl+Shift+C", "Ctrl+Shift+N", "Shift+Down"}, "ab\n|cd", "ab\n", "stream"},
     };
     for (const KeyCase& c : cases) {
