@@ -24,13 +24,13 @@ struct TKeyPress {
 
 // The keys a keyboard sends for "Ctrl+Shift+Left", "Alt+Q" ...; "=text"
 // types the text, one key per character.
-std::vector<TKeyPress> Events(const QString& spec) {
+std::vector<TKeyPress> Events(const QString& keys) {
     std::vector<TKeyPress> out;
-    if (spec.startsWith(QLatin1Char('='))) {
-        for (QChar c : spec.mid(1)) out.push_back({0, Qt::NoModifier, QString(c)});
+    if (keys.startsWith(QLatin1Char('='))) {
+        for (QChar c : keys.mid(1)) out.push_back({0, Qt::NoModifier, QString(c)});
         return out;
     }
-    const QKeyCombination combination = QKeySequence::fromString(spec, QKeySequence::PortableText)[0];
+    const QKeyCombination combination = QKeySequence::fromString(keys, QKeySequence::PortableText)[0];
     int key = combination.key();
     const Qt::KeyboardModifiers mods = combination.keyboardModifiers();
     if (key == Qt::Key_Tab && (mods & Qt::ShiftModifier)) key = Qt::Key_Backtab;  // as Qt reports Shift+Tab
@@ -88,8 +88,8 @@ protected:
         return text;
     }
 
-    void Press(const QString& spec) {
-        for (const TKeyPress& k : Events(spec)) {
+    void Press(const QString& keys) {
+        for (const TKeyPress& k : Events(keys)) {
             QKeyEvent press(QEvent::KeyPress, k.key, k.mods, k.text);
             QApplication::sendEvent(&editor, &press);
             QKeyEvent release(QEvent::KeyRelease, k.key, k.mods, k.text);
@@ -285,11 +285,11 @@ TEST_F(EditorKeys, TheMouseSelectsInTheShapeOfTheMode) {
 
 TEST_F(EditorKeys, AltKeysAreLeftToTheMenus) {
     Load(QStringLiteral("a|b"));
-    for (const char* spec : {"Alt+Q", "Alt+1", "Alt+Shift+W"}) {
-        for (const TKeyPress& k : Events(QString::fromLatin1(spec))) {
+    for (const char* keys : {"Alt+Q", "Alt+1", "Alt+Shift+W"}) {
+        for (const TKeyPress& k : Events(QString::fromLatin1(keys))) {
             QKeyEvent press(QEvent::KeyPress, k.key, k.mods, k.text);
             QApplication::sendEvent(&editor, &press);
-            EXPECT_FALSE(press.isAccepted()) << spec;  // passed on to the window and its menus
+            EXPECT_FALSE(press.isAccepted()) << keys;  // passed on to the window and its menus
         }
     }
     EXPECT_EQ(Shown().toStdString(), "a|b");
