@@ -282,7 +282,7 @@ void TMainWindow::BuildMenus() {
 
     QMenu* edit = mainMenu->addMenu(QStringLiteral("Правка"));
     editMenuAction = edit->menuAction();
-    copyAction = add(edit, "Копировать");  // copying, cutting and pasting are the editor's own keys
+    copyAction = add(edit, "Копировать");
     cutAction = add(edit, "Вырезать");
     pasteAction = add(edit, "Вставить");
     findAction = add(edit, "Поиск");
@@ -311,6 +311,19 @@ void TMainWindow::BuildMenus() {
     Wire(treeCreateModuleAction, &TMainWindow::CreateModule);
     Wire(treeAddModuleAction, &TMainWindow::AddModule);
     Wire(treeCloseProjectAction, &TMainWindow::CloseProject);
+    // Copying, cutting and pasting are the editor's own keys; the items do
+    // the same in the front editor window, so that they are not dead.
+    const std::pair<QAction*, void (QsciScintilla::*)()> editItems[] = {
+        {copyAction, &QsciScintilla::copy}, {cutAction, &QsciScintilla::cut}, {pasteAction, &QsciScintilla::paste}};
+    for (const auto& [item, command] : editItems) {
+        connect(item, &QAction::triggered, this, [this, command] {
+            if (vocabulary.Scanning()) return;
+            Guard(Dialogs(), [&] {
+                const std::vector<TEditorWindow*> windows = Editors->Windows();
+                if (!windows.empty()) (windows.front()->editor->*command)();
+            });
+        });
+    }
 }
 
 void TMainWindow::Initialize() {

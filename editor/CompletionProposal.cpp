@@ -35,7 +35,7 @@ QColor ToColor(std::uint32_t rgb) { return QColor(int(rgb >> 16 & 0xFF), int(rgb
 }  // namespace
 
 void PaintCompletionItem(std::string_view display, QPainter& surface, const QRect& rect,
-                                     const QColor& entryColour, bool& handled) {
+                                     const QColor& entryColour, bool& handled, bool selected) {
     handled = true;
     surface.save();
     const QFontMetrics metrics(surface.font());
@@ -43,7 +43,7 @@ void PaintCompletionItem(std::string_view display, QPainter& surface, const QRec
     int x = rect.left();
     for (const TPaintRun& run : PaintItemRuns(display)) {
         const QString text = ToQt(run.text);
-        surface.setPen(run.colour ? ToColor(*run.colour) : entryColour);
+        surface.setPen(run.colour && !selected ? ToColor(*run.colour) : entryColour);
         surface.drawText(QPoint(x, baseline), text);
         x += metrics.horizontalAdvance(text);
     }
@@ -84,7 +84,7 @@ public:
         painter->setFont(EntryFont());
         bool handled = false;
         PaintCompletionItem(owner_.shown_[std::size_t(index.row())].second, *painter, option.rect,
-                                        selected ? pal.highlightedText().color() : pal.text().color(), handled);
+                                        selected ? pal.highlightedText().color() : pal.text().color(), handled, selected);
         painter->restore();
     }
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
@@ -183,7 +183,8 @@ void TSynCompletionProposal::Refilter() {
         for (std::size_t i = 0; i < items.size() && i < inserts.size(); ++i)
             if (MatchesTypedWord(items[i], word)) shown_.emplace_back(items[i], inserts[i]);
     });
-    if (!shown_.empty()) view_->setCurrentIndex(model_->index(0));
+    if (shown_.empty()) return Close();  // an empty list would only stand in the way
+    view_->setCurrentIndex(model_->index(0));
     view_->scrollToTop();
 }
 

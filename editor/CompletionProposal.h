@@ -25,10 +25,12 @@ class TSynEdit;
 
 // Draws an entry's display text from the left and top of `rect` in the
 // painter's font, starting in `entryColour` (see PaintItemRuns for the
-// colours). Sets `handled`: the pop-up does not draw the entry itself. The
-// painter is left as it was found.
+// colours). The selected entry is drawn in `entryColour` throughout: blue
+// parameters or a navy room name on the highlight could not be read. Sets
+// `handled`: the pop-up does not draw the entry itself. The painter is left
+// as it was found.
 void PaintCompletionItem(std::string_view display, QPainter& surface, const QRect& rect,
-                                     const QColor& entryColour, bool& handled);
+                                     const QColor& entryColour, bool& handled, bool selected = false);
 
 class TSynCompletionProposal : public QObject {
     Q_OBJECT
@@ -70,8 +72,8 @@ private:
     // (code page) with the document position where it begins.
     long CaretPosition() const;
     std::string TypedWord(long& wordStart) const;
-    // Shows the entries that match the word typed now; closes when the caret
-    // has left the word the list was opened for.
+    // Shows the entries that match the word typed now; closes when none does
+    // or when the caret has left the word the list was opened for.
     void Refilter();
     void Move(int rows);
     bool KeyPress(class QKeyEvent* key);

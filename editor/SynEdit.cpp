@@ -23,6 +23,28 @@ constexpr int kGutterStyle = 33;  // Scintilla's STYLE_LINENUMBER
 
 int Key(int key, int modifiers = 0) { return key | modifiers; }
 
+// Movement commands that select as they move.
+bool IsExtending(int command) {
+    using S = QsciScintillaBase;
+    switch (command) {
+    case S::SCI_LINEUPEXTEND: case S::SCI_LINEDOWNEXTEND: case S::SCI_CHARLEFTEXTEND: case S::SCI_CHARRIGHTEXTEND:
+    case S::SCI_WORDLEFTEXTEND: case S::SCI_WORDRIGHTEXTEND: case S::SCI_PAGEUPEXTEND: case S::SCI_PAGEDOWNEXTEND:
+    case S::SCI_STUTTEREDPAGEUPEXTEND: case S::SCI_STUTTEREDPAGEDOWNEXTEND: case S::SCI_HOMEEXTEND:
+    case S::SCI_LINEENDEXTEND: case S::SCI_DOCUMENTSTARTEXTEND: case S::SCI_DOCUMENTENDEXTEND: return true;
+    default: return false;
+    }
+}
+
+bool IsPageMove(int command) {
+    using S = QsciScintillaBase;
+    switch (command) {
+    case S::SCI_PAGEUP: case S::SCI_PAGEUPEXTEND: case S::SCI_PAGEDOWN: case S::SCI_PAGEDOWNEXTEND:
+    case S::SCI_STUTTEREDPAGEUP: case S::SCI_STUTTEREDPAGEUPEXTEND: case S::SCI_STUTTEREDPAGEDOWN:
+    case S::SCI_STUTTEREDPAGEDOWNEXTEND: return true;
+    default: return false;
+    }
+}
+
 // Code-page bytes as UTF-8, in one pass.
 std::string ToDocument(const TStringList& lines) {
     std::size_t size = 0;
@@ -74,9 +96,12 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent) {
     setTabWidth(8);
     setIndentationsUseTabs(false);
     setAutoIndent(true);
-    setBackspaceUnindents(true);
+    setBackspaceUnindents(false);  // our own smart deletion (SmartBackspace) instead
     setTabIndents(true);
     SendScintilla(SCI_SETVIRTUALSPACEOPTIONS, SCVS_USERACCESSIBLE | SCVS_RECTANGULARSELECTION);
+    // A column block is typed into, deleted and pasted on every line.
+    SendScintilla(SCI_SETADDITIONALSELECTIONTYPING, 1);
+    SendScintilla(SCI_SETMULTIPASTE, SC_MULTIPASTE_EACH);
     setMarginType(0, SymbolMargin);  // replaced below; keeps QScintilla from numbering from 1
     SendScintilla(SCI_SETMARGINTYPEN, 0, SC_MARGIN_RTEXT);
     SendScintilla(SCI_STYLESETFONT, kGutterStyle, GutterFont().family().toUtf8().constData());
@@ -188,13 +213,31 @@ void TSynEdit::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_N: return SetSelectionMode(TSelectionMode::Normal);
         case Qt::Key_C: return SetSelectionMode(TSelectionMode::Column);
         case Qt::Key_L: return SetSelectionMode(TSelectionMode::Line);
-        case Qt::Key_B: return moveToMatchingBrace();
+        case Qt::Key_B: return GotoMatchingBracket();
+        case Qt::Key_I: return IndentLines(1);
+        case Qt::Key_U: return IndentLines(-1);
         default: break;
         }
     }
     if (key == Qt::Key_Tab && mods == Qt::NoModifier && !hasSelectedText()) return SmartTab();
     if (key == Qt::Key_Enter && !(mods & ~Qt::ShiftModifier)) {  // the keypad's Enter is Enter too
         SendScintilla(SCI_NEWLINE);
+        return;
+    }
+    const QsciCommand* command = standardCommands()->boundTo(key | mods.toInt());
+    if (command) {
+        const int message = int(command->command());
+        if (IsPageMove(message)) {
+            if (IsExtending(message)) ExtendSelection(message);
+            else Move(message);
+            return;
+        }
+        if (IsExtending(message) && selectionMode_ != TSelectionMode::Normal) return ExtendSelection(message);
+        if (message == SCI_DELETEBACK && SmartBackspace()) return;
+    } else if ((mods & Qt::AltModifier) && !(mods & Qt::ControlModifier)) {
+        // Alt with a key of no command types nothing: the key is the menus'.
+        // (Ctrl+Alt is AltGr on Windows keyboards and does type.)
+        event->ignore();
         return;
     }
     // Typed text enters in the code page; this, pasting and dropping
@@ -211,6 +254,149 @@ void TSynEdit::keyPressEvent(QKeyEvent* event) {
     CaretMoved();
 }
 
+void TSynEdit::Move(int command) {
+    // Scintilla's page moves that reach past an end of the text land on
+    // that end and lose the caret's column; there we go line by line, which
+    // keeps it as Up and Down do.
+    const bool extend = IsExtending(command);
+    const long caret = SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS));
+    const long last = SendScintilla(SCI_GETLINECOUNT) - 1;
+    const long page = std::max(1L, SendScintilla(SCI_LINESONSCREEN));
+    const long top = SendScintilla(SCI_GETFIRSTVISIBLELINE);
+    long target = caret;
+    switch (command) {
+    case SCI_PAGEDOWN:
+    case SCI_PAGEDOWNEXTEND: target = caret + page - 1; break;
+    case SCI_PAGEUP:
+    case SCI_PAGEUPEXTEND: target = caret - (page - 1); break;
+    case SCI_STUTTEREDPAGEDOWN:
+    case SCI_STUTTEREDPAGEDOWNEXTEND: target = caret < top + page - 1 ? top + page - 1 : caret + page - 1; break;
+    case SCI_STUTTEREDPAGEUP:
+    case SCI_STUTTEREDPAGEUPEXTEND: target = caret > top ? top : caret - (page - 1); break;
+    default: SendScintilla(command); return;
+    }
+    if (target > last) {
+        for (long l = caret; l < last; ++l) SendScintilla(extend ? SCI_LINEDOWNEXTEND : SCI_LINEDOWN);
+    } else if (target < 0) {
+        for (long l = caret; l > 0; --l) SendScintilla(extend ? SCI_LINEUPEXTEND : SCI_LINEUP);
+    } else {
+        SendScintilla(command);
+    }
+}
+
+void TSynEdit::ExtendSelection(int command) {
+    switch (selectionMode_) {
+    case TSelectionMode::Normal: Move(command); break;
+    case TSelectionMode::Line:
+        Move(command);
+        ShapeAsLines();
+        break;
+    case TSelectionMode::Column: {
+        // The block runs from where it was anchored to where the caret goes;
+        // the caret moves as it would in a stream selection.
+        const bool block = SendScintilla(SCI_SELECTIONISRECTANGLE);
+        const unsigned long main = SendScintilla(SCI_GETMAINSELECTION);
+        const long anchor = block ? SendScintilla(SCI_GETRECTANGULARSELECTIONANCHOR) : SendScintilla(SCI_GETSELECTIONNANCHOR, main);
+        const long anchorSpace = block ? SendScintilla(SCI_GETRECTANGULARSELECTIONANCHORVIRTUALSPACE)
+                                       : SendScintilla(SCI_GETSELECTIONNANCHORVIRTUALSPACE, main);
+        const long caret = block ? SendScintilla(SCI_GETRECTANGULARSELECTIONCARET) : SendScintilla(SCI_GETSELECTIONNCARET, main);
+        const long caretSpace = block ? SendScintilla(SCI_GETRECTANGULARSELECTIONCARETVIRTUALSPACE)
+                                      : SendScintilla(SCI_GETSELECTIONNCARETVIRTUALSPACE, main);
+        SendScintilla(SCI_SETSEL, anchor, caret);  // a stream selection: clears the block
+        SendScintilla(SCI_SETSELECTIONNCARETVIRTUALSPACE, 0UL, caretSpace);
+        SendScintilla(SCI_SETSELECTIONNANCHORVIRTUALSPACE, 0UL, anchorSpace);
+        Move(command);
+        const long moved = SendScintilla(SCI_GETSELECTIONNCARET, 0UL);
+        const long movedSpace = SendScintilla(SCI_GETSELECTIONNCARETVIRTUALSPACE, 0UL);
+        SendScintilla(SCI_SETRECTANGULARSELECTIONCARET, moved);
+        SendScintilla(SCI_SETRECTANGULARSELECTIONANCHOR, anchor);
+        SendScintilla(SCI_SETRECTANGULARSELECTIONCARETVIRTUALSPACE, movedSpace);
+        SendScintilla(SCI_SETRECTANGULARSELECTIONANCHORVIRTUALSPACE, anchorSpace);
+        SendScintilla(SCI_SCROLLCARET);
+        break;
+    }
+    }
+    CaretMoved();
+}
+
+void TSynEdit::ShapeAsLines() {
+    // Scintilla's line mode also makes every later movement extend the
+    // selection; setting the mode a second time switches that off again
+    // and keeps the shape.
+    SendScintilla(SCI_SETSELECTIONMODE, SC_SEL_LINES);
+    if (SendScintilla(SCI_GETMOVEEXTENDSSELECTION)) SendScintilla(SCI_SETSELECTIONMODE, SC_SEL_LINES);
+}
+
+bool TSynEdit::SmartBackspace() {
+    if (SendScintilla(SCI_GETSELECTIONS) != 1 || hasSelectedText()) return false;
+    const long pos = SendScintilla(SCI_GETCURRENTPOS);
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, pos);
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+    for (long p = start; p < pos; ++p) {
+        const long c = SendScintilla(SCI_GETCHARAT, p);
+        if (c != ' ' && c != '\t') return false;
+    }
+    const long realColumn = SendScintilla(SCI_GETCOLUMN, pos);
+    const long column = realColumn + SendScintilla(SCI_GETSELECTIONNCARETVIRTUALSPACE, 0UL);
+    if (column == 0) return false;
+    long target = 0;
+    for (long above = line - 1; above >= 0; --above) {
+        const long indentEnd = SendScintilla(SCI_GETLINEINDENTPOSITION, above);
+        if (indentEnd == SendScintilla(SCI_GETLINEENDPOSITION, above)) continue;  // blank lines say nothing
+        const long indent = SendScintilla(SCI_GETLINEINDENTATION, above);
+        if (indent < column) {
+            target = indent;
+            break;
+        }
+    }
+    if (target >= realColumn) {  // the caret stands beyond the blanks: it only moves back
+        SendScintilla(SCI_SETSELECTIONNCARETVIRTUALSPACE, 0UL, target - realColumn);
+        SendScintilla(SCI_SETSELECTIONNANCHORVIRTUALSPACE, 0UL, target - realColumn);
+        return true;
+    }
+    // A tab across the target column is replaced by the blanks up to it.
+    const long from = SendScintilla(SCI_FINDCOLUMN, line, target);
+    const std::string pad(std::size_t(target - SendScintilla(SCI_GETCOLUMN, from)), ' ');
+    SendScintilla(SCI_BEGINUNDOACTION);
+    SendScintilla(SCI_SETTARGETSTART, from);
+    SendScintilla(SCI_SETTARGETEND, pos);
+    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(pad.size()), pad.c_str());
+    SendScintilla(SCI_GOTOPOS, from + long(pad.size()));
+    SendScintilla(SCI_ENDUNDOACTION);
+    return true;
+}
+
+void TSynEdit::IndentLines(int direction) {
+    // Scintilla's own indent commands replace a selection within one line
+    // by a tab; these always shift the lines.
+    const long width = SendScintilla(SCI_GETTABWIDTH);
+    const long selStart = SendScintilla(SCI_GETSELECTIONSTART);
+    const long selEnd = SendScintilla(SCI_GETSELECTIONEND);
+    const long first = SendScintilla(SCI_LINEFROMPOSITION, selStart);
+    long last = SendScintilla(SCI_LINEFROMPOSITION, selEnd);
+    if (last > first && selEnd == SendScintilla(SCI_POSITIONFROMLINE, last)) --last;  // a selection ending at a line's start
+    SendScintilla(SCI_BEGINUNDOACTION);
+    for (long line = first; line <= last; ++line) {
+        const long indent = SendScintilla(SCI_GETLINEINDENTATION, line);
+        SendScintilla(SCI_SETLINEINDENTATION, line, std::max(0L, indent + direction * width));
+    }
+    SendScintilla(SCI_ENDUNDOACTION);
+    CaretMoved();
+}
+
+void TSynEdit::GotoMatchingBracket() {
+    const long pos = SendScintilla(SCI_GETCURRENTPOS);
+    for (long at : {pos, pos - 1}) {
+        if (at < 0) continue;
+        const long match = SendScintilla(SCI_BRACEMATCH, at, 0L);
+        if (match >= 0) {
+            SendScintilla(SCI_GOTOPOS, match);
+            CaretMoved();
+            return;
+        }
+    }
+}
+
 void TSynEdit::inputMethodEvent(QInputMethodEvent* event) {
     const QString fixed = InCodePage(event->commitString());
     if (fixed != event->commitString()) event->setCommitString(fixed, event->replacementStart(), event->replacementLength());
@@ -223,8 +409,28 @@ QByteArray TSynEdit::fromMimeData(const QMimeData* source, bool& rectangular) co
     return QByteArray::fromStdString(codepage::ToUtf8(codepage::FromUtf8(utf8.toStdString())));
 }
 
+void TSynEdit::mouseMoveEvent(QMouseEvent* event) {
+    QsciScintilla::mouseMoveEvent(event);
+    if (event->buttons() & Qt::LeftButton) ShapeDragSelection();
+}
+
+void TSynEdit::ShapeDragSelection() {
+    if (SendScintilla(SCI_GETSELECTIONEMPTY)) return;
+    // A drag selects in the shape of the mode; once shaped, Scintilla keeps
+    // the shape while the drag goes on.
+    const long mode = SendScintilla(SCI_GETSELECTIONMODE);
+    if (selectionMode_ == TSelectionMode::Line && mode != SC_SEL_LINES) ShapeAsLines();
+    if (selectionMode_ == TSelectionMode::Column && mode != SC_SEL_RECTANGLE) {
+        const long anchor = SendScintilla(SCI_GETANCHOR);
+        const long caret = SendScintilla(SCI_GETCURRENTPOS);
+        SendScintilla(SCI_SETRECTANGULARSELECTIONCARET, caret);
+        SendScintilla(SCI_SETRECTANGULARSELECTIONANCHOR, anchor);
+    }
+}
+
 void TSynEdit::mouseReleaseEvent(QMouseEvent* event) {
     QsciScintilla::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton) ShapeDragSelection();
     CaretMoved();
 }
 
@@ -349,6 +555,7 @@ void TSynEdit::SetCaretXY(int line, int column) {
         SendScintilla(SCI_SETSELECTIONNCARETVIRTUALSPACE, 0UL, column - length);
         SendScintilla(SCI_SETSELECTIONNANCHORVIRTUALSPACE, 0UL, column - length);
     }
+    SendScintilla(SCI_CHOOSECARETX);  // Up and Down keep this column, not the last one moved to by hand
     CaretMoved();
 }
 
@@ -366,15 +573,9 @@ void TSynEdit::GotoBookmark(int n) {
 }
 
 void TSynEdit::SetSelectionMode(TSelectionMode mode) {
+    // Only remembered: Scintilla's own selection modes would make every
+    // movement select.
     selectionMode_ = mode;
-    switch (mode) {
-    case TSelectionMode::Normal:
-        SendScintilla(SCI_SETSELECTIONMODE, SC_SEL_STREAM);
-        SendScintilla(SCI_CANCEL);
-        break;
-    case TSelectionMode::Column: SendScintilla(SCI_SETSELECTIONMODE, SC_SEL_RECTANGLE); break;
-    case TSelectionMode::Line: SendScintilla(SCI_SETSELECTIONMODE, SC_SEL_LINES); break;
-    }
 }
 
 void TSynEdit::SmartTab() {

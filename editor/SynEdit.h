@@ -40,9 +40,21 @@ public:
     void GotoBookmark(int n);
     void SetBookmark(int n);
     enum class TSelectionMode { Normal, Column, Line };
+    // The mode gives the shape of what Shift+movement and the mouse select
+    // from now on; plain movement only moves the caret in every mode.
     void SetSelectionMode(TSelectionMode mode);
     TSelectionMode SelectionMode() const { return selectionMode_; }
     void SmartTab();
+    // Backspace in the indentation: back to the indentation of the nearest
+    // non-blank line above that is indented less (column 0 without one).
+    // False when the caret is not in the indentation.
+    bool SmartBackspace();
+    // Puts the caret on the bracket that matches the one at the caret (or,
+    // failing that, just before it); nothing without a match.
+    void GotoMatchingBracket();
+    // Shifts the lines of the selection (the caret's line without one) by a
+    // tab width: direction 1 right, -1 left.
+    void IndentLines(int direction);
 
     // The text of the gutter for line `line`.
     static QString GutterText(long line) { return QString::number(line); }
@@ -50,11 +62,22 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     QByteArray fromMimeData(const QMimeData* source, bool& rectangular) const override;
 
 private:
     void SetUpKeys();
+    // Runs a movement command of Scintilla's (SCI_...), the page moves
+    // keeping the caret's column at the ends of the text.
+    void Move(int command);
+    // Runs a selecting movement command (SCI_..._EXTEND) and gives the
+    // selection the shape of the selection mode.
+    void ExtendSelection(int command);
+    // Makes the selection cover whole lines, with no sticky extension.
+    void ShapeAsLines();
+    // Gives what a mouse drag selected the shape of the selection mode.
+    void ShapeDragSelection();
     void RefreshGutter();
     void OnModified(int position, int type, int linesAdded);
     // Trims the line the caret left, if the user edited it.

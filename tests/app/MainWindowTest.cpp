@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QMenu>
 #include <QTreeWidget>
 
@@ -161,4 +162,29 @@ TEST_F(MainWindow, FirstActivationRunsOnceWithoutAWindowManager) {
     EXPECT_FALSE(mainWindow.firstactivate);
     mainWindow.WindowActivated();
     EXPECT_FALSE(mainWindow.firstactivate);
+}
+
+TEST_F(MainWindow, EditItemsActOnTheFrontEditorWindow) {
+    const int number = mainWindow.projects[std::size_t(AddProject("P"))].number;
+    mainWindow.memtexts.push_back({{Cp("задний"_cp)}, "m.pua", number});
+    mainWindow.memtexts.push_back({{Cp("передний"_cp)}, Cp("новый.pua"_cp), number});
+    mainWindow.OpenModule("m.pua", number);
+    mainWindow.OpenModule(Cp("новый.pua"_cp), number);  // now in front
+    ASSERT_EQ(mainWindow.Editors->Windows().size(), 2u);
+    ASSERT_EQ(mainWindow.Editors->Windows()[0]->Caption(), Cp("новый.pua"_cp));
+    TSynEdit* front = mainWindow.Editors->Windows()[0]->editor;
+    TSynEdit* back = mainWindow.Editors->Windows()[1]->editor;
+
+    front->setSelection(0, 0, 0, 3);
+    mainWindow.copyAction->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("пер"));
+    mainWindow.cutAction->trigger();
+    EXPECT_EQ(front->text(), QStringLiteral("едний"));
+    front->SetCaretXY(0, 5);
+    mainWindow.pasteAction->trigger();
+    EXPECT_EQ(front->text(), QStringLiteral("еднийпер"));
+    EXPECT_TRUE(mainWindow.Editors->Windows().front()->edited);
+    EXPECT_EQ(back->text(), QStringLiteral("задний"));
+
+    mainWindow.Editors->Windows().front()->edited = false;  // no questions when the windows go
 }

@@ -155,9 +155,39 @@ TEST_F(Completion, EndOfTokenCharactersEscapeAndLeavingTheWord) {
     Type(w, " zzz");
     Key(w, Qt::Key_Space, Qt::ControlModifier);
     EXPECT_TRUE(proposal.Shown().empty());
+    EXPECT_FALSE(proposal.Active());  // nothing matches: no empty list
     Key(w, Qt::Key_Return);  // nothing to choose: Enter breaks the line
     EXPECT_FALSE(proposal.Active());
     EXPECT_EQ(w->editor->Lines(), (TStringList{"string.byte zzz", ""}));
+}
+
+TEST_F(Completion, ClosesWhenNothingMatchesAndDrawsTheSelectedEntryReadably) {
+    int a = AddProject("A", {{"m.pua", {""}}});
+    TEditorWindow* w = Open("m.pua", a);
+    Type(w, "string.f");
+    Key(w, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(proposal.Active());
+    ASSERT_EQ(proposal.Position(), 0);
+
+    // Pixels of the parameters' blue in each row: none on the highlight.
+    const QImage image = proposal.Form()->grab().toImage();
+    auto bluePixels = [&](int row) {
+        const QRect rect = proposal.Form()->visualRect(proposal.Form()->model()->index(row, 0))
+                               .translated(proposal.Form()->viewport()->pos());
+        int count = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() < 60 && c.green() < 60 && c.blue() > 180) ++count;
+            }
+        return count;
+    };
+    EXPECT_GT(bluePixels(1), 0);
+    EXPECT_EQ(bluePixels(0), 0);
+
+    Type(w, "oq");  // "string.foq" begins no entry
+    EXPECT_FALSE(proposal.Active());
+    EXPECT_EQ(Line(w, 0), "string.foq");
 }
 
 TEST_F(Completion, CyrillicRoomNamesAreChosenWhole) {
