@@ -93,14 +93,17 @@ void TEditorWindow::closeEvent(QCloseEvent* event) {
     QMdiSubWindow::closeEvent(event);
 }
 
-void ConfirmEditorText(TEditorWindow* window) {
+bool ConfirmEditorText(TEditorWindow* window) {
     if (window->edited) {
         switch (window->context_.dialogs->Confirm(ChangedQuestion(window->caption_))) {
-        case TAnswer::Yes: window->KeepText(); break;
+        case TAnswer::Yes:
+            window->KeepText();
+            window->edited = false;
+            break;
         case TAnswer::No: break;
-        default: return;
+        default: return false;
         }
     }
     window->ClearCurrentNode();
-    window->edited = false;
+    return true;
 }
