@@ -74,11 +74,14 @@ TRoundTrip CheckRoundTrip(const std::string& Input, bool Preserve, TXmlWriter Wr
     if (xml.size() > 16 * Input.size() + 64) return TRoundTrip::TooLong;
     if (!ok) return TRoundTrip::Ok;
     // The first output is what a save writes: it must load again without
-    // error into a fresh document and write back the very same text.
+    // error into a fresh document and write back the very same text. The
+    // reader takes names that no writer can put back (see PlainNames); such
+    // trees are held to nothing more than not crashing.
+    if (!PlainNames(doc.Get())) return TRoundTrip::Ok;
     TRef<TXmlDDocument> check(new TXmlDDocument);
     check->SetPreserveWhitespace(Preserve);
     if (!LoadInto(check.Get(), xml, again, Write)) return TRoundTrip::Unloadable;
-    if (PlainNames(doc.Get()) && again != xml) return TRoundTrip::Changed;
+    if (again != xml) return TRoundTrip::Changed;
     return TRoundTrip::Ok;
 }
 

@@ -7,7 +7,8 @@
 class TXmlDDocument;
 
 enum class TRoundTrip {
-    Ok,          // did not load, or its output loads again and writes back the same
+    Ok,          // did not load, has names no writer can put back, or its output
+                 // loads again and writes back the same
     TooLong,     // the output grew beyond a fixed factor of the input
     Unloadable,  // the output of a loaded document fails to load again
     Changed,     // the output, loaded again, writes back other text

@@ -40,6 +40,7 @@ TEST_F(Commands, CloseAsksAboutAModifiedProject) {
     New("a");
     New("b");
     mainWindow.projects[1].modified = true;
+    dialogs.asked.clear();
     dialogs.answers = {"no"};
     mainWindow.CloseProject();  // closes B, the current one
     EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"confirm: " + Cp("Сохранить проект \"Проект от 14.12.2026\"?"_cp),
@@ -65,6 +66,7 @@ TEST_F(Commands, CancelInAWindowsQuestionKeepsItsProjectOpen) {
     TEditorWindow* w = mainWindow.Editors->Windows()[0];
     w->editor->setText(QStringLiteral("secret"));
     ASSERT_TRUE(w->edited);
+    dialogs.asked.clear();
     dialogs.answers = {"cancel"};
     mainWindow.CloseProject();
     QApplication::processEvents();
@@ -140,12 +142,13 @@ TEST_F(Commands, AddModuleAndContentCopyIntoTheProjectFolder) {
     EXPECT_EQ(mainWindow.memtexts[1].lines, (TStringList{"\xEA\xF3\xF5\xED\xFF", "function f(x)"}));
     EXPECT_EQ(Labels(mainWindow.projects[0].modulesnode), std::vector<std::string>{Cp("кухня.pua"_cp)});
 
-    // The same file again from inside the project folder: refused, unchanged.
-    dialogs.answers = {(dir.path / "a" / "кухня.pua").string()};
+    // The same file again from inside the project folder: its name is the
+    // project's already, so the copy needs another; cancelled, nothing changes.
+    dialogs.answers = {(dir.path / "a" / "кухня.pua").string(), "<cancel>"};
     dialogs.asked.clear();
     Guard(dialogs, [&] { mainWindow.AddModule(); });
     ASSERT_EQ(dialogs.asked.size(), 2u);
-    EXPECT_EQ(dialogs.asked[1].rfind("error: ", 0), 0u);
+    EXPECT_EQ(dialogs.asked[1].rfind("input: ", 0), 0u);
     EXPECT_EQ(mainWindow.memtexts.size(), 2u);
     EXPECT_EQ(fs::file_size(dir.path / "a" / "кухня.pua"), fs::file_size(src));
 

@@ -219,7 +219,7 @@ TEST_F(NothingLost, NamesThatCollideWithTheProjectsFilesAreRefused) {
     ASSERT_EQ(TProjectList::NodeLabel(rooms), Cp("комнаты.pua"_cp));
 
     // Renamed in place.
-    for (std::string typed : {"lib\\util.pua", "LIB/Util.pua", "lib\\.\\util.pua", Cp("Главный.pua"_cp),
+    for (std::string typed : {std::string("lib\\util.pua"), std::string("LIB/Util.pua"), std::string("lib\\.\\util.pua"), Cp("Главный.pua"_cp),
                               Cp("квест.xml"_cp), Cp("картинки/кухня.png"_cp)}) {
         std::string label = typed;
         Asked();

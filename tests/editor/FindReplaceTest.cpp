@@ -251,7 +251,7 @@ TEST_F(FindReplace, ReplaceAllEditsOnlyTheLinesOfItsHits) {
         Type(find->replaceDialog, "кот", false);
         find->replaceDialog->SetReplaceText(QString::fromUtf8(c.replace));
         find->replaceDialog->replaceAllButton->click();
-        EXPECT_EQ(Text(w), c.after) << c.replace;
+        EXPECT_EQ(w->editor->Lines(), Lines(c.after)) << c.replace;
         w->edited = false;
         w->close();
         QApplication::processEvents();

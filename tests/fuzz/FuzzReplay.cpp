@@ -39,10 +39,12 @@ std::string WriterWithoutEscapes(TXmlDDocument* Doc) {
     return xml;
 }
 
-// A writer that drops a character of text: its output reads back as other text.
+// A writer that drops the last character of the first text: its output
+// reads back as other text.
 std::string WriterThatLosesText(TXmlDDocument* Doc) {
     std::string xml = WriteXml(Doc);
-    if (const std::size_t at = xml.find('x'); at != std::string::npos) xml.erase(at, 1);
+    if (const std::size_t at = xml.find("</"); at != std::string::npos && at > 0 && xml[at - 1] != '>')
+        xml.erase(at - 1, 1);
     return xml;
 }
 
