@@ -67,9 +67,13 @@ temporaries() { find "$project" -name '*.~kestrun-*' | wc -l; }
 
 worst_damaged=0 worst_temps=0 total_damaged=0
 for ((k = 1; k <= kills; k++)); do
+  before=$(wc -l <"$log")
   "$trial" "$project/p.xml" "$log" >/dev/null 2>"$work/trial.err" &
   pid=$!
-  sleep "$(python3 -c 'import random; print(round(random.uniform(0.05, 2.0), 3))')"
+  # Opening the project takes a while: the kill is aimed at the saves, at a
+  # random moment from the start of the first one on.
+  while (($(wc -l <"$log") == before)) && kill -0 "$pid" 2>/dev/null; do sleep 0.01; done
+  sleep "$(python3 -c 'import random; print(round(random.uniform(0, 1.5), 3))')"
   kill -9 "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   d=$(damaged)
@@ -85,6 +89,8 @@ bytes_before=$(find "$project" -name '*.~kestrun-*' -printf '%s\n' | awk '{s += 
 "$trial" "$project/p.xml" "$log" 1
 final_damaged=$(damaged)
 final_temps=$(temporaries)
+saves=$(( ($(wc -l <"$log") - ${#files[@]}) / ${#files[@]} ))
+echo "saves begun: $saves (the last one normal)"
 echo "kills: $kills; damaged files after a kill: $total_damaged in all (at most $worst_damaged at once);" \
      "temporary files after a kill: at most $worst_temps; left before the normal save: $left_before ($bytes_before bytes)"
 echo "after one normal save: damaged files $final_damaged, temporary files left $final_temps"
