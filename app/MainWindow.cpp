@@ -20,6 +20,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
+#include <utility>
 
 #include "app/WindowPlacement.h"
 #include "dialogs/PropertiesDialog.h"
@@ -138,8 +139,11 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
             const int e = list.FindModuleText(w->Caption(), number);
             if (e < 0) continue;
             memtexts[std::size_t(e)].lines = w->editor->Lines();
-            w->edited = false;
         }
+    };
+    host_.editorTextsSaved = [this](int number) {
+        for (TEditorWindow* w : Editors->Windows())
+            if (w->Tag() == number && list.FindModuleText(w->Caption(), number) >= 0) w->edited = false;
     };
     host_.openModule = [this](std::string_view name, int number) { OpenModule(name, number); };
     host_.openNewModule = [this](std::string_view name, int number) {
@@ -151,7 +155,7 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
             Journal->TextChanged(w);  // its copy moves to the new name
         }
     };
-    host_.closeProjectEditors = [this](int number) { CloseProjectEditors(number); };
+    host_.closeProjectEditors = [this](int number) { return CloseProjectEditors(number); };
     host_.orphanProjectEditors = [this](int number) {
         for (TEditorWindow* w : Editors->Windows())
             if (w->Tag() == number) w->SetTag(0);
@@ -394,17 +398,43 @@ void TMainWindow::ConfirmClose(bool& canClose) {
     // The state is written before any question; its failure does not keep
     // the user from ending the program.
     Guard(Dialogs(), [&] { WriteStateFile(statefile); });
-    ConfirmEditorChanges();
-    CloseAllEditors();
+    // Every question comes before anything is closed or saved, so that Cancel
+    // in any of them leaves the windows and projects as they are.
+    if (!ConfirmEditorChanges()) return;
+    std::vector<std::int32_t> toSave;
     if (projectTree->topLevelItemCount() > 0) {
         for (std::size_t i = 0; i < projects.size(); ++i) {
             SetCurrentProject(projects[i].number);
             if (!projects[i].modified) continue;
             TAnswer a = Dialogs().Confirm(Format("Сохранить проект \"%s\"?"_cp, projects[i].title));
             if (a == TAnswer::Cancel) return;
-            if (a == TAnswer::Yes) SaveProject(projects[i].filename);
+            if (a == TAnswer::Yes) toSave.push_back(projects[i].number);
         }
     }
+    {
+        // What the user kept is in the modules' entries now; a window he
+        // declined must give nothing to the save, and stays changed until
+        // the program really ends (a later Cancel may keep it open).
+        struct TRestore {
+            TCommandHost& host;
+            decltype(TCommandHost::takeEditorTexts) take = std::exchange(host.takeEditorTexts, nullptr);
+            decltype(TCommandHost::editorTextsSaved) saved = std::exchange(host.editorTextsSaved, nullptr);
+            ~TRestore() {
+                host.takeEditorTexts = std::move(take);
+                host.editorTextsSaved = std::move(saved);
+            }
+        } restore{host_};
+        for (std::int32_t number : toSave) {
+            const int i = list.ProjectIndex(number);
+            if (i < 0) continue;
+            SetCurrentProject(number);
+            // A save that fails or whose dialog is cancelled keeps the
+            // program running, every window open, the project modified.
+            if (!SaveProject(projects[std::size_t(i)].filename)) return;
+        }
+    }
+    for (TEditorWindow* w : Editors->Windows()) w->edited = false;
+    CloseAllEditors();
     canClose = true;
 }
 
@@ -482,9 +512,13 @@ void TMainWindow::ShowProperties() {
 }
 
 void TMainWindow::CloseProject() {
-    const int number = current;
+    // The pop-up offers "Закрыть" on a project's root: that project goes,
+    // whichever is current.
+    std::int32_t number = current;
+    if (QTreeWidgetItem* s = SelectedNode(); s && !s->parent())
+        if (const int h = list.HoldingProject(s); h >= 0) number = projects[std::size_t(h)].number;
     const auto id = Journal->ProjectId(number);
-    ::CloseProject(host_);
+    ::CloseProject(host_, number);
     if (!list.ProjectExists(number)) Journal->ForgetProject(id);
 }
 void TMainWindow::CreateModule() { ::CreateModule(host_); }
@@ -517,14 +551,15 @@ void TMainWindow::ShowReplace() { FindReplace->ShowReplace(); }
 
 void TMainWindow::WriteStateFile(const std::string& path) { ::WriteStateFile(stateHost_, path); }
 void TMainWindow::ReadStateFile(const std::string& path) { ::ReadStateFile(stateHost_, path); }
-void TMainWindow::ConfirmEditorChanges() { Editors->ConfirmEditorChanges(); }
+bool TMainWindow::ConfirmEditorChanges() { return Editors->ConfirmEditorChanges(); }
 void TMainWindow::CloseAllEditors() { Editors->CloseAllEditors(); }
 void TMainWindow::RefreshVocabulary(TEditorWindow* window) {
     vocabulary.RefreshVocabulary(window, baseitems, baseinserts, basekeywords);
 }
-void TMainWindow::SaveProject(const std::string& filename) {
+bool TMainWindow::SaveProject(const std::string& filename) {
     const int number = current;
     const auto before = Journal->ProjectId(number);
-    ::SaveProject(host_, filename);
+    if (!::SaveProject(host_, filename)) return false;
     Journal->ProjectSaved(before, number);
+    return true;
 }

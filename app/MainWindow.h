@@ -101,7 +101,7 @@ public:
     void AddModule();   // add module
     void AddContent();   // add content
     void ShowProperties();  // properties
-    void CloseProject();  // close project
+    void CloseProject();  // close the project whose root is selected (else the current one)
     void ShowFind();  // find
     void ShowReplace();  // replace
     void TreeDoubleClicked();
@@ -120,16 +120,18 @@ public:
     // bodies come with the state file, editor windows and project file.
     void WriteStateFile(const std::string& path);
     void ReadStateFile(const std::string& path);
-    void ConfirmEditorChanges();
+    // False when the user cancelled one of the windows' questions.
+    bool ConfirmEditorChanges();
     void CloseAllEditors();
-    void SaveProject(const std::string& filename);
+    // False when the save dialog was cancelled; a failure is an exception.
+    bool SaveProject(const std::string& filename);
 
     void SetCurrentProject(std::int32_t number) { list.SetCurrentProject(number); }
     TEditorWindow* FindEditorWindow(std::string_view caption, int tag, bool create) {
         return Editors->FindEditorWindow(caption, tag, create);
     }
     void OpenModule(std::string_view name, int number) { Editors->OpenModule(name, number); }
-    void CloseProjectEditors(int number) { Editors->CloseProjectEditors(number); }
+    bool CloseProjectEditors(int number) { return Editors->CloseProjectEditors(number); }
     // The vocabulary refresh for an editor window (Enter in the editor).
     void RefreshVocabulary(TEditorWindow* window);
 

@@ -97,16 +97,19 @@ void TEditorWindow::closeEvent(QCloseEvent* event) {
     QMdiSubWindow::closeEvent(event);
 }
 
-void ConfirmEditorText(TEditorWindow* window) {
+bool ConfirmEditorText(TEditorWindow* window) {
     if (window->edited) {
         const TAnswer a = window->context_.dialogs->Confirm(ChangedQuestion(window->caption_));
         switch (a) {
-        case TAnswer::Yes: window->KeepText(); break;
+        case TAnswer::Yes:
+            window->KeepText();
+            window->edited = false;
+            break;
         case TAnswer::No: break;
-        default: return;
+        default: return false;
         }
         if (window->context_.answered) window->context_.answered(window, a == TAnswer::Yes);
     }
     window->ClearCurrentNode();
-    window->edited = false;
+    return true;
 }

@@ -71,12 +71,14 @@ private:
     void KeepText();
     void ClearCurrentNode();
 
-    friend void ConfirmEditorText(TEditorWindow* window);
+    friend bool ConfirmEditorText(TEditorWindow* window);
 
     TEditorContext context_;
     std::string caption_;  // the module's name, in the code page
     int tag_ = 0;          // the project's number; 0 when made without one
 };
 
-// The question asked at program exit for one window; never closes it.
-void ConfirmEditorText(TEditorWindow* window);
+// The question asked at program exit for one window; never closes it. Yes
+// keeps the text in the module's entry; No leaves the window as it is (the
+// exit drops it when no later question is cancelled); false at Cancel.
+bool ConfirmEditorText(TEditorWindow* window);

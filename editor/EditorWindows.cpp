@@ -89,9 +89,14 @@ void TEditorWindows::OpenModule(std::string_view name, int number) {
     TProjectList& list = *context_.list;
     int entry = list.FindModuleText(name, number);
     if (entry < 0) return;
-    TEditorWindow* w = FindEditorWindow(name, number, true);
-    entry = list.FindModuleText(name, number);  // activation handlers may have touched the list
-    if (entry >= 0 && w->editor->Empty()) w->editor->SetLines(list.memtexts[std::size_t(entry)].lines);
+    // Only a new window takes the stored text: an open one holds the user's
+    // text, even when he has emptied it.
+    TEditorWindow* w = FindEditorWindow(name, number, false);
+    if (!w) {
+        w = FindEditorWindow(name, number, true);
+        entry = list.FindModuleText(name, number);  // activation handlers may have touched the list
+        if (entry >= 0) w->editor->SetLines(list.memtexts[std::size_t(entry)].lines);
+    }
     int p = list.ProjectIndex(number);
     if (p >= 0) list.projects[std::size_t(p)].node = std::string(name);
 }
@@ -100,11 +105,15 @@ void TEditorWindows::CloseAllEditors() {
     for (TEditorWindow* w : Windows()) w->close();
 }
 
-void TEditorWindows::ConfirmEditorChanges() {
-    for (TEditorWindow* w : Windows()) ConfirmEditorText(w);
+bool TEditorWindows::ConfirmEditorChanges() {
+    for (TEditorWindow* w : Windows())
+        if (!ConfirmEditorText(w)) return false;
+    return true;
 }
 
-void TEditorWindows::CloseProjectEditors(int number) {
+bool TEditorWindows::CloseProjectEditors(int number) {
+    bool all = true;
     for (TEditorWindow* w : Windows())
-        if (w->Tag() == number) w->close();
+        if (w->Tag() == number && !w->close()) all = false;
+    return all;
 }

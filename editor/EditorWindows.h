@@ -32,10 +32,11 @@ public:
     void OpenModule(std::string_view name, int number);
     // Asks every window to close; each asks about its unsaved text.
     void CloseAllEditors();
-    // The exit question for every window (ConfirmEditorText).
-    void ConfirmEditorChanges();
-    // Asks every window of one project to close.
-    void CloseProjectEditors(int number);
+    // The exit question for every window (ConfirmEditorText); false at the
+    // first Cancel, which ends the questions.
+    bool ConfirmEditorChanges();
+    // Asks every window of one project to close; false when one stayed open.
+    bool CloseProjectEditors(int number);
 
     QMdiArea* Area() const { return area_; }
 

@@ -1,5 +1,7 @@
 #include "editor/FindReplace.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -292,7 +294,35 @@ void TFindReplace::ReplaceAll(TEditorWindow* window, long selection, const std::
     std::size_t first = selection >= 0 ? std::size_t(selection) : FindBytes(doc, find8, 0);
     if (first != std::string_view::npos) {
         const TReplaceAll all = ReplaceAllFrom(doc, first, find8, replace8);
+        // The edit is one piece, but only the lines that hold a hit count
+        // as edited: the lines between the hits keep their trailing blanks.
+        auto lineOf = [e](std::size_t pos) {
+            return e->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos));
+        };
+        const long firstLine = lineOf(all.begin), lastLine = lineOf(all.end);
+        std::vector<char> wasEdited(std::size_t(lastLine - firstLine + 1));
+        for (long l = firstLine; l <= lastLine; ++l) wasEdited[std::size_t(l - firstLine)] = e->LineEdited(l);
+        std::vector<long> hitFirst, hitLast;  // the lines each hit spans, before the edit
+        hitFirst.reserve(all.at.size());
+        hitLast.reserve(all.at.size());
+        for (std::size_t at : all.at) {
+            hitFirst.push_back(lineOf(at));
+            hitLast.push_back(lineOf(at + find8.size()));
+        }
         ReplaceRange(window, long(all.begin), long(all.end), all.replacement);
+        const long shift = long(std::count(replace8.begin(), replace8.end(), '\n')) -
+                           long(std::count(find8.begin(), find8.end(), '\n'));
+        const long replaceLines = long(std::count(replace8.begin(), replace8.end(), '\n'));
+        const long newLast = lastLine + long(all.hits) * shift;
+        for (long l = firstLine; l <= newLast; ++l) e->SetLineEdited(l, false);
+        std::size_t k = 0;
+        for (long l = firstLine; l <= lastLine; ++l) {
+            while (k < hitLast.size() && hitLast[k] < l) ++k;
+            if (k < hitFirst.size() && hitFirst[k] <= l) continue;  // a hit's line: marked below
+            if (wasEdited[std::size_t(l - firstLine)]) e->SetLineEdited(l + long(k) * shift, true);
+        }
+        for (std::size_t h = 0; h < hitFirst.size(); ++h)
+            for (long j = 0; j <= replaceLines; ++j) e->SetLineEdited(hitFirst[h] + long(h) * shift + j, true);
         // The first pass's search, or a later one, found a hit.
         if (selection < 0 || all.hits > 1) e->setFocus();
     }

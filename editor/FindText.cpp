@@ -107,6 +107,7 @@ TReplaceAll ReplaceAllFrom(std::string_view text, std::size_t first, std::string
     for (std::size_t at = first; at != std::string_view::npos; at = next(copied)) {
         r.replacement.append(text.data() + copied, at - copied);
         r.replacement.append(replace);
+        r.at.push_back(at);
         copied = at + find.size();
         ++r.hits;
     }

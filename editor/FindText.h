@@ -69,6 +69,7 @@ struct TReplaceAll {
     std::size_t end = 0;      // byte offset just after the last hit
     std::string replacement;  // what the bytes from begin to end become
     std::size_t hits = 0;     // number of replacements
+    std::vector<std::size_t> at;  // byte offset of each hit, in the text searched
 };
 // `first` must be the offset of an occurrence of `find` (not empty).
 TReplaceAll ReplaceAllFrom(std::string_view text, std::size_t first, std::string_view find,

@@ -499,6 +499,14 @@ void TSynEdit::OnModified(int position, int type, int linesAdded) {
     if (linesAdded != 0) RefreshGutter();
 }
 
+bool TSynEdit::LineEdited(long line) const {
+    return SendScintilla(SCI_MARKERGET, line) & (1 << kEditedMarker);
+}
+
+void TSynEdit::SetLineEdited(long line, bool edited) {
+    SendScintilla(edited ? SCI_MARKERADD : SCI_MARKERDELETE, line, kEditedMarker);
+}
+
 void TSynEdit::TrimLine(long line) {
     if (line < 0 || line >= SendScintilla(SCI_GETLINECOUNT)) return;
     if (!(SendScintilla(SCI_MARKERGET, line) & (1 << kEditedMarker))) return;

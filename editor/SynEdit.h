@@ -31,6 +31,10 @@ public:
     bool Empty() const;
     // True while SetLines runs.
     bool Filling() const { return filling_; }
+    // Whether a line counts as edited (it loses its trailing blanks), for
+    // edits made in one piece that touch only some of their lines.
+    bool LineEdited(long line) const;
+    void SetLineEdited(long line, bool edited);
 
     // The caret as line and column (0-based), in characters.
     void CaretXY(int& line, int& column) const;

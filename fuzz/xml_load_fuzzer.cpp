@@ -1,6 +1,7 @@
 // libFuzzer target: arbitrary bytes are loaded into a document, with and
-// without kept whitespace, written back with GetXml, and the output loaded
-// again over the same tree. Any input must end in a tree or in one of the
+// without kept whitespace, and written back with GetXml. A document that
+// loaded must give an output that loads again, into a fresh document, and
+// writes back the same text. Any input must end in a tree or in one of the
 // library's exceptions; crashes, leaks and undefined behaviour are findings.
 
 #include <cctype>
@@ -9,13 +10,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/xml_round_trip.h"
 #include "xml/XXmlDom.h"
 
 namespace {
 
 // Loads Data; returns whether it loaded without error. What was built
 // before an error stays in the document, so its XML is written either way.
-bool LoadInto(TXmlDDocument* Doc, const std::string& Data, std::string& Xml) {
+bool LoadInto(TXmlDDocument* Doc, const std::string& Data, std::string& Xml, TXmlWriter Write) {
     TMemoryStream stream(Data);
     bool ok = true;
     try {
@@ -23,7 +25,7 @@ bool LoadInto(TXmlDDocument* Doc, const std::string& Data, std::string& Xml) {
     } catch (const Exception&) {
         ok = false;
     }
-    Xml = Doc->GetXml();
+    Xml = Write(Doc);
     Doc->GetText();
     return ok;
 }
@@ -60,24 +62,32 @@ bool PlainNames(const TXmlDNode* Root) {
 
 }  // namespace
 
+std::string WriteXml(TXmlDDocument* Doc) { return Doc->GetXml(); }
+
+TRoundTrip CheckRoundTrip(const std::string& Input, bool Preserve, TXmlWriter Write) {
+    TRef<TXmlDDocument> doc(new TXmlDDocument);
+    doc->SetPreserveWhitespace(Preserve);
+    std::string xml, again;
+    const bool ok = LoadInto(doc.Get(), Input, xml, Write);
+    // Output never grows beyond a fixed factor of the input: the largest
+    // expansion is a quote that becomes "&quot;".
+    if (xml.size() > 16 * Input.size() + 64) return TRoundTrip::TooLong;
+    if (!ok) return TRoundTrip::Ok;
+    // The first output is what a save writes: it must load again without
+    // error into a fresh document and write back the very same text. The
+    // reader takes names that no writer can put back (see PlainNames); such
+    // trees are held to nothing more than not crashing.
+    if (!PlainNames(doc.Get())) return TRoundTrip::Ok;
+    TRef<TXmlDDocument> check(new TXmlDDocument);
+    check->SetPreserveWhitespace(Preserve);
+    if (!LoadInto(check.Get(), xml, again, Write)) return TRoundTrip::Unloadable;
+    if (again != xml) return TRoundTrip::Changed;
+    return TRoundTrip::Ok;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
     const std::string input(reinterpret_cast<const char*>(Data), Size);
-    for (bool preserve : {false, true}) {
-        TRef<TXmlDDocument> doc(new TXmlDDocument);
-        doc->SetPreserveWhitespace(preserve);
-        std::string xml, again;
-        bool ok = LoadInto(doc.Get(), input, xml);
-        // Output never grows beyond a fixed factor of the input: the
-        // largest expansion is a quote that becomes "&quot;".
-        if (xml.size() > 16 * Size + 64) std::abort();
-        if (!ok) continue;
-        if (LoadInto(doc.Get(), xml, again) && PlainNames(doc.Get())) {
-            // A tree written and read back writes the same text again.
-            std::string third;
-            TRef<TXmlDDocument> check(new TXmlDDocument);
-            check->SetPreserveWhitespace(preserve);
-            if (LoadInto(check.Get(), again, third) && third != again) std::abort();
-        }
-    }
+    for (bool preserve : {false, true})
+        if (CheckRoundTrip(input, preserve, WriteXml) != TRoundTrip::Ok) std::abort();
     return 0;
 }

@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "platform/CodePage.h"
@@ -66,7 +69,7 @@ void WriteAll(int fd, const char* p, std::size_t n, const std::filesystem::path&
 // permissions when it exists (else the usual ones for a new file).
 void OpenTemp(TempFile& tmp, const std::filesystem::path& target) {
     Step("open");
-    std::string pattern = target.string() + ".~XXXXXX";
+    std::string pattern = target.string() + std::string(kTempMarker) + "XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     int fd = ::mkstemp(buf.data());
@@ -94,6 +97,14 @@ void Finish(TempFile& tmp, const std::filesystem::path& target) {
     Step("rename");
     if (::rename(tmp.name.c_str(), target.c_str()) != 0) throw Exception(FileCreateError(target, errno));
     tmp.keep = true;
+    // The rename lives in the folder: until the folder reaches the disk, a
+    // power loss may bring back the old name.
+    Step("syncdir");
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    Fd dir;
+    dir.fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir.fd < 0 || ::fsync(dir.fd) != 0) throw Exception(FileCreateError(target, errno));
 }
 
 }  // namespace
@@ -111,6 +122,38 @@ std::string FileCreateError(const std::filesystem::path& path, int err) {
 }
 
 void SetWriteFaultHook(TWriteFault hook) { writeFault = hook; }
+
+bool IsTempFileOf(std::string_view fileName, std::string_view targetName) {
+    if (fileName.size() != targetName.size() + kTempSuffixLength) return false;
+    if (fileName.substr(0, targetName.size()) != targetName) return false;
+    if (fileName.substr(targetName.size(), kTempMarker.size()) != kTempMarker) return false;
+    for (char c : fileName.substr(targetName.size() + kTempMarker.size()))
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+void RemoveStaleTempFiles(const std::vector<std::filesystem::path>& targets) {
+    std::map<std::filesystem::path, std::set<std::string>> byFolder;
+    for (const auto& t : targets) {
+        std::filesystem::path folder = t.parent_path();
+        if (folder.empty()) folder = ".";
+        byFolder[folder.lexically_normal()].insert(t.filename().string());
+    }
+    for (const auto& [folder, names] : byFolder) {
+        std::error_code ec;
+        std::filesystem::directory_iterator it(folder, ec), end;
+        for (; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (name.size() <= kTempSuffixLength) continue;
+            const std::string target = name.substr(0, name.size() - kTempSuffixLength);
+            if (!names.count(target) || !IsTempFileOf(name, target)) continue;
+            // Only plain files of ours: never a link or folder of that name.
+            std::error_code kind;
+            if (!std::filesystem::is_regular_file(it->symlink_status(kind)) || kind) continue;
+            std::filesystem::remove(it->path(), kind);
+        }
+    }
+}
 
 std::string ReadWholeFile(const std::filesystem::path& path) {
     Fd f;

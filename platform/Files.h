@@ -6,15 +6,33 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Reads a whole file; fails with "Не удается открыть файл ..." when it cannot
 // be opened or read.
 std::string ReadWholeFile(const std::filesystem::path& path);
 
 // Writes the bytes to a temporary file in the target's folder, flushes it to
-// disk and renames it over the target. On failure the target is untouched and
+// disk, renames it over the target and syncs the folder, so that the new name
+// survives a power loss too. On failure the target is untouched and
 // the temporary file is removed; fails with "Не удается создать файл ...".
 void WriteFileAtomic(const std::filesystem::path& path, std::string_view data);
+
+// Temporary files are named after their target followed by kTempMarker and
+// six letters or digits ("новый.pua.~kestrun-a1B2c3"), so that the ones a
+// killed save leaves behind can be told from every other file.
+inline constexpr std::string_view kTempMarker = ".~kestrun-";
+// How many bytes a temporary name adds to its target's name.
+inline constexpr std::size_t kTempSuffixLength = kTempMarker.size() + 6;
+
+// Whether `fileName` (a bare file name) is a temporary file of `targetName`.
+bool IsTempFileOf(std::string_view fileName, std::string_view targetName);
+
+// Removes the temporary files that earlier, interrupted writes of these
+// targets left beside them; every other file stays. Each folder is listed
+// once; folders that cannot be listed and files that cannot be removed are
+// left alone.
+void RemoveStaleTempFiles(const std::vector<std::filesystem::path>& targets);
 
 // Copies a file to a new place and gives the copy the source's modification
 // time. A copy of a file onto itself (same device and inode, whatever the
@@ -29,7 +47,8 @@ std::string FileCreateError(const std::filesystem::path& path, int err);
 std::string PathForMessage(const std::filesystem::path& path);
 
 // Hooks for tests: when set, called before each step of WriteFileAtomic with
-// the step's name ("open", "write", "sync", "rename"); throwing from it
+// the step's name ("open", "write", "sync", "rename",
+// "syncdir"); throwing from it
 // simulates a failure at that step.
 using TWriteFault = void (*)(const char* step);
 void SetWriteFaultHook(TWriteFault hook);

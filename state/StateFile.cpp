@@ -3,6 +3,7 @@
 #include <QMdiArea>
 #include <QTreeWidget>
 #include <charconv>
+#include <climits>
 #include <filesystem>
 #include <unistd.h>
 #include <vector>
@@ -148,7 +149,8 @@ void ReadStateFile(TStateHost& host, const std::string& path) {
         // Under its old number, so the windows written with it find it again;
         // never under a number another open project has.
         int number = m;
-        if (n > 0 && (n == m || !list.ProjectExists(n))) {
+        // A number with no room for one more after it is renumbered too.
+        if (n > 0 && n < INT32_MAX && (n == m || !list.ProjectExists(n))) {
             number = n;
             list.projects[std::size_t(at)].number = n;
             for (memtext& t : list.memtexts)

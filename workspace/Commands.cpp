@@ -2,12 +2,17 @@
 
 #include <QTreeWidget>
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/HostPath.h"
+#include "platform/ModuleName.h"
+#include "workspace/ProjectFile.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -18,21 +23,44 @@ std::string Fill(std::string_view pattern, std::string_view arg) {
     return out;
 }
 
-// A typed or chosen name that would put a file outside the project folder is
-// refused before anything changes. An empty name is let through: it is a
-// legal label, and the save names the problem if it is never renamed.
+// A typed or chosen name that cannot be a file of the project is refused
+// where it is given, before anything changes, not at the next save.
 void CheckName(std::string_view name) {
-    if (!name.empty() && !IsNameInsideProject(name)) throw Exception(NameOutsideProjectError(name));
+    if (std::string error = ModuleNameError(name); !error.empty()) throw Exception(error);
 }
 
-// The chosen file copied into the project folder under its own name; the
-// name as the project file will hold it.
-std::string CopyIntoProject(const project& p, const std::string& chosen) {
-    const std::filesystem::path source(chosen);
-    std::string name = codepage::FromUtf8(source.filename().string());
-    CheckName(name);
-    CopyFileKeepDate(source, HostPath(p.dir, name));
-    return name;
+void CheckFree(const TProjectList& list, const project& p, std::string_view name,
+               const QTreeWidgetItem* except = nullptr) {
+    if (auto taken = NameTakenInProject(list, p, name, except)) throw Exception(FileTakenError(name));
+}
+
+// The folder of the project file, where its modules are written; the chosen
+// folder while the project has never been saved.
+std::string ModulesFolder(const project& p) {
+    if (p.filename.empty()) return p.dir;
+    return fs::path(p.filename).parent_path().string();
+}
+
+bool SameFileOnDisk(const fs::path& a, const fs::path& b) {
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+std::optional<fs::path> HostPathOrNone(const std::string& dir, std::string_view name) {
+    try {
+        return HostPath(dir, name);
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+}
+
+// The file nodes of a project with the folder each is written in.
+template <class F>
+void ForEachFileNode(const project& p, F&& f) {
+    for (QTreeWidgetItem* group : {p.mainnode, p.modulesnode, p.contentnode})
+        if (group)
+            for (int i = 0; i < group->childCount(); ++i) f(group->child(i), group == p.contentnode);
 }
 
 bool IsGroupNode(const project& p, const QTreeWidgetItem* n) {
@@ -65,14 +93,28 @@ void NewProject(TCommandHost& host, const std::string& folder) {
     if (host.openNewModule) host.openNewModule(module, number);
 }
 
-void CloseProject(TCommandHost& host) {
+void CloseProject(TCommandHost& host, int number) {
     TProjectList& list = *host.list;
-    if (!list.Current()) return;
-    const int number = list.current;
-    if (host.closeProjectEditors) host.closeProjectEditors(number);
+    if (!list.ProjectExists(number)) return;
+    // A window whose question was cancelled stays, and so does its project.
+    if (host.closeProjectEditors && !host.closeProjectEditors(number)) return;
     // The windows' questions may have run anything; look the project up again.
     int i = list.ProjectIndex(number);
     if (i < 0) return;
+    if (list.projects[std::size_t(i)].modified) {
+        // Text kept at a window's Yes, or changed properties, are saved or
+        // dropped as the user says, never dropped unasked.
+        list.SetCurrentProject(number);
+        switch (host.dialogs->Confirm(Fill("Сохранить проект \"%s\"?"_cp, list.projects[std::size_t(i)].title))) {
+        case TAnswer::Yes:
+            if (!SaveProject(host, list.projects[std::size_t(i)].filename)) return;
+            break;
+        case TAnswer::No: break;
+        default: return;
+        }
+        i = list.ProjectIndex(number);
+        if (i < 0) return;
+    }
     host.dialogs->ShowMessage(Fill("Проект \"%s\" был закрыт."_cp, list.projects[std::size_t(i)].title));
     i = list.ProjectIndex(number);
     if (i < 0) return;
@@ -102,6 +144,7 @@ void CreateModule(TCommandHost& host) {
     CheckName(name);
     project* p = list.Current();
     if (!p) return;
+    CheckFree(list, *p, name);
     const int number = p->number;
     list.memtexts.push_back({{}, name, number});
     if (host.parseModuleText) host.parseModuleText({});
@@ -116,7 +159,18 @@ void AddModule(TCommandHost& host) {
     project* p = list.Current();
     if (!p) return;
     const std::string chosen = host.openDialog->fileName;
-    const std::string name = CopyIntoProject(*p, chosen);
+    std::string name = codepage::FromUtf8(fs::path(chosen).filename().string());
+    CheckName(name);
+    // Another folder's file of a name the project already has would replace
+    // that module on disk: the user names the copy instead.
+    while (NameTakenInProject(list, *p, name)) {
+        const std::string prompt = Fill("Файл \"%s\" уже есть в проекте. Введите другое название модуля"_cp, name);
+        if (!host.dialogs->InputQuery("Название модуля"_cp, prompt, name)) return;
+        CheckName(name);
+        p = list.Current();
+        if (!p) return;
+    }
+    CopyFileKeepDate(chosen, HostPath(p->dir, name));
     TStringList lines = LoadLinesFromFile(chosen);
     const int number = p->number;
     list.memtexts.push_back({lines, name, number});
@@ -131,7 +185,11 @@ void AddContent(TCommandHost& host) {
     if (!host.dialogs->Execute(*host.openDialog)) return;
     project* p = list.Current();
     if (!p) return;
-    const std::string name = CopyIntoProject(*p, host.openDialog->fileName);
+    const std::string chosen = host.openDialog->fileName;
+    const std::string name = codepage::FromUtf8(fs::path(chosen).filename().string());
+    CheckName(name);
+    CheckFree(list, *p, name);
+    CopyFileKeepDate(chosen, HostPath(p->dir, name));
     list.AddChildNode(p->contentnode, name, kImageFile);
 }
 
@@ -168,10 +226,11 @@ void RenameNode(TCommandHost& host, QTreeWidgetItem* node, const std::string& ol
         label = oldLabel;
         return;
     }
-    if (!label.empty() && !IsNameInsideProject(label)) {
-        std::string refused = label;
+    std::string error = ModuleNameError(label);
+    if (error.empty() && NameTakenInProject(list, p, label, node)) error = FileTakenError(label);
+    if (!error.empty()) {
         label = oldLabel;
-        throw Exception(NameOutsideProjectError(refused));
+        throw Exception(error);
     }
     if (p.node == oldLabel) p.node = label;
     if (host.renameEditor) host.renameEditor(oldLabel, p.number, label);
@@ -192,4 +251,65 @@ void RemoveNode(TCommandHost& host, QTreeWidgetItem* node) {
         }
     }
     delete node;
+}
+
+std::optional<std::string> NameTakenInProject(const TProjectList&, const project& p, std::string_view name,
+                                              const QTreeWidgetItem* except) {
+    const std::string key = ModuleNameKey(name);
+    const std::string modules = ModulesFolder(p);
+    std::optional<std::string> taken;
+    ForEachFileNode(p, [&](const QTreeWidgetItem* node, bool content) {
+        if (taken || node == except) return;
+        std::string label = TProjectList::NodeLabel(node);
+        if (ModuleNameKey(label) == key) {
+            taken = std::move(label);
+            return;
+        }
+        // Different names of one file: links, or a folder that ignores case.
+        const std::string& folder = content ? p.dir : modules;
+        auto mine = HostPathOrNone(folder, label);
+        auto other = HostPathOrNone(folder, name);
+        if (mine && other && SameFileOnDisk(*mine, *other)) taken = std::move(label);
+    });
+    if (taken) return taken;
+    if (!p.filename.empty()) {
+        const std::string own = codepage::FromUtf8(fs::path(p.filename).filename().string());
+        if (ModuleNameKey(own) == key) return own;
+        auto other = HostPathOrNone(modules, name);
+        if (other && SameFileOnDisk(*other, p.filename)) return own;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ProjectFileTaken(const TProjectList&, const project& p, const std::string& path) {
+    const fs::path file(path);
+    const std::string folder = file.parent_path().string();
+    const std::string key = ModuleNameKey(codepage::FromUtf8(file.filename().string()));
+    std::optional<std::string> taken;
+    ForEachFileNode(p, [&](const QTreeWidgetItem* node, bool content) {
+        if (taken) return;
+        std::string label = TProjectList::NodeLabel(node);
+        // Modules are written beside the new project file, content stays.
+        auto mine = HostPathOrNone(content ? p.dir : folder, label);
+        if ((!content && ModuleNameKey(label) == key) || (mine && SameFileOnDisk(*mine, file)))
+            taken = std::move(label);
+    });
+    return taken;
+}
+
+std::string FileTakenError(std::string_view name) {
+    return Fill("Файл \"%s\" уже есть в проекте."_cp, name);
+}
+
+void RemoveStaleProjectTempFiles(const TProjectList& list, int number, const std::string& path) {
+    const int i = list.ProjectIndex(number);
+    if (i < 0) return;
+    const project& p = list.projects[std::size_t(i)];
+    const std::string folder = fs::path(path).parent_path().string();
+    std::vector<fs::path> targets{fs::path(path)};
+    ForEachFileNode(p, [&](const QTreeWidgetItem* node, bool content) {
+        if (auto file = HostPathOrNone(content ? p.dir : folder, TProjectList::NodeLabel(node)))
+            targets.push_back(*file);
+    });
+    RemoveStaleTempFiles(targets);
 }

@@ -5,6 +5,7 @@
 // TCommandHost, so nothing here knows those classes.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,12 +28,15 @@ struct TCommandHost {
     // Opens a module in its editor window and maximises the window.
     std::function<void(std::string_view name, int number)> openModuleMaximized;
     // Every editor window of a project, in the windows' order, gives its text
-    // to its module's entry and counts as unchanged again.
+    // to its module's entry (it still counts as changed: the save may fail).
     std::function<void(int number)> takeEditorTexts;
+    // The project has been written: its editor windows count as unchanged.
+    std::function<void(int number)> editorTextsSaved;
     // The editor window with that caption and tag, if any, takes a new caption.
     std::function<void(std::string_view oldName, int number, std::string_view newName)> renameEditor;
-    // Asks every editor window of a project to close.
-    std::function<void(int number)> closeProjectEditors;
+    // Asks every editor window of a project to close; false when one of
+    // them stayed open (Cancel in its question).
+    std::function<bool(int number)> closeProjectEditors;
     // Windows of a project that is gone but that stayed open (their close was
     // cancelled) lose their tag, so their text can never reach a module of a
     // later project that gets the same number and name.
@@ -45,8 +49,10 @@ struct TCommandHost {
 
 // New project in a folder (host path, as the folder browser returns it).
 void NewProject(TCommandHost& host, const std::string& folder);
-// Close the current project, unasked.
-void CloseProject(TCommandHost& host);
+// Closes a project: its editor windows ask about their text, then the
+// project is asked about when modified. Cancel in any of these questions, or a
+// save that is cancelled or fails, leaves the project open.
+void CloseProject(TCommandHost& host, int number);
 // Properties "Ок": the current project takes the title and author.
 void ApplyProperties(TCommandHost& host, std::string_view title, std::string_view author);
 
@@ -60,3 +66,17 @@ void OpenNode(TCommandHost& host, QTreeWidgetItem* node);
 void RenameNode(TCommandHost& host, QTreeWidgetItem* node, const std::string& oldLabel, std::string& label);
 // Delete released on a node.
 void RemoveNode(TCommandHost& host, QTreeWidgetItem* node);
+
+// The label of the project's file (main module, module or content) that a
+// file named `name` in the project would be as well, compared as the file
+// system would; `except` (a node being renamed) does not count. The project
+// file's own name counts too. Nothing when the name is free.
+std::optional<std::string> NameTakenInProject(const TProjectList& list, const project& p, std::string_view name,
+                                              const QTreeWidgetItem* except = nullptr);
+// The label of the project's file that a project file at `path` (a host
+// path) would overwrite, or nothing.
+std::optional<std::string> ProjectFileTaken(const TProjectList& list, const project& p, const std::string& path);
+std::string FileTakenError(std::string_view name);
+// Removes what interrupted saves of the project left: the temporary files of
+// its project file at `path`, its modules and its content files.
+void RemoveStaleProjectTempFiles(const TProjectList& list, int number, const std::string& path);

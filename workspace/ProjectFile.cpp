@@ -6,7 +6,9 @@
 
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
+#include "platform/ErrorGuard.h"
 #include "platform/Exception.h"
+#include "platform/Files.h"
 #include "platform/HostPath.h"
 #include "workspace/Commands.h"
 #include "xml/XUtils.h"
@@ -47,44 +49,84 @@ TStringList ProjectFileLines(TCommandHost& host) {
     return lines;
 }
 
-void WriteProjectFile(TCommandHost& host, const std::string& path) {
+bool WriteProjectFile(TCommandHost& host, const std::string& path) {
     TProjectList& list = *host.list;
     project* p = list.Current();
-    if (!p) return;
+    if (!p) return false;
     const int number = p->number;
     if (host.takeEditorTexts) host.takeEditorTexts(number);
     p = list.Current();
-    if (!p) return;
-    p->modified = false;
+    if (!p) return false;
     const std::string base = Folder(path);
     TStringList lines = ProjectFileLines(host);
-    // The modules first, the project file last: when a module cannot be
-    // written the old project file still lists what is on disk.
+
+    struct TModuleFile {
+        fs::path file;
+        int entry;
+    };
+    std::vector<TModuleFile> modules;
+    std::vector<fs::path> targets{fs::path(path)};
+    // Every failure is collected: one module that cannot be written must not
+    // keep the others, or the project file, from being saved.
+    std::vector<std::string> failures;
     for (QTreeWidgetItemIterator it(list.Tree()); *it; ++it) {
         QTreeWidgetItem* node = *it;
         if (node->parent() != p->mainnode && node->parent() != p->modulesnode) continue;
         const std::string label = TProjectList::NodeLabel(node);
-        const fs::path file = HostPath(base, label);
-        const std::string folder = file.parent_path().string();
-        if (!fs::is_directory(folder)) CreateFolderPath(folder);
-        const int e = list.FindModuleText(label, number);
-        if (e >= 0) SaveLinesToFile(file, list.memtexts[std::size_t(e)].lines);
+        try {
+            const fs::path file = HostPath(base, label);
+            targets.push_back(file);
+            const int e = list.FindModuleText(label, number);
+            if (e >= 0) modules.push_back({file, e});
+        } catch (...) {
+            failures.push_back(ErrorMessage(std::current_exception()));
+        }
     }
-    SaveLinesToFile(path, lines);
-    p->filename = path;
+    RemoveStaleTempFiles(targets);
+    // The modules first, the project file last: a save killed half-way
+    // leaves the old project file, which lists what is on disk.
+    for (const TModuleFile& m : modules) {
+        try {
+            const std::string folder = m.file.parent_path().string();
+            if (!fs::is_directory(folder)) CreateFolderPath(folder);
+            SaveLinesToFile(m.file, list.memtexts[std::size_t(m.entry)].lines);
+        } catch (...) {
+            failures.push_back(ErrorMessage(std::current_exception()));
+        }
+    }
+    try {
+        SaveLinesToFile(path, lines);
+        p->filename = path;
+    } catch (...) {
+        failures.push_back(ErrorMessage(std::current_exception()));
+    }
+    // Only a save that wrote everything counts: until then the project and
+    // its windows stay modified, so the text is asked about again.
+    if (!failures.empty()) {
+        std::string message;
+        for (const std::string& f : failures) message += (message.empty() ? "" : "\n") + f;
+        throw Exception(message);
+    }
+    p->modified = false;
+    if (host.editorTextsSaved) host.editorTextsSaved(number);
+    return true;
 }
 
-void SaveProject(TCommandHost& host, const std::string& path) {
+bool SaveProject(TCommandHost& host, const std::string& path) {
     if (!path.empty()) return WriteProjectFile(host, path);
     project* p = host.list->Current();
-    if (!p) return;
+    if (!p) return false;
     host.saveDialog->initialDir = p->dir;
-    if (!host.dialogs->Execute(*host.saveDialog)) return;
+    if (!host.dialogs->Execute(*host.saveDialog)) return false;
     std::string name = host.saveDialog->fileName;
     const std::size_t last = name.find_last_of("/\\:");
     const std::string finalPart = last == std::string::npos ? name : name.substr(last + 1);
     if (finalPart.find('.') == std::string::npos) name += ".xml";
-    WriteProjectFile(host, name);
+    p = host.list->Current();
+    if (!p) return false;
+    // The project file must not land on one of the project's own files.
+    if (auto taken = ProjectFileTaken(*host.list, *p, name)) throw Exception(FileTakenError(*taken));
+    return WriteProjectFile(host, name);
 }
 
 bool CreateFolderPath(const std::string& path) {
@@ -161,5 +203,6 @@ void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain)
         if (list.ProjectExists(previous)) list.SetCurrentProject(previous);
         throw;
     }
+    RemoveStaleProjectTempFiles(list, number, path);
     if (openmain && hasMain && host.openModuleMaximized) host.openModuleMaximized(mainName, list.current);
 }

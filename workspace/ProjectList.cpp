@@ -1,6 +1,8 @@
 #include "workspace/ProjectList.h"
 
 #include <QFont>
+#include <algorithm>
+#include <climits>
 #include <QPainter>
 #include <QPixmap>
 #include <QTreeWidget>
@@ -100,7 +102,19 @@ std::int32_t TProjectList::NextProjectNumber() const {
     std::int32_t largest = 0;
     for (const auto& p : projects)
         if (p.number > largest) largest = p.number;
-    return largest + 1;
+    if (largest < INT32_MAX) return largest + 1;
+    // A number restored from a state file may leave no room above it: the
+    // smallest positive number no project has.
+    std::vector<std::int32_t> taken;
+    for (const auto& p : projects)
+        if (p.number > 0) taken.push_back(p.number);
+    std::sort(taken.begin(), taken.end());
+    std::int32_t next = 1;
+    for (std::int32_t n : taken) {
+        if (n > next) break;
+        if (n == next) ++next;
+    }
+    return next;
 }
 
 int TProjectList::AppendProject() {
@@ -148,7 +162,7 @@ void TProjectList::SetNodeBold(QTreeWidgetItem* node, bool bold) {
 int TProjectList::FindModuleText(std::string_view name, std::int32_t number) const {
     for (std::size_t i = 0; i < memtexts.size(); ++i) {
         const auto& m = memtexts[i];
-        if (m.name == name && (number < 0 || m.number == number)) return int(i);
+        if (m.name == name && m.number == number) return int(i);
     }
     return -1;
 }

@@ -69,7 +69,8 @@ public:
     QTreeWidget* Tree() const { return tree_; }
 
     // One more than the largest number in `projects` (the caller has appended
-    // the new record, whose number is still 0).
+    // the new record, whose number is still 0); when the largest leaves no
+    // room for one more, the smallest positive number not in use.
     std::int32_t NextProjectNumber() const;
     // Appends a record of zeros and empty strings; its index.
     int AppendProject();
@@ -82,7 +83,8 @@ public:
     // Makes the project current and draws its root, alone, bold.
     void SetCurrentProject(std::int32_t number);
     static void SetNodeBold(QTreeWidgetItem* node, bool bold);
-    // First entry with that name and, when number >= 0, that project number.
+    // First entry with that name and that project number. No number stands
+    // for every project: a window's tag finds its own project's module only.
     int FindModuleText(std::string_view name, std::int32_t number) const;
 
     // The current project's record, or nullptr when none is current.

@@ -459,8 +459,14 @@ TXmlDElement::TXmlDElement(std::string_view TagName) : TXmlDNode(ntElement) { Se
 void TXmlDElement::SetTagName(std::string_view Name) { SetOwnName(Name); }
 
 TXmlDAttribute* TXmlDElement::GetAttributeNode(std::string_view Name) const {
+    // The map is open to any node; only an attribute is read as one.
     const TXmlDNamedNodeMap* attributes = AttributesIfAny();
-    return attributes ? static_cast<TXmlDAttribute*>(attributes->GetNamedItem(Name)) : nullptr;
+    if (!attributes) return nullptr;
+    for (int32_t i = 0, n = attributes->Count(); i < n; ++i) {
+        TXmlDNode* node = attributes->Item(i);
+        if (node->NodeType() == ntAttribute && node->NodeName() == Name) return static_cast<TXmlDAttribute*>(node);
+    }
+    return nullptr;
 }
 
 std::string TXmlDElement::GetAttribute(std::string_view Name, std::string_view Default) const {

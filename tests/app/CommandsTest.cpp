@@ -36,12 +36,15 @@ TEST_F(Commands, NewTwiceOnTheSameDay) {
     EXPECT_EQ(mainWindow.projects.size(), 2u);
 }
 
-TEST_F(Commands, CloseDropsTheProjectUnasked) {
+TEST_F(Commands, CloseAsksAboutAModifiedProject) {
     New("a");
     New("b");
     mainWindow.projects[1].modified = true;
+    dialogs.asked.clear();
+    dialogs.answers = {"no"};
     mainWindow.CloseProject();  // closes B, the current one
-    EXPECT_EQ(dialogs.asked.back(), "message: " + Cp("Проект \"Проект от 14.12.2026\" был закрыт."_cp));
+    EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"confirm: " + Cp("Сохранить проект \"Проект от 14.12.2026\"?"_cp),
+                                                      "message: " + Cp("Проект \"Проект от 14.12.2026\" был закрыт."_cp)}));
     ASSERT_EQ(mainWindow.projects.size(), 1u);
     EXPECT_EQ(mainWindow.current, 1);
     EXPECT_TRUE(mainWindow.projects[0].projectnode->font(0).bold());
@@ -49,7 +52,7 @@ TEST_F(Commands, CloseDropsTheProjectUnasked) {
     QApplication::processEvents();
     EXPECT_EQ(Windows(), (std::vector<std::string>{kNew + "/1"}));
 
-    mainWindow.CloseProject();
+    mainWindow.CloseProject();  // not modified: nothing to ask
     EXPECT_EQ(mainWindow.current, 0);
     EXPECT_EQ(mainWindow.projectTree->topLevelItemCount(), 0);
     EXPECT_TRUE(mainWindow.memtexts.empty());
@@ -58,19 +61,19 @@ TEST_F(Commands, CloseDropsTheProjectUnasked) {
     EXPECT_TRUE(dialogs.asked.empty());
 }
 
-TEST_F(Commands, CancelledWindowOfAClosedProjectNeverReachesALaterOne) {
+TEST_F(Commands, CancelInAWindowsQuestionKeepsItsProjectOpen) {
     New("a");
     TEditorWindow* w = mainWindow.Editors->Windows()[0];
     w->editor->setText(QStringLiteral("secret"));
     ASSERT_TRUE(w->edited);
+    dialogs.asked.clear();
     dialogs.answers = {"cancel"};
     mainWindow.CloseProject();
-    EXPECT_EQ(w->Tag(), 0);  // the window stays, belonging to no project
-    New("b");                // gets number 1 and a module of the same name
-    ASSERT_EQ(mainWindow.projects[0].number, 1);
-    dialogs.answers = {"yes"};
-    w->close();
-    EXPECT_EQ(mainWindow.memtexts[0].lines, TStringList{});
+    QApplication::processEvents();
+    EXPECT_EQ(mainWindow.projects.size(), 1u);
+    EXPECT_EQ(Windows(), (std::vector<std::string>{kNew + "/1"}));
+    EXPECT_TRUE(w->edited);
+    EXPECT_EQ(dialogs.asked.size(), 1u);  // no notice: nothing was closed
 }
 
 TEST_F(Commands, PropertiesChangeTheCurrentProject) {
@@ -96,15 +99,16 @@ TEST_F(Commands, PropertiesChangeTheCurrentProject) {
     EXPECT_EQ(mainWindow.projects[0].title, Cp("Квест & <\"кухня\">"_cp));
 }
 
-TEST_F(Commands, CreateModuleTakesTheNameAsTyped) {
+TEST_F(Commands, CreateModuleTakesAFileNameAsTyped) {
     project& p = New("a");
     const int number = p.number;
     struct Case { std::string typed; bool added; std::size_t questions; };
     const Case cases[] = {
         {Cp("комнаты\\кухня.pua"_cp), true, 1},
-        {"", true, 1},
-        {kNew, true, 1},  // not compared with existing names
-        {"..\\outside.pua", false, 2},  // the input box, then the error naming it
+        {"m", true, 1},  // no extension is added
+        {"", false, 2},  // the input box, then the error naming it
+        {kNew, false, 2},
+        {"..\\outside.pua", false, 2},
         {"<cancel>", false, 1},
     };
     for (const auto& c : cases) {
@@ -138,12 +142,13 @@ TEST_F(Commands, AddModuleAndContentCopyIntoTheProjectFolder) {
     EXPECT_EQ(mainWindow.memtexts[1].lines, (TStringList{"\xEA\xF3\xF5\xED\xFF", "function f(x)"}));
     EXPECT_EQ(Labels(mainWindow.projects[0].modulesnode), std::vector<std::string>{Cp("кухня.pua"_cp)});
 
-    // The same file again from inside the project folder: refused, unchanged.
-    dialogs.answers = {(dir.path / "a" / "кухня.pua").string()};
+    // The same file again from inside the project folder: its name is the
+    // project's already, so the copy needs another; cancelled, nothing changes.
+    dialogs.answers = {(dir.path / "a" / "кухня.pua").string(), "<cancel>"};
     dialogs.asked.clear();
     Guard(dialogs, [&] { mainWindow.AddModule(); });
     ASSERT_EQ(dialogs.asked.size(), 2u);
-    EXPECT_EQ(dialogs.asked[1].rfind("error: ", 0), 0u);
+    EXPECT_EQ(dialogs.asked[1].rfind("input: ", 0), 0u);
     EXPECT_EQ(mainWindow.memtexts.size(), 2u);
     EXPECT_EQ(fs::file_size(dir.path / "a" / "кухня.pua"), fs::file_size(src));
 

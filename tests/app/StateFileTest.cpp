@@ -1,6 +1,8 @@
 #include "AppFixture.h"
 
 #include <QMdiArea>
+#include <climits>
+#include <set>
 #include <QSplitter>
 #include <QTreeWidget>
 
@@ -111,6 +113,42 @@ TEST_F(StateFile, RestoresProjectsUnderTheirNumbersWithBranchesAndWindows) {
     mainWindow.projects[1].node.clear();
     mainWindow.TreeDoubleClicked();
     EXPECT_EQ(Windows().front(), "b.pua/3");
+}
+
+TEST_F(StateFile, HostileProjectNumbersAreRenumberedAndNeverShareModules) {
+    // Numbers with no room for one more, or below 1, do not survive the
+    // restore; the save of one project never touches another's module.
+    const std::string a = SavedProject("a", "A", {"a1"});
+    const std::string b = SavedProject("b", "B", {"b1"});
+    const std::string c = SavedProject("c", "C", {"c1"});
+    Restore("<state><project number=\"2147483647\" filename=\"" + a + "\"></project>"
+            "<project number=\"-1\" filename=\"" + b + "\"></project>"
+            "<project number=\"0\" filename=\"" + c + "\"></project>"
+            "<window caption=\"a.pua\" tag=\"2147483647\"/><window caption=\"b.pua\" tag=\"-1\"/></state>");
+    EXPECT_TRUE(Asked().empty());
+    ASSERT_EQ(mainWindow.projects.size(), 3u);
+    std::set<std::int32_t> numbers;
+    for (const project& p : mainWindow.projects) {
+        EXPECT_GT(p.number, 0);
+        EXPECT_LT(p.number, INT32_MAX);
+        numbers.insert(p.number);
+    }
+    EXPECT_EQ(numbers.size(), 3u);
+    EXPECT_TRUE(Windows().empty());
+    // All three modules share a name: each window finds its own project's.
+    for (const project& p : mainWindow.projects) {
+        const int i = mainWindow.list.ProjectIndex(p.number);
+        mainWindow.memtexts[std::size_t(i)].name = "m.pua";
+        mainWindow.OpenModule("m.pua", p.number);
+    }
+    TEditorWindow* wb = mainWindow.FindEditorWindow("m.pua", mainWindow.projects[1].number, false);
+    wb->editor->setText(QStringLiteral("новое"));
+    mainWindow.SetCurrentProject(mainWindow.projects[1].number);
+    Run([&] { WriteProjectFile(mainWindow.Host(), b); });
+    EXPECT_EQ(mainWindow.memtexts[0].lines, TStringList{"a1"});
+    EXPECT_EQ(mainWindow.memtexts[1].lines, TStringList{Cp("новое"_cp)});
+    EXPECT_EQ(mainWindow.memtexts[2].lines, TStringList{"c1"});
+    EXPECT_EQ(Slurp(fs::path(a).parent_path() / "a.pua"), "a1\r\n");
 }
 
 TEST_F(StateFile, WrittenAndReadBackWithTextsThatNeedEscaping) {

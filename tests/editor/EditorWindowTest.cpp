@@ -238,20 +238,37 @@ TEST_F(EditorWindows, ExitQuestionMarksTheWindowsOwnProject) {
     TEditorWindow* wb = windows->FindEditorWindow("m.pua", b, false);
     Type(wb, QStringLiteral("2"));
 
-    dialogs.answers = {"cancel", "yes"};  // wb is first: most recently activated
-    windows->ConfirmEditorChanges();
-    EXPECT_TRUE(wb->edited);                  // Cancel changes nothing
+    dialogs.answers = {"cancel"};  // wb is first: most recently activated
+    EXPECT_FALSE(windows->ConfirmEditorChanges());
+    EXPECT_TRUE(wb->edited);  // Cancel changes nothing and ends the questions
+    EXPECT_TRUE(wa->edited);
+    EXPECT_FALSE(list.projects[0].modified);
+
+    dialogs.answers = {"no", "yes"};
+    EXPECT_TRUE(windows->ConfirmEditorChanges());
+    EXPECT_TRUE(wb->edited);                  // No leaves it to the exit to drop
     EXPECT_FALSE(wa->edited);
     EXPECT_TRUE(list.projects[0].modified);   // A's window said Yes
     EXPECT_FALSE(list.projects[1].modified);  // not the current project
     EXPECT_EQ(list.memtexts[0].lines, TStringList{"1a"});
     EXPECT_EQ(list.memtexts[1].lines, TStringList{"b"});
     EXPECT_EQ(windows->Windows().size(), 2u);  // the exit question never closes
-
-    dialogs.answers = {"no"};
-    windows->ConfirmEditorChanges();  // wb asked again; wa no longer edited
-    EXPECT_FALSE(wb->edited);
     EXPECT_EQ(dialogs.answers.size(), 0u);
+}
+
+TEST_F(EditorWindows, AWindowTheUserEmptiedStaysEmptyWhenOpenedAgain) {
+    int a = AddProject("A", "m.pua", {"one", "two"});
+    windows->OpenModule("m.pua", a);
+    TEditorWindow* w = windows->FindEditorWindow("m.pua", a, false);
+    w->editor->selectAll();
+    w->editor->removeSelectedText();
+    ASSERT_TRUE(w->editor->Empty());
+    windows->OpenModule("m.pua", a);
+    EXPECT_EQ(windows->FindEditorWindow("m.pua", a, false), w);
+    EXPECT_TRUE(w->editor->Empty());
+    EXPECT_TRUE(w->edited);
+    w->editor->undo();  // the history is still there
+    EXPECT_EQ(w->editor->Lines(), (TStringList{"one", "two"}));
 }
 
 TEST_F(EditorWindows, LookupAndOrderWithASharedModuleName) {

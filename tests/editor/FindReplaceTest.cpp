@@ -233,6 +233,32 @@ TEST_F(FindReplace, ReplaceAllIsOneUndoStep) {
     EXPECT_EQ(Text(w), "кот и кот\nкот");
 }
 
+TEST_F(FindReplace, ReplaceAllEditsOnlyTheLinesOfItsHits) {
+    // Lines between two hits keep their trailing blanks; a line the user had
+    // edited before still loses them.
+    struct Case { const char* replace; const char* after; };
+    const Case cases[] = {
+        {"кошка", "кошка\nпусто   \nтронуто\nкошка\nхвост  "},
+        {"", "\nпусто   \nтронуто\n\nхвост  "},
+        {"ко\nшка", "ко\nшка\nпусто   \nтронуто\nко\nшка\nхвост  "},
+    };
+    for (const auto& c : cases) {
+        TEditorWindow* w = Open("м.pua", "кот  \nпусто   \nтронуто\nкот  \nхвост  ");
+        // The user adds blanks to line 2, then moves back to the top.
+        w->editor->SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(At(w, 2, 7)));
+        w->editor->SendScintilla(Sci::SCI_ADDTEXT, 2ul, "  ");
+        w->editor->SendScintilla(Sci::SCI_GOTOPOS, 0ul);
+        Type(find->replaceDialog, "кот", false);
+        find->replaceDialog->SetReplaceText(QString::fromUtf8(c.replace));
+        find->replaceDialog->replaceAllButton->click();
+        EXPECT_EQ(w->editor->Lines(), Lines(c.after)) << c.replace;
+        w->edited = false;
+        w->close();
+        QApplication::processEvents();
+        list.memtexts.clear();
+    }
+}
+
 TEST_F(FindReplace, WithoutTargetWindowNothingHappens) {
     TEditorWindow* w = Open("м.pua", "абв абв");
     Type(find->findDialog, "абв", false);

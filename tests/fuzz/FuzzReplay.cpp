@@ -6,6 +6,9 @@
 #include <iterator>
 #include <string>
 
+#include "fuzz/xml_round_trip.h"
+#include "xml/XXmlDom.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size);
 
 namespace {
@@ -26,3 +29,37 @@ TEST(FuzzReplay, XmlLoadCorpus) {
 }
 
 }  // namespace
+
+namespace {
+
+// A writer that forgot to escape text: its output no longer reads back.
+std::string WriterWithoutEscapes(TXmlDDocument* Doc) {
+    std::string xml = WriteXml(Doc);
+    for (std::size_t at; (at = xml.find("&lt;")) != std::string::npos;) xml.replace(at, 4, "<");
+    return xml;
+}
+
+// A writer that drops the last character of the first text: its output
+// reads back as other text.
+std::string WriterThatLosesText(TXmlDDocument* Doc) {
+    std::string xml = WriteXml(Doc);
+    if (const std::size_t at = xml.find("</"); at != std::string::npos && at > 0 && xml[at - 1] != '>')
+        xml.erase(at - 1, 1);
+    return xml;
+}
+
+}  // namespace
+
+TEST(FuzzReplay, TheRoundTripCatchesABrokenWriter) {
+    struct Case { const char* input; TXmlWriter writer; TRoundTrip verdict; };
+    const Case cases[] = {
+        {"<a>1 &lt; 2</a>", WriteXml, TRoundTrip::Ok},
+        {"<a>1 &lt; 2</a>", WriterWithoutEscapes, TRoundTrip::Unloadable},
+        {"<a>xy</a>", WriteXml, TRoundTrip::Ok},
+        {"<a>xy</a>", WriterThatLosesText, TRoundTrip::Changed},
+        {"<a>", WriterWithoutEscapes, TRoundTrip::Ok},  // did not load: nothing to hold
+    };
+    for (const auto& c : cases)
+        for (bool preserve : {false, true})
+            EXPECT_EQ(CheckRoundTrip(c.input, preserve, c.writer), c.verdict) << c.input << " " << preserve;
+}

@@ -14,6 +14,7 @@
 #include "platform/Files.h"
 #include "platform/HostLookup.h"
 #include "platform/HostPath.h"
+#include "platform/ModuleName.h"
 #include "platform/StringList.h"
 #include "platform/SystemError.h"
 
@@ -287,4 +288,101 @@ TEST(ErrorGuard, ShowsTheMessageAndGoesOn) {
     EXPECT_EQ(dialogs.asked[0], "error: " + Cp("XML: ошибка"_cp));
     EXPECT_EQ(dialogs.asked[1], "error: plain");
     EXPECT_EQ(dialogs.asked[2], "error: " + Cp("Неизвестная ошибка."_cp));
+}
+
+namespace {
+std::vector<std::string> writeSteps;
+std::vector<std::string> tempsSeen;
+fs::path watchedFolder;
+void RecordStep(const char* step) {
+    writeSteps.push_back(step);
+    if (std::string(step) == "write")
+        for (const auto& e : fs::directory_iterator(watchedFolder))
+            if (e.path().filename() != "a.pua") tempsSeen.push_back(e.path().filename().string());
+}
+}  // namespace
+
+TEST(Files, TemporaryFileCarriesOurNameAndTheFolderIsSynced) {
+    TempDir dir;
+    watchedFolder = dir.path;
+    writeSteps.clear();
+    tempsSeen.clear();
+    SetWriteFaultHook(RecordStep);
+    WriteFileAtomic(dir.path / "a.pua", "x");
+    SetWriteFaultHook(nullptr);
+    // The folder is synced after the rename, so the new name survives a power loss.
+    EXPECT_EQ(writeSteps, (std::vector<std::string>{"open", "write", "sync", "rename", "syncdir"}));
+    ASSERT_EQ(tempsSeen.size(), 1u);
+    EXPECT_TRUE(IsTempFileOf(tempsSeen[0], "a.pua")) << tempsSeen[0];
+    EXPECT_EQ(Slurp(dir.path / "a.pua"), "x");
+}
+
+TEST(Files, StaleTemporaryFilesOfTheTargetsGoAndNothingElse) {
+    TempDir dir;
+    const fs::path sub = dir.path / "lib";
+    fs::create_directories(sub);
+    const std::string mod = "новый.pua";
+    struct Case { fs::path path; bool removed; };
+    const Case cases[] = {
+        {dir.path / (mod + ".~kestrun-a1B2c3"), true},
+        {dir.path / "p.xml.~kestrun-ZZZZZZ", true},
+        {sub / "util.pua.~kestrun-000000", true},
+        {dir.path / (mod + ".~kestrun-a1B2c"), false},     // one letter short
+        {dir.path / (mod + ".~kestrun-a1B2c3x"), false},   // one too many
+        {dir.path / (mod + ".~kestrun-a1B2c!"), false},    // not a letter or digit
+        {dir.path / "other.pua.~kestrun-a1B2c3", false},   // not a file of the targets
+        {dir.path / (mod + ".~a1B2c3"), false},            // another program's pattern
+        {dir.path / "util.pua.~kestrun-000000", false},    // the target lies in lib/
+        {dir.path / mod, false},
+    };
+    for (const auto& c : cases) Spit(c.path, "old");
+    fs::create_directory(dir.path / "p.xml.~kestrun-dir000");                                   // a folder
+    fs::create_symlink(dir.path / mod, dir.path / "p.xml.~kestrun-lnk000");                    // a link
+    RemoveStaleTempFiles({dir.path / mod, dir.path / "p.xml", sub / "util.pua", dir.path / "нет" / "x.pua"});
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(c.path), !c.removed) << c.path;
+    EXPECT_TRUE(fs::is_directory(dir.path / "p.xml.~kestrun-dir000"));
+    EXPECT_TRUE(fs::is_symlink(dir.path / "p.xml.~kestrun-lnk000"));
+}
+
+TEST(ModuleName, NamesThatCannotBeFilesAreRefused) {
+    const std::string longest = [] {
+        std::string s;
+        for (int i = 0; i < 117; ++i) s += Cp("ж"_cp);  // 234 bytes in UTF-8
+        return s + ".pua";  // 238, and with the temporary name's suffix 254: one byte to spare
+    }();
+    struct Case { std::string name; std::string error; };
+    const Case cases[] = {
+        {"a.pua", ""},
+        {Cp("lib\\комнаты.pua"_cp), ""},
+        {"lib/./a.pua", ""},
+        {longest, ""},
+        {"", Cp("Имя файла не может быть пустым."_cp)},
+        {".", Cp("Имя \".\" указывает за пределы папки проекта."_cp)},
+        {"lib\\", Cp("Имя \"lib\\\" не является именем файла."_cp)},
+        {"lib/.", Cp("Имя \"lib/.\" не является именем файла."_cp)},
+        {"..\\a.pua", Cp("Имя \"..\\a.pua\" указывает за пределы папки проекта."_cp)},
+        {"??.pua", Cp("В имени \"??.pua\" есть символы, недопустимые в имени файла."_cp)},  // 日本.pua
+        {"ab:c.pua", Cp("В имени \"ab:c.pua\" есть символы, недопустимые в имени файла."_cp)},
+        {"a*.pua", Cp("В имени \"a*.pua\" есть символы, недопустимые в имени файла."_cp)},
+        {std::string("a\0b", 3), Cp("В имени \""_cp) + std::string("a\0b", 3) + Cp("\" есть символы, недопустимые в имени файла."_cp)},
+        {Cp("ж"_cp) + longest, Cp("Имя \"ж"_cp) + longest + Cp("\" слишком длинное."_cp)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ModuleNameError(c.name), c.error) << c.name;
+}
+
+TEST(ModuleName, KeysMatchWhereTheFileSystemWould) {
+    struct Case { std::string a, b; bool same; };
+    const Case cases[] = {
+        {"lib\\util.pua", "lib/util.pua", true},
+        {"lib\\util.pua", "LIB\\Util.PUA", true},
+        {"lib\\util.pua", "lib\\.\\util.pua", true},
+        {"lib\\util.pua", "x\\..\\lib\\util.pua", true},
+        {"lib\\util.pua", "lib\\\\util.pua", true},
+        {Cp("Комнаты.pua"_cp), Cp("кОМНАТЫ.pua"_cp), true},
+        {Cp("Ёлка.pua"_cp), Cp("ёлка.pua"_cp), true},
+        {Cp("елка.pua"_cp), Cp("ёлка.pua"_cp), false},
+        {"a.pua", "b.pua", false},
+        {"lib\\util.pua", "util.pua", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ModuleNameKey(c.a) == ModuleNameKey(c.b), c.same) << c.a << " / " << c.b;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <QTreeWidget>
 
 #include "platform/CodePage.h"
@@ -52,6 +54,23 @@ TEST(ProjectList, Numbering) {
     }
 }
 
+TEST(ProjectList, NumbersNeverOverflow) {
+    struct Case { std::vector<std::int32_t> numbers; std::int32_t next; };
+    const Case cases[] = {
+        {{INT32_MAX}, 1},
+        {{1, INT32_MAX, 2}, 3},
+        {{2, INT32_MAX}, 1},
+        {{INT32_MAX - 1}, INT32_MAX},
+    };
+    for (const auto& c : cases) {
+        QTreeWidget tree;
+        TProjectList list(&tree);
+        for (std::int32_t n : c.numbers) list.projects[std::size_t(list.AppendProject())].number = n;
+        list.AppendProject();
+        EXPECT_EQ(list.NextProjectNumber(), c.next) << c.numbers.size();
+    }
+}
+
 TEST(ProjectList, LookupsAreExact) {
     QTreeWidget tree;
     TProjectList list(&tree);
@@ -70,11 +89,13 @@ TEST(ProjectList, LookupsAreExact) {
     list.memtexts.push_back({{}, Cp("Модуль.pua"_cp), 2});
     struct Case { std::string name; std::int32_t number; int found; };
     const Case cases[] = {
-        {Cp("Модуль.pua"_cp), -1, 0},
+        {Cp("Модуль.pua"_cp), -1, -1},  // no number stands for every project
+        {Cp("Модуль.pua"_cp), 1, 0},
         {Cp("Модуль.pua"_cp), 2, 2},
-        {Cp("модуль.pua"_cp), -1, 1},
+        {Cp("модуль.pua"_cp), 2, 1},
+        {Cp("модуль.pua"_cp), INT32_MIN, -1},
         {Cp("модуль.pua"_cp), 1, -1},
-        {Cp("Модуль.pu"_cp), -1, -1},
+        {Cp("Модуль.pu"_cp), 1, -1},
         {Cp("Модуль.pua"_cp), 0, -1},
     };
     for (const auto& c : cases) EXPECT_EQ(list.FindModuleText(c.name, c.number), c.found) << c.number;

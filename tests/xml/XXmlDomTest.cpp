@@ -387,3 +387,16 @@ TEST(XmlDom, DeepTreeWithoutRecursion) {
 }
 
 }  // namespace
+
+TEST(XmlDom, OnlyAnAttributeIsReadAsOne) {
+    // The attribute map takes any node; one of another kind under an
+    // attribute's name is never read as that attribute.
+    TRef<TXmlDElement> e(new TXmlDElement("e"));
+    auto* impostor = new TXmlDElement("flag");
+    e->Attributes()->Insert(impostor, -1);
+    EXPECT_EQ(e->GetAttributeNode("flag"), nullptr);
+    EXPECT_EQ(e->GetAttribute("flag", "none"), "none");
+    e->SetAttribute("flag", "main");
+    EXPECT_EQ(e->GetAttribute("flag", "none"), "main");
+    EXPECT_EQ(e->Attributes()->Count(), 2);
+}

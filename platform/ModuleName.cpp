@@ -1,0 +1,76 @@
+#include "platform/ModuleName.h"
+
+#include <vector>
+
+#include "platform/CodePage.h"
+#include "platform/Files.h"
+#include "platform/HostPath.h"
+
+namespace {
+
+// The longest file name the file systems we run on allow, in bytes.
+constexpr std::size_t kMaxFileName = 255;
+
+std::vector<std::string_view> Parts(std::string_view name) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find_first_of("\\/", start);
+        if (end == std::string_view::npos) end = name.size();
+        parts.push_back(name.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+std::string Quoted(std::string_view head, std::string_view name, std::string_view tail) {
+    return std::string(head) + std::string(name) + std::string(tail);
+}
+
+char Lower(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 'A' && b <= 'Z') return char(b + 32);
+    if (b >= 0xC0 && b <= 0xDF) return char(b + 32);  // А..Я
+    if (b == 0xA8) return char(0xB8);                  // Ё
+    return c;
+}
+
+}  // namespace
+
+std::string ModuleNameError(std::string_view name) {
+    if (name.empty()) return Cp("Имя файла не может быть пустым."_cp);
+    if (!IsNameInsideProject(name)) return NameOutsideProjectError(name);
+    const auto parts = Parts(name);
+    const std::string_view last = parts.back();
+    if (last.empty() || last == "." || last == "..")
+        return Quoted("Имя \""_cp, name, "\" не является именем файла."_cp);
+    for (char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 32 || std::string_view("<>:\"|?*").find(c) != std::string_view::npos)
+            return Quoted("В имени \""_cp, name, "\" есть символы, недопустимые в имени файла."_cp);
+    }
+    for (std::string_view part : parts)
+        if (codepage::ToUtf8(part).size() + kTempSuffixLength > kMaxFileName)
+            return Quoted("Имя \""_cp, name, "\" слишком длинное."_cp);
+    return {};
+}
+
+std::string ModuleNameKey(std::string_view name) {
+    std::vector<std::string> kept;
+    for (std::string_view part : Parts(name)) {
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (!kept.empty()) kept.pop_back();
+            continue;
+        }
+        std::string lower(part);
+        for (char& c : lower) c = Lower(c);
+        kept.push_back(std::move(lower));
+    }
+    std::string key;
+    for (const auto& part : kept) {
+        if (!key.empty()) key += '\\';
+        key += part;
+    }
+    return key;
+}
