@@ -158,6 +158,7 @@ TEST_F(NothingLost, CancelInAnyQuestionOfTheCloseSequenceClosesNothing) {
     for (const auto& c : cases) {
         TEditorWindow* w = Edited("текст");
         mainWindow.show();
+        QApplication::processEvents();  // the first show's restore runs before the user closes
         dialogs.answers.assign(c.answers.begin(), c.answers.end());
         Asked();
         EXPECT_FALSE(mainWindow.close()) << c.name;
