@@ -23,6 +23,9 @@ public:
     // A copy of the text as lines. Lines the user edited lose their trailing
     // blanks; untouched lines come back byte for byte.
     TStringList Lines() const;
+    // Lines first .. first+count-1 as Lines() gives them (editor lines, which
+    // are Lines()' lines while the text holds no CR).
+    TStringList Lines(long first, long count) const;
     // Whether the editor holds no lines at all (as a fresh window does).
     bool Empty() const;
     // True while SetLines runs.

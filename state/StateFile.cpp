@@ -94,6 +94,7 @@ void WriteStateFile(TStateHost& host, const std::string& path) { SaveLinesToFile
 
 void ReadStateFile(TStateHost& host, const std::string& path) {
     TProjectList& list = *host.commands->list;
+    TProjectList::TSortAtEnd sortOnce(list);
     TRef<TXmlDDocument> doc(new TXmlDDocument());
     doc->LoadFromFile(path);
     TXmlDElement* root = doc->DocumentElement();
