@@ -90,6 +90,33 @@ struct TBench {
     }
 };
 
+// Our share of it alone: a line break inserted at the caret's line, then
+// the refresh, with no key events and no repaint.
+void BM_Refresh(benchmark::State& state, TBench* bench) {
+    const int line = bench->window->editor->lines() / 2;
+    for (auto _ : state) {
+        bench->window->editor->insertAt(QStringLiteral("\n"), line, 0);
+        bench->vocabulary.RefreshVocabulary(bench->window, bench->baseitems, bench->baseinserts, bench->basekeywords);
+    }
+    state.counters["lines_read"] = double(bench->vocabulary.LinesRead());
+}
+
+// QScintilla alone, for scale: a bare editor holding the same text, a line
+// break inserted in the middle.
+void BM_BareInsert(benchmark::State& state, const std::string* path) {
+    QsciScintilla editor;
+    editor.setUtf8(true);
+    editor.resize(1000, 700);
+    editor.show();
+    const TStringList lines = LoadLinesFromFile(*path);
+    std::string text;
+    for (const auto& l : lines) text += l + "\n";
+    editor.setText(QString::fromLocal8Bit(text.c_str()));
+    QApplication::processEvents();
+    const int line = editor.lines() / 2;
+    for (auto _ : state) editor.insertAt(QStringLiteral("\n"), line, 0);
+}
+
 void BM_Enter(benchmark::State& state, TBench* bench) {
     for (auto _ : state) bench->Enter();
     state.counters["entries"] = double(bench->vocabulary.Items().size());
@@ -110,6 +137,10 @@ int main(int argc, char** argv) {
     }
     benchmark::RegisterBenchmark("BM_Enter/module10mb", BM_Enter, &big)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_Enter/tiny", BM_Enter, &tiny)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_Refresh/module10mb", BM_Refresh, &big)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_Refresh/tiny", BM_Refresh, &tiny)->Unit(benchmark::kMicrosecond);
+    static const std::string bigPath = dir + "/module10mb.pua";
+    benchmark::RegisterBenchmark("BM_BareInsert/module10mb", BM_BareInsert, &bigPath)->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -15,3 +15,4 @@ export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
   --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
   --benchmark_out="$json" --benchmark_out_format=json
 python3 "$root/bench/ratio.py" enter "$json" BM_Enter/module10mb BM_Enter/tiny tiny
+python3 "$root/bench/ratio.py" enter-refresh "$json" BM_Refresh/module10mb BM_Refresh/tiny tiny

@@ -65,12 +65,12 @@ void BM_OpenProject(benchmark::State& state, TBench* bench, int modules) {
     state.counters["entries"] = double(bench->vocabulary.Items().size());
 }
 
-void BM_ReadFiles(benchmark::State& state, int modules) {
-    const std::string path = dataDir + "/p" + std::to_string(modules) + ".xml";
+void BM_ReadFiles(benchmark::State& state, int count) {
+    const std::string path = dataDir + "/p" + std::to_string(count) + ".xml";
     for (auto _ : state) {
         TStringList project = LoadLinesFromFile(path);
         std::vector<TStringList> modules;
-        for (int m = 0; m < modules; ++m) modules.push_back(LoadLinesFromFile(ModulePath(m)));
+        for (int m = 0; m < count; ++m) modules.push_back(LoadLinesFromFile(ModulePath(m)));
         benchmark::DoNotOptimize(modules.data());
         benchmark::DoNotOptimize(project.data());
     }
