@@ -145,9 +145,14 @@ int TProjectList::AppendProject() {
 }
 
 int TProjectList::ProjectIndex(std::int32_t number) const {
-    // Numbers are unique among the open projects, and the one asked for is
-    // most often the newest (reading a project, restoring thousands).
-    if (number != 0 && !projects.empty() && projects.back().number == number) return int(projects.size()) - 1;
+    // Numbers are unique among the open projects, and the ones asked for are
+    // most often the newest (reading a project, restoring thousands): from
+    // the end. A new record's 0 alone may repeat; the first of those counts.
+    if (number != 0) {
+        for (std::size_t i = projects.size(); i-- > 0;)
+            if (projects[i].number == number) return int(i);
+        return -1;
+    }
     for (std::size_t i = 0; i < projects.size(); ++i)
         if (projects[i].number == number) return int(i);
     return -1;
