@@ -1,8 +1,8 @@
 // Replace All over a 10 MB module with a million hits, pressed in the replace
 // dialog of an offscreen editor window as the user would, until the window
 // has repainted; beside a bare QScintilla in the same process making the same
-// replacements in the same text (target search and replace, one undo step)
-// until it has repainted, and sed making them in the file.
+// replacements in the same text (the new text made in one pass, put in as one
+// replacement) until it has repainted, and sed making them in the file.
 //
 // Usage: replace_all_bench DATA_DIR [benchmark flags]
 
@@ -179,19 +179,25 @@ struct TBare {
         editor.SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
         QApplication::processEvents();
     }
+    // The replaced text made in one pass over the document, then put in
+    // place as one replacement: every single change of a 10 MB document costs
+    // QScintilla tens of milliseconds, so a million of them is no peer.
     void ReplaceAll() {
         static const std::string find = codepage::ToUtf8(std::string(kFind));
         static const std::string replace = codepage::ToUtf8(std::string(kReplace));
-        editor.SendScintilla(QsciScintilla::SCI_BEGINUNDOACTION);
-        editor.SendScintilla(QsciScintilla::SCI_SETSEARCHFLAGS, 0UL);
-        long from = 0;
-        for (;;) {
-            editor.SendScintilla(QsciScintilla::SCI_SETTARGETRANGE, from, editor.SendScintilla(QsciScintilla::SCI_GETLENGTH));
-            if (editor.SendScintilla(QsciScintilla::SCI_SEARCHINTARGET, find.size(), find.c_str()) < 0) break;
-            editor.SendScintilla(QsciScintilla::SCI_REPLACETARGET, replace.size(), replace.c_str());
-            from = editor.SendScintilla(QsciScintilla::SCI_GETTARGETEND);
+        const long length = editor.SendScintilla(QsciScintilla::SCI_GETLENGTH);
+        const char* doc = reinterpret_cast<const char*>(editor.SendScintilla(QsciScintilla::SCI_GETCHARACTERPOINTER));
+        const std::string_view text(doc, std::size_t(length));
+        std::string out;
+        out.reserve(text.size() + text.size() / 4);
+        std::size_t from = 0;
+        for (std::size_t hit; (hit = text.find(find, from)) != std::string_view::npos; from = hit + find.size()) {
+            out.append(text.data() + from, hit - from);
+            out += replace;
         }
-        editor.SendScintilla(QsciScintilla::SCI_ENDUNDOACTION);
+        out.append(text.data() + from, text.size() - from);
+        editor.SendScintilla(QsciScintilla::SCI_SETTARGETRANGE, 0L, length);
+        editor.SendScintilla(QsciScintilla::SCI_REPLACETARGET, out.size(), out.c_str());
         QApplication::processEvents();  // until repainted
     }
 };
