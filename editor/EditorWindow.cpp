@@ -18,7 +18,7 @@ std::string ChangedQuestion(const std::string& caption) {
 }  // namespace
 
 TEditorWindow::TEditorWindow(const TEditorContext& context, QWidget* parent)
-    : QMdiSubWindow(parent), editor(new TSynEdit()), context_(context) {
+    : QMdiSubWindow(parent), editor(new TSynEdit()), changes(new TChangedLines(editor)), context_(context) {
     setAttribute(Qt::WA_DeleteOnClose);  // destroyed after its close handler has returned
     setWidget(editor);
     resize(627, 447);

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "editor/ChangedLines.h"
 #include "editor/SynEdit.h"
 
 class TDialogs;
@@ -44,6 +45,7 @@ public:
     TEditorWindow(const TEditorContext& context, QWidget* parent = nullptr);
 
     TSynEdit* editor;   // the module's text
+    TChangedLines* changes;  // the editor's lines changed since the refresh last took them
     bool edited = false;  // changed by the user since last taken into the module's entry
 
     const std::string& Caption() const { return caption_; }

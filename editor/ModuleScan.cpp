@@ -123,6 +123,18 @@ std::string_view Trim(std::string_view s) {
 
 constexpr std::string_view kFunction = "function";
 
+// The row a line's tokens declare: false when they declare none.
+bool DeclarationOf(const sarray& tokens, std::string& item, std::string& insert) {
+    if (tokens.size() < 2 || tokens[0] != kFunction) return false;
+    insert.clear();
+    for (std::size_t k = 1; k < tokens.size(); ++k) {
+        insert += tokens[k];
+        if (tokens[k] == ")") break;
+    }
+    item = tokens[1];
+    return true;
+}
+
 }  // namespace
 
 bool TrySplitTokens(std::string_view line, sarray& tokens) {
@@ -212,6 +224,7 @@ TModuleScan::TScanGuard::TScanGuard(TModuleScan& scan) : scan_(scan) {
 TModuleScan::TScanGuard::~TScanGuard() { --scan_.scanning_; }
 
 void TModuleScan::LoadFixedVocabulary() {
+    ++revision_;
     items_.clear();
     inserts_.clear();
     // Every part of every item text, split at "." and ":", in capitals.
@@ -235,6 +248,7 @@ void TModuleScan::LoadFixedVocabulary() {
 }
 
 void TModuleScan::Assign(const TStringList& items, const TStringList& inserts, const TStringList& keywords) {
+    ++revision_;
     const std::size_t rows = std::min(items.size(), inserts.size());
     items_.assign(items.begin(), items.begin() + std::ptrdiff_t(rows));
     inserts_.assign(inserts.begin(), inserts.begin() + std::ptrdiff_t(rows));
@@ -242,19 +256,15 @@ void TModuleScan::Assign(const TStringList& items, const TStringList& inserts, c
 }
 
 void TModuleScan::AddEntry(std::string item, std::string insert) {
+    ++revision_;
     keywords_.AddKeyword(item);
     items_.push_back(std::move(item));
     inserts_.push_back(std::move(insert));
 }
 
 void TModuleScan::AddDeclaration(const sarray& tokens) {
-    if (tokens.size() < 2 || tokens[0] != kFunction) return;
-    std::string display;
-    for (std::size_t k = 1; k < tokens.size(); ++k) {
-        display += tokens[k];
-        if (tokens[k] == ")") break;
-    }
-    AddEntry(tokens[1], std::move(display));
+    std::string item, insert;
+    if (DeclarationOf(tokens, item, insert)) AddEntry(std::move(item), std::move(insert));
 }
 
 void TModuleScan::Pace(std::size_t bytes) {
@@ -267,15 +277,17 @@ void TModuleScan::Pace(std::size_t bytes) {
     lastPaced_ = std::chrono::steady_clock::now();
 }
 
-void TModuleScan::ScanLines(const TStringList& lines) {
+template <class Found>
+void TModuleScan::EachDeclaration(const TStringList& lines, std::size_t from, std::size_t to, Found&& found) {
     TScanGuard guard(*this);
     sarray tokens;
-    for (std::size_t n = 0; n < lines.size(); ++n) {
+    for (std::size_t n = from; n < to && n < lines.size(); ++n) {
         std::string_view trimmed = Trim(lines[n]);
         if (trimmed.empty()) continue;
         if (trimmed.front() == ':') {
             std::string name(trimmed.substr(1));
-            AddEntry(name, RoomDisplayPrefix() + name);
+            std::string insert = RoomDisplayPrefix() + name;
+            found(n, std::move(name), std::move(insert));
             Pace(lines[n].size());
             continue;
         }
@@ -295,8 +307,21 @@ void TModuleScan::ScanLines(const TStringList& lines) {
         } else if (trimmed.front() != '\'' && trimmed.front() != '#') {
             continue;  // numbers, "$" and single characters are never "function"
         }
-        if (TrySplitTokens(line, tokens)) AddDeclaration(tokens);
+        std::string item, insert;
+        if (TrySplitTokens(line, tokens) && DeclarationOf(tokens, item, insert))
+            found(n, std::move(item), std::move(insert));
     }
+}
+
+void TModuleScan::ScanLines(const TStringList& lines) {
+    EachDeclaration(lines, 0, lines.size(),
+                    [this](std::size_t, std::string item, std::string insert) { AddEntry(std::move(item), std::move(insert)); });
+}
+
+void TModuleScan::CollectDeclarations(const TStringList& lines, std::size_t from, std::size_t to, TDeclarations& out) {
+    EachDeclaration(lines, from, to, [&out](std::size_t line, std::string item, std::string insert) {
+        out.push_back({line, std::move(item), std::move(insert)});
+    });
 }
 
 void TModuleScan::ParseModuleText(const TStringList& lines) {

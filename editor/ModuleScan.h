@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,14 @@ std::string ItemText(std::string_view display);
 // 128) that the pop-up draws the room's name in.
 std::string RoomDisplayPrefix();
 
+// A declaration a scan found: the index of its line and its row.
+struct TDeclaration {
+    std::size_t line = 0;
+    std::string item;    // the item list's text
+    std::string insert;  // the insert list's text
+};
+using TDeclarations = std::vector<TDeclaration>;
+
 class TModuleScan {
 public:
     explicit TModuleScan(TSynGeneralSyn& keywords);
@@ -54,6 +63,8 @@ public:
     const TStringList& Items() const { return items_; }
     const TStringList& Inserts() const { return inserts_; }
     TSynGeneralSyn& Keywords() { return keywords_; }
+    // Changes with every change of the lists made here.
+    std::uint64_t Revision() const { return revision_; }
 
     // The three lists become the fixed vocabulary.
     void LoadFixedVocabulary();
@@ -97,14 +108,23 @@ protected:
     };
     // Scans without sorting the tree afterwards (a refresh sorts once).
     void ScanLines(const TStringList& lines);
+    // The declarations of lines [from, to) appended to `out`, the lists
+    // left alone; paced like a scan.
+    void CollectDeclarations(const TStringList& lines, std::size_t from, std::size_t to, TDeclarations& out);
     // Accounts for `bytes` scanned; lets messages run when it is time.
     void Pace(std::size_t bytes);
 
 private:
+    // Calls found(line index, item, insert) for each declaration of lines
+    // [from, to), in order.
+    template <class Found>
+    void EachDeclaration(const TStringList& lines, std::size_t from, std::size_t to, Found&& found);
+
     TStringList items_;         // item list: matched against the typed word, inserted
     TStringList inserts_;       // insert list: the display text of each row
     TSynGeneralSyn& keywords_;  // the shared highlighter, owner of the keyword list
     int scanning_ = 0;          // scans running (nested ones included)
+    std::uint64_t revision_ = 0;  // counts the changes of the lists
     std::ptrdiff_t paceBudget_ = kPaceBytes;           // bytes left before the next clock check
     std::chrono::steady_clock::time_point lastPaced_;  // when messages last ran (or the scan began)
 };

@@ -490,6 +490,23 @@ std::vector<long> TSynEdit::EditedLines() const {
     return lines;
 }
 
+TStringList TSynEdit::Lines(long first, long count) const {
+    TStringList lines;
+    lines.reserve(std::size_t(std::max(count, 0L)));
+    for (long line = first; line < first + count; ++line) {
+        const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+        const long end = SendScintilla(SCI_GETLINEENDPOSITION, line);
+        const char* bytes = reinterpret_cast<const char*>(SendScintilla(SCI_GETRANGEPOINTER, start, end - start));
+        std::string text = end > start ? codepage::FromUtf8(std::string_view(bytes, std::size_t(end - start))) : std::string();
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        if (SendScintilla(SCI_MARKERGET, line) & (1 << kEditedMarker)) {
+            while (!text.empty() && text.back() == ' ') text.pop_back();
+        }
+        lines.push_back(std::move(text));
+    }
+    return lines;
+}
+
 void TSynEdit::OnModified(int position, int type, int linesAdded) {
     if (filling_ || !(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) return;
     oneEmptyLine_ = false;

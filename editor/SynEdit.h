@@ -27,6 +27,9 @@ public:
     // The lines the user edited since the last SetLines, in order: those whose
     // trailing blanks Lines() cuts.
     std::vector<long> EditedLines() const;
+    // Lines first .. first+count-1 as Lines() gives them (editor lines, which
+    // are Lines()' lines while the text holds no CR).
+    TStringList Lines(long first, long count) const;
     // Whether the editor holds no lines at all (as a fresh window does).
     bool Empty() const;
     // True while SetLines runs.

@@ -119,6 +119,7 @@ void ReadStateFile(TStateHost& host, const std::string& path) {
     // No state file yet is the first start, not a fault: nothing to restore.
     std::error_code missing;
     if (std::filesystem::symlink_status(path, missing).type() == std::filesystem::file_type::not_found) return;
+    TProjectList::TSortAtEnd sortOnce(list);
     TRef<TXmlDDocument> doc(new TXmlDDocument());
     doc->LoadFromFile(path);
     TXmlDElement* root = doc->DocumentElement();

@@ -140,6 +140,7 @@ bool CreateFolderPath(const std::string& path) {
 
 void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain) {
     TProjectList& list = *host.list;
+    TProjectList::TSortAtEnd sortOnce(list);
     TRef<TXmlDDocument> doc(new TXmlDDocument());
     doc->LoadFromFile(path);
     TXmlDElement* root = doc->DocumentElement();

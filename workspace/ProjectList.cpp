@@ -27,14 +27,37 @@ int Weight(unsigned char b) {
 }
 
 // Tree items ordered alphabetically; case only breaks ties, so the order
-// never depends on the system's locale.
+// never depends on the system's locale. Each keeps its label in the code
+// page too, so that sorting and reading labels convert nothing.
 class TTreeNode : public QTreeWidgetItem {
 public:
-    using QTreeWidgetItem::QTreeWidgetItem;
-    bool operator<(const QTreeWidgetItem& other) const override {
-        return CompareLabels(FromQt(text(0)), FromQt(other.text(0))) < 0;
+    TTreeNode() : QTreeWidgetItem(UserType) {}
+    explicit TTreeNode(QTreeWidgetItem* parent) : QTreeWidgetItem(parent, UserType) {}
+
+    const std::string& Label() const { return label_; }
+
+    void setData(int column, int role, const QVariant& value) override {
+        QTreeWidgetItem::setData(column, role, value);
+        // Renamed in place by the user, too: the view sets the edit role.
+        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) label_ = FromQt(text(0));
     }
+    bool operator<(const QTreeWidgetItem& other) const override {
+        if (const auto* node = dynamic_cast<const TTreeNode*>(&other)) return CompareLabels(label_, node->label_) < 0;
+        return CompareLabels(label_, FromQt(other.text(0))) < 0;
+    }
+
+private:
+    std::string label_;  // text(0) in the code page
 };
+
+// Whether every level below `node` is in order already.
+bool InOrder(const QTreeWidgetItem* node) {
+    for (int i = 0; i < node->childCount(); ++i) {
+        if (i > 0 && *node->child(i) < *node->child(i - 1)) return false;
+        if (!InOrder(node->child(i))) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -96,7 +119,20 @@ std::string ModulesGroupLabel() { return Cp("Модули"_cp); }
 std::string ContentGroupLabel() { return Cp("Контент"_cp); }
 
 TProjectList::TProjectList(QTreeWidget* tree, std::vector<QIcon> images)
-    : tree_(tree), images_(std::move(images)) {}
+    : tree_(tree), images_(std::move(images)) {
+    if (!tree_) return;
+    // Any change of the nodes may put them out of order.
+    watcher_ = std::make_unique<QObject>();
+    QAbstractItemModel* model = tree_->model();
+    auto changed = [this] { inOrder_ = false; };
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, watcher_.get(), changed);
+    QObject::connect(model, &QAbstractItemModel::rowsMoved, watcher_.get(), changed);
+    QObject::connect(model, &QAbstractItemModel::dataChanged, watcher_.get(), changed);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, watcher_.get(), changed);
+    QObject::connect(model, &QAbstractItemModel::modelReset, watcher_.get(), changed);
+}
+
+TProjectList::~TProjectList() = default;
 
 std::int32_t TProjectList::NextProjectNumber() const {
     std::int32_t largest = 0;
@@ -123,6 +159,14 @@ int TProjectList::AppendProject() {
 }
 
 int TProjectList::ProjectIndex(std::int32_t number) const {
+    // Numbers are unique among the open projects, and the ones asked for are
+    // most often the newest (reading a project, restoring thousands): from
+    // the end. A new record's 0 alone may repeat; the first of those counts.
+    if (number != 0) {
+        for (std::size_t i = projects.size(); i-- > 0;)
+            if (projects[i].number == number) return int(i);
+        return -1;
+    }
     for (std::size_t i = 0; i < projects.size(); ++i)
         if (projects[i].number == number) return int(i);
     return -1;
@@ -189,7 +233,10 @@ QTreeWidgetItem* TProjectList::AddChildNode(QTreeWidgetItem* parent, std::string
     return node;
 }
 
-std::string TProjectList::NodeLabel(const QTreeWidgetItem* node) { return FromQt(node->text(0)); }
+std::string TProjectList::NodeLabel(const QTreeWidgetItem* node) {
+    if (const auto* known = dynamic_cast<const TTreeNode*>(node)) return known->Label();
+    return FromQt(node->text(0));
+}
 
 void TProjectList::SetNodeLabel(QTreeWidgetItem* node, std::string_view label) { node->setText(0, ToQt(label)); }
 
@@ -201,7 +248,24 @@ int TProjectList::HoldingProject(const QTreeWidgetItem* node) const {
     return -1;
 }
 
-void TProjectList::SortTree() { tree_->sortItems(0, Qt::AscendingOrder); }
+void TProjectList::SortTree() {
+    if (sortHeld_ > 0) {
+        sortDue_ = true;
+        return;
+    }
+    if (inOrder_) return;
+    // Sorting what is in order already changes nothing but costs a layout.
+    if (!InOrder(tree_->invisibleRootItem())) tree_->sortItems(0, Qt::AscendingOrder);
+    inOrder_ = true;
+}
+
+TProjectList::TSortAtEnd::TSortAtEnd(TProjectList& list) : list_(list) { ++list_.sortHeld_; }
+
+TProjectList::TSortAtEnd::~TSortAtEnd() {
+    if (--list_.sortHeld_ > 0 || !list_.sortDue_) return;
+    list_.sortDue_ = false;
+    list_.SortTree();
+}
 
 void TProjectList::SortSiblings(QTreeWidgetItem* node) {
     if (!node) return;

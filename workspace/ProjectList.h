@@ -4,6 +4,7 @@
 // the commands; lookups here never fail (absence is -1 or no node).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/StringList.h"
 #include "workspace/ProjectTypes.h"
 
+class QObject;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -65,6 +67,7 @@ public:
     // `tree` is the main window's project tree; `images` its pictures (may be
     // empty in tests that do not look at them).
     explicit TProjectList(QTreeWidget* tree, std::vector<QIcon> images = {});
+    ~TProjectList();
 
     QTreeWidget* Tree() const { return tree_; }
 
@@ -97,12 +100,30 @@ public:
     static void SetNodeLabel(QTreeWidgetItem* node, std::string_view label);
     // The index of the project holding the node (its root's project); -1.
     int HoldingProject(const QTreeWidgetItem* node) const;
-    // Sorts every level of the tree by label.
+    // Sorts every level of the tree by label; nothing to do when no node was
+    // added, moved or renamed since the tree was last found in order.
     void SortTree();
+    // While one is alive SortTree only notes that a sort is due, and the last
+    // to go sorts once: opening or restoring projects scans many modules,
+    // each of which asks for a sort, and only the final order is seen.
+    class TSortAtEnd {
+    public:
+        explicit TSortAtEnd(TProjectList& list);
+        ~TSortAtEnd();
+        TSortAtEnd(const TSortAtEnd&) = delete;
+        TSortAtEnd& operator=(const TSortAtEnd&) = delete;
+
+    private:
+        TProjectList& list_;
+    };
     // Sorts the node and its siblings by label.
     void SortSiblings(QTreeWidgetItem* node);
 
 private:
     QTreeWidget* tree_;          // projectTree of the main window, which owns the nodes
     std::vector<QIcon> images_;  // treeImages
+    int sortHeld_ = 0;           // TSortAtEnd objects alive
+    bool sortDue_ = false;       // SortTree was asked for while held
+    bool inOrder_ = false;       // the tree was in order and has not changed since
+    std::unique_ptr<QObject> watcher_;  // receives the tree's changes while the list lives
 };

@@ -1,6 +1,8 @@
 // Highlighting speed: our lexer against QScintilla's own Lua lexer styling the
 // same whole document in an offscreen editor, and the time and memory of
-// opening a 100,000-line module and going to its last line.
+// opening a 100,000-line module and going to its last line (ours through
+// the program's own opening of a module in its editor window, the peer a
+// bare QScintilla with its Lua lexer given the text).
 //
 // Usage: highlight_bench DATA_DIR [benchmark flags]
 
@@ -20,10 +22,17 @@
 #include <sstream>
 #include <string>
 
+#include <QMdiArea>
+#include <QTreeWidget>
+
 #include "bench/BenchMain.h"
+#include "editor/EditorWindows.h"
 #include "editor/SynGeneralLexer.h"
 #include "platform/CodePage.h"
 #include "platform/CodePageQt.h"
+#include "platform/Dialogs.h"
+#include "platform/StringList.h"
+#include "workspace/ProjectList.h"
 
 namespace {
 
@@ -106,9 +115,9 @@ bool ResetPeak() {
     return std::fclose(f) == 0 && ok;
 }
 
-// Opens a module as an editor window would (code page to Qt text, into the
-// editor, undo history emptied), goes to the last line and paints it.
-void BM_Open(benchmark::State& state, LexerMaker make) {
+// Opens the module with QScintilla alone: the text into the editor, undo
+// history emptied, then to the last line, painted.
+void BM_OpenQsci(benchmark::State& state, LexerMaker make) {
     const std::string module = ReadFile("lines100k.pua");
     double peakPerByte = 0;
     for (auto _ : state) {
@@ -139,15 +148,60 @@ void BM_Open(benchmark::State& state, LexerMaker make) {
     state.counters["text_bytes"] = double(module.size());
 }
 
+// Opens the module as the program does: a project holding it (its text
+// read before), the module opened in its editor window by the program's own
+// opening, maximised, then to the last line, painted.
+void BM_OpenProgram(benchmark::State& state) {
+    QTreeWidget tree;
+    QMdiArea area;
+    TProjectList list(&tree);
+    TScriptedDialogs dialogs;
+    TEditorContext context;
+    context.list = &list;
+    context.dialogs = &dialogs;
+    context.makeLexer = [](QsciScintilla* e) -> QsciLexer* { return MakeOurs(e); };
+    TEditorWindows windows(&area, context);
+    area.resize(1000, 700);
+    area.show();
+    project& p = list.projects[std::size_t(list.AppendProject())];
+    p.number = list.NextProjectNumber();
+    const std::string name = "lines100k.pua";
+    list.memtexts.push_back({LoadLinesFromFile(dataDir + "/" + name), name, p.number});
+    list.SetCurrentProject(p.number);
+    const double bytes = double(ReadFile(name).size());
+    double peakPerByte = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const long before = StatusKb("VmRSS");
+        const bool peakKnown = ResetPeak();
+        state.ResumeTiming();
+
+        windows.OpenModule(name, p.number);
+        TEditorWindow* w = windows.FindEditorWindow(name, p.number, false);
+        w->showMaximized();
+        const int last = w->editor->lines() - 1;
+        w->editor->SetCaretXY(last, 0);
+        w->editor->ensureLineVisible(last);
+        w->editor->viewport()->repaint();
+
+        state.PauseTiming();
+        if (peakKnown) peakPerByte = double(StatusKb("VmHWM") - before) * 1024.0 / bytes;
+        delete w;
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["peak_bytes_per_text_byte"] = peakPerByte;
+    state.counters["text_bytes"] = bytes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     dataDir = TakeDataDir(argc, argv);
     QApplication app(argc, argv);
 
-    // The open runs first, while the process is small, so its peak is its own.
-    benchmark::RegisterBenchmark("BM_OpenOurs/lines100k", BM_Open, LexerMaker(MakeOurs))->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_OpenQsciLexerLua/lines100k", BM_Open, LexerMaker(MakeLua))
+    benchmark::RegisterBenchmark("BM_OpenOurs/lines100k", BM_OpenProgram)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_OpenQsciLexerLua/lines100k", BM_OpenQsci, LexerMaker(MakeLua))
         ->Unit(benchmark::kMillisecond);
     for (const char* file : {"module10mb.pua", "prose.pua"}) {
         const std::string tag = std::string(file).substr(0, std::string(file).find('.'));

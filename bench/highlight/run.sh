@@ -11,7 +11,7 @@ if [ ! -f "$data/module10mb.pua" ] || [ ! -f "$data/prose.pua" ] || [ ! -f "$dat
 fi
 json="$build/highlight.json"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
-"$build/bench/highlight/highlight_bench" "$data" --benchmark_repetitions=5 \
+"$build/bench/highlight/highlight_bench" "$data" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true \
   --benchmark_out="$json" --benchmark_out_format=json
 python3 "$root/bench/ratio.py" highlight-open "$json" BM_OpenOurs/lines100k BM_OpenQsciLexerLua/lines100k

@@ -1,22 +1,34 @@
-// The vocabulary refresh (the fixed vocabulary back, then every module of the
-// current project scanned, the tree sorted) over a project of 200 modules
-// with 5 MB of text, against reading the same files into memory.
+// The vocabulary refresh over a project of 200 modules with 5 MB of text,
+// its main module open in an editor window, against a plain scan of the same
+// in-memory lines that builds the same three lists (the base rows, then each
+// module's declarations, the keyword set).
+//
+// Ours twice: as the first Enter after the project was opened (nothing known
+// yet: the window's text is taken whole, every module scanned), and as every
+// later Enter (a character typed in the window, then the refresh).
 //
 // Usage: refresh_bench DATA_DIR [benchmark flags]
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QMdiArea>
 #include <QTreeWidget>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
+#include "editor/EditorWindows.h"
+#include "editor/SynGeneralLexer.h"
 #include "editor/Vocabulary.h"
+#include "platform/Dialogs.h"
 #include "platform/StringList.h"
 #include "workspace/ProjectList.h"
 
@@ -24,88 +36,145 @@ namespace {
 
 std::vector<std::filesystem::path> files;
 
-std::string ReadWhole(const std::filesystem::path& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        std::fprintf(stderr, "missing input %s (run gen.py)\n", path.c_str());
-        std::exit(2);
-    }
-    std::string bytes;
-    std::fseek(f, 0, SEEK_END);
-    bytes.resize(std::size_t(std::ftell(f)));
-    std::fseek(f, 0, SEEK_SET);
-    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    bytes.resize(got);
-    return bytes;
-}
-
-void BM_ReadFiles(benchmark::State& state) {
-    std::int64_t bytes = 0;
-    for (auto _ : state) {
-        std::vector<std::string> texts;
-        texts.reserve(files.size());
-        for (const auto& path : files) texts.push_back(ReadWhole(path));
-        bytes = 0;
-        for (const auto& t : texts) bytes += std::int64_t(t.size());
-        benchmark::DoNotOptimize(texts.data());
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
-}
-
-// The files as the project reader keeps them: cut into lines.
-void BM_ReadLines(benchmark::State& state) {
-    for (auto _ : state) {
-        std::vector<TStringList> modules;
-        modules.reserve(files.size());
-        for (const auto& path : files) modules.push_back(LoadLinesFromFile(path));
-        benchmark::DoNotOptimize(modules.data());
-    }
-}
-
-void BM_RefreshVocabulary(benchmark::State& state) {
+struct TBench {
     QTreeWidget tree;
-    TProjectList list(&tree);
+    QMdiArea area;
+    TProjectList list{&tree};
+    TScriptedDialogs dialogs;
     TSynGeneralSyn syn;
-    TVocabulary vocabulary(syn, list);
-    vocabulary.LoadFixedVocabulary();
-    const TStringList baseitems = vocabulary.Items(), baseinserts = vocabulary.Inserts();
-    const TStringList basekeywords = syn.KeywordList();
+    std::unique_ptr<TVocabulary> vocabulary = std::make_unique<TVocabulary>(syn, list);
+    TStringList baseitems, baseinserts, basekeywords;
+    std::unique_ptr<TEditorWindows> windows;
+    TEditorWindow* window = nullptr;
 
-    project& p = list.projects[std::size_t(list.AppendProject())];
-    p.number = list.NextProjectNumber();
-    p.projectnode = list.AddRootNode("bench");
-    p.mainnode = list.AddChildNode(p.projectnode, MainGroupLabel(), kImageGroup);
-    p.modulesnode = list.AddChildNode(p.projectnode, ModulesGroupLabel(), kImageGroup);
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const std::string name = files[i].filename().string();
-        list.AddChildNode(i == 0 ? p.mainnode : p.modulesnode, name, kImageFile);
-        list.memtexts.push_back({LoadLinesFromFile(files[i]), name, p.number});
+    TBench() {
+        vocabulary->LoadFixedVocabulary();
+        baseitems = vocabulary->Items();
+        baseinserts = vocabulary->Inserts();
+        basekeywords = syn.KeywordList();
+        TEditorContext c;
+        c.list = &list;
+        c.dialogs = &dialogs;
+        c.makeLexer = [this](QsciScintilla* e) -> QsciLexer* { return new TSynGeneralLexer(syn, e); };
+        windows = std::make_unique<TEditorWindows>(&area, c);
+        area.resize(1000, 700);
+        area.show();
+
+        project& p = list.projects[std::size_t(list.AppendProject())];
+        p.number = list.NextProjectNumber();
+        p.projectnode = list.AddRootNode("bench");
+        p.mainnode = list.AddChildNode(p.projectnode, MainGroupLabel(), kImageGroup);
+        p.modulesnode = list.AddChildNode(p.projectnode, ModulesGroupLabel(), kImageGroup);
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const std::string name = files[i].filename().string();
+            list.AddChildNode(i == 0 ? p.mainnode : p.modulesnode, name, kImageFile);
+            list.memtexts.push_back({LoadLinesFromFile(files[i]), name, p.number});
+        }
+        list.SetCurrentProject(p.number);
+        list.SortTree();
+        windows->OpenModule(files[0].filename().string(), p.number);
+        window = windows->FindEditorWindow(files[0].filename().string(), p.number, false);
+        QApplication::processEvents();
     }
-    list.SetCurrentProject(p.number);
+    ~TBench() {
+        for (auto* sub : area.subWindowList()) delete sub;
+    }
+    void Refresh() { vocabulary->RefreshVocabulary(window, baseitems, baseinserts, basekeywords); }
+};
 
+// The peer: the lists built by a loop over the lines, the way anyone would
+// write it with the same tokenizer.
+struct TPlainLists {
+    TStringList items, inserts;
+    std::set<std::string, TKeywordLess> keywords;
+};
+
+TPlainLists PlainScan(const TBench& bench) {
+    TPlainLists out{bench.baseitems, bench.baseinserts, {bench.basekeywords.begin(), bench.basekeywords.end()}};
+    auto add = [&out](std::string item, std::string insert) {
+        out.keywords.insert(item);
+        out.items.push_back(std::move(item));
+        out.inserts.push_back(std::move(insert));
+    };
+    const project& p = bench.list.projects[0];
+    for (QTreeWidgetItem* group : {p.mainnode, p.modulesnode})
+        for (int i = 0; i < group->childCount(); ++i) {
+            const int entry = bench.list.FindModuleText(TProjectList::NodeLabel(group->child(i)), p.number);
+            for (const std::string& line : bench.list.memtexts[std::size_t(entry)].lines) {
+                std::size_t b = 0, e = line.size();
+                while (b < e && static_cast<unsigned char>(line[b]) <= 32) ++b;
+                while (e > b && static_cast<unsigned char>(line[e - 1]) <= 32) --e;
+                if (b == e) continue;
+                if (line[b] == ':') {
+                    std::string name = line.substr(b + 1, e - b - 1);
+                    add(name, RoomDisplayPrefix() + name);
+                    continue;
+                }
+                const bool maybe = line.compare(b, 8, "function") == 0 || line[b] == '\'' || line[b] == '#';
+                sarray tokens;
+                if (!maybe || !TrySplitTokens(line, tokens) || tokens.size() < 2 || tokens[0] != "function") continue;
+                std::string display;
+                for (std::size_t k = 1; k < tokens.size(); ++k) {
+                    display += tokens[k];
+                    if (tokens[k] == ")") break;
+                }
+                add(tokens[1], display);
+            }
+        }
+    return out;
+}
+
+void BM_PlainScan(benchmark::State& state, TBench* bench) {
     for (auto _ : state) {
-        vocabulary.RefreshVocabulary(nullptr, baseitems, baseinserts, basekeywords);
-        benchmark::DoNotOptimize(vocabulary.Items().data());
+        TPlainLists lists = PlainScan(*bench);
+        benchmark::DoNotOptimize(lists.items.data());
     }
-    state.counters["entries"] = double(vocabulary.Items().size());
+}
+
+// The first Enter after opening: nothing known from an earlier refresh.
+void BM_RefreshFirst(benchmark::State& state, TBench* bench) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench->vocabulary = std::make_unique<TVocabulary>(bench->syn, bench->list);
+        state.ResumeTiming();
+        bench->Refresh();
+    }
+    state.counters["entries"] = double(bench->vocabulary->Items().size());
+}
+
+// Every later Enter: one character typed in the window, then the refresh.
+void BM_RefreshAgain(benchmark::State& state, TBench* bench) {
+    bench->Refresh();
+    for (auto _ : state) {
+        bench->window->editor->insertAt(QStringLiteral("x"), 3, 0);
+        bench->Refresh();
+    }
 }
 
 }  // namespace
 
-BENCHMARK(BM_ReadFiles)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadLines)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RefreshVocabulary)->Unit(benchmark::kMillisecond);
-
 int main(int argc, char** argv) {
+    const std::string dir = TakeDataDir(argc, argv);
     QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s DATA_DIR [benchmark flags]\n", argv[0]);
-        return 2;
-    }
-    for (const auto& entry : std::filesystem::directory_iterator(argv[1]))
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
         if (entry.path().extension() == ".pua") files.push_back(entry.path());
     std::sort(files.begin(), files.end());
+    if (files.empty()) {
+        std::fprintf(stderr, "no modules in %s (run gen.py)\n", dir.c_str());
+        return 2;
+    }
+    TBench bench;
+    // Both sides must build the same lists.
+    bench.Refresh();
+    const TPlainLists plain = PlainScan(bench);
+    if (plain.items != bench.vocabulary->Items() || plain.inserts != bench.vocabulary->Inserts() ||
+        TStringList(plain.keywords.begin(), plain.keywords.end()) != bench.syn.KeywordList()) {
+        std::fprintf(stderr, "the refresh and the plain scan disagree\n");
+        return 1;
+    }
+    benchmark::RegisterBenchmark("BM_PlainScan", BM_PlainScan, &bench)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_RefreshFirst", BM_RefreshFirst, &bench)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_RefreshAgain", BM_RefreshAgain, &bench)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

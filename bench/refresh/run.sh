@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # run.sh BUILD_DIR DATA_DIR: generates the project if missing, runs the
-# refresh benchmarks and prints the ratio line.
+# refresh benchmarks interleaved and prints the ratio lines: the first
+# refresh after opening and every later one, each against a plain scan.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -12,6 +13,7 @@ fi
 json="$build/refresh.json"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 "$build/bench/refresh/refresh_bench" "$data" --benchmark_repetitions=5 \
-  --benchmark_report_aggregates_only=true \
+  --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
   --benchmark_out="$json" --benchmark_out_format=json
-python3 "$root/bench/ratio.py" refresh "$json" BM_RefreshVocabulary BM_ReadFiles
+python3 "$root/bench/ratio.py" refresh "$json" BM_RefreshFirst BM_PlainScan scan
+python3 "$root/bench/ratio.py" refresh-again "$json" BM_RefreshAgain BM_PlainScan scan

@@ -1,6 +1,8 @@
 // Replace All over a 10 MB module with a million hits, pressed in the replace
-// dialog of an offscreen editor window as the user would, beside sed making
-// the same replacement of the same file, in the same run.
+// dialog of an offscreen editor window as the user would, until the window
+// has repainted; beside a bare QScintilla in the same process making the same
+// replacements in the same text (the new text made in one pass, put in as one
+// replacement) until it has repainted, and sed making them in the file.
 //
 // Usage: replace_all_bench DATA_DIR [benchmark flags]
 
@@ -149,6 +151,63 @@ void BM_ReplaceAll(benchmark::State& state, TBench* bench, const TStringList* li
         bench->Load(*lines);
         state.ResumeTiming();
         bench->ReplaceAll();
+        QApplication::processEvents();  // until repainted
+    }
+}
+
+// The peer in the process: a QScintilla editor of the same size, no lexer,
+// the same text.
+struct TBare {
+    QsciScintilla editor;
+    std::string utf8;
+
+    explicit TBare(const TStringList& lines) : utf8(codepage::ToUtf8(JoinLinesLf(lines))) {
+        editor.setUtf8(true);
+        editor.resize(1000, 700);
+        editor.show();
+    }
+    static std::string JoinLinesLf(const TStringList& lines) {
+        std::string text;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i) text += '\n';
+            text += lines[i];
+        }
+        return text;
+    }
+    void Load() {
+        editor.SendScintilla(QsciScintilla::SCI_SETTEXT, 0UL, utf8.c_str());
+        editor.SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
+        QApplication::processEvents();
+    }
+    // The replaced text made in one pass over the document, then put in
+    // place as one replacement: every single change of a 10 MB document costs
+    // QScintilla tens of milliseconds, so a million of them is no peer.
+    void ReplaceAll() {
+        static const std::string find = codepage::ToUtf8(std::string(kFind));
+        static const std::string replace = codepage::ToUtf8(std::string(kReplace));
+        const long length = editor.SendScintilla(QsciScintilla::SCI_GETLENGTH);
+        const char* doc = reinterpret_cast<const char*>(editor.SendScintilla(QsciScintilla::SCI_GETCHARACTERPOINTER));
+        const std::string_view text(doc, std::size_t(length));
+        std::string out;
+        out.reserve(text.size() + text.size() / 4);
+        std::size_t from = 0;
+        for (std::size_t hit; (hit = text.find(find, from)) != std::string_view::npos; from = hit + find.size()) {
+            out.append(text.data() + from, hit - from);
+            out += replace;
+        }
+        out.append(text.data() + from, text.size() - from);
+        editor.SendScintilla(QsciScintilla::SCI_SETTARGETRANGE, 0L, length);
+        editor.SendScintilla(QsciScintilla::SCI_REPLACETARGET, out.size(), out.c_str());
+        QApplication::processEvents();  // until repainted
+    }
+};
+
+void BM_QScintilla(benchmark::State& state, TBare* bare) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        bare->Load();
+        state.ResumeTiming();
+        bare->ReplaceAll();
     }
 }
 
@@ -173,9 +232,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Replace All and sed disagree\n");
         return 1;
     }
+    TBare bare(lines);
+    bare.Load();
+    bare.ReplaceAll();
+    const QByteArray peer = bare.editor.text().toUtf8();
+    if (codepage::FromUtf8(std::string_view(peer.constData(), std::size_t(peer.size()))) !=
+        TBare::JoinLinesLf(bench.window->editor->Lines())) {
+        std::fprintf(stderr, "Replace All and the bare QScintilla disagree\n");
+        return 1;
+    }
 
     benchmark::RegisterBenchmark("BM_ReplaceAll/module10mb", BM_ReplaceAll, &bench, &lines)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_QScintilla/module10mb", BM_QScintilla, &bare)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_sed/module10mb", BM_sed)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # run.sh BUILD_DIR DATA_DIR: generates the input if missing, runs Replace All
-# beside sed and prints the ratio line.
+# beside a bare QScintilla and sed, and prints the ratio lines.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -16,4 +16,5 @@ export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 "$build/bench/replace-all/replace_all_bench" "$data" --benchmark_repetitions=5 \
   --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
   --benchmark_out="$json" --benchmark_out_format=json
-python3 "$root/bench/ratio.py" replace-all "$json" BM_ReplaceAll/module10mb BM_sed/module10mb
+python3 "$root/bench/ratio.py" replace-all "$json" BM_ReplaceAll/module10mb BM_QScintilla/module10mb
+python3 "$root/bench/ratio.py" replace-all-sed "$json" BM_ReplaceAll/module10mb BM_sed/module10mb

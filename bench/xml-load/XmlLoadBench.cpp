@@ -3,7 +3,11 @@
 // parsing of the same bytes from memory. Each iteration builds the whole tree
 // and destroys it again.
 //
-// Run as  xml_load_bench FILE [benchmark flags]  for the timings, or
+// And what the program really loads: a small project file in Windows-1251,
+// read from its file and parsed, many times over (ours by LoadFromFile,
+// pugixml by load_file, libxml2 by xmlReadFile told the code page).
+//
+// Run as  xml_load_bench FILE SMALL_FILE [benchmark flags]  for the timings, or
 //         xml_load_bench --peak=ours|pugixml|libxml2 FILE
 // for the peak memory one load takes, per input byte.
 
@@ -24,6 +28,7 @@
 namespace {
 
 std::string gInput;
+std::string gSmall;  // the small project file's path
 
 void LoadOurs(TMemoryStream& Stream) {
     Stream.Seek(0);
@@ -63,9 +68,37 @@ void BM_libxml2(benchmark::State& State) {
     State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * gInput.size()));
 }
 
+void BM_ours_project(benchmark::State& State) {
+    for (auto _ : State) {
+        TRef<TXmlDDocument> doc(new TXmlDDocument);
+        doc->LoadFromFile(gSmall);
+        benchmark::DoNotOptimize(doc->DocumentElement());
+    }
+}
+
+void BM_pugixml_project(benchmark::State& State) {
+    for (auto _ : State) {
+        pugi::xml_document doc;
+        if (!doc.load_file(gSmall.c_str(), pugi::parse_full)) std::abort();
+        benchmark::DoNotOptimize(doc.document_element());
+    }
+}
+
+void BM_libxml2_project(benchmark::State& State) {
+    for (auto _ : State) {
+        xmlDocPtr doc = xmlReadFile(gSmall.c_str(), "windows-1251", XML_PARSE_NONET | XML_PARSE_COMPACT);
+        if (!doc) std::abort();
+        benchmark::DoNotOptimize(xmlDocGetRootElement(doc));
+        xmlFreeDoc(doc);
+    }
+}
+
 BENCHMARK(BM_ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_pugixml)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_libxml2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ours_project)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_pugixml_project)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_libxml2_project)->Unit(benchmark::kMicrosecond);
 
 long ResidentKb() {
     long pages = 0, resident = 0;
@@ -101,8 +134,9 @@ int main(int argc, char** argv) {
         peak = argv[1] + 7;
         --argc, ++argv;
     }
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: xml_load_bench [--peak=ours|pugixml|libxml2] FILE [benchmark flags]\n");
+    if (argc < 2 || (peak.empty() && argc < 3)) {
+        std::fprintf(stderr, "usage: xml_load_bench FILE SMALL_FILE [benchmark flags]\n"
+                             "       xml_load_bench --peak=ours|pugixml|libxml2 FILE\n");
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
@@ -113,8 +147,9 @@ int main(int argc, char** argv) {
     }
     xmlInitParser();
     if (!peak.empty()) return Peak(peak);
-    argv[1] = argv[0];
-    ++argv, --argc;
+    gSmall = argv[2];
+    argv[2] = argv[0];
+    argv += 2, argc -= 2;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

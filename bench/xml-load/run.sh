@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # run.sh BUILD_DIR DATA_DIR: generates the ~20 MB input into DATA_DIR if it is
-# missing, runs the xml-load comparison and prints its ratio lines.
+# missing, and a small Windows-1251 project file, runs the xml-load
+# comparison and prints its ratio lines.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -8,12 +9,16 @@ build="$1"
 data="$2"
 input="$data/xml-load.xml"
 [ -f "$input" ] || python3 "$here/gen.py" "$input"
+small="$data/xml-load-project.xml"
+[ -f "$small" ] || python3 "$here/gen_project.py" "$small"
 bin="$build/bench/xml-load/xml_load_bench"
 json="$data/xml-load.json"
 # Repetitions interleaved at random, so that a burst of load on the machine
 # does not fall on one library alone.
-"$bin" "$input" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+"$bin" "$input" "$small" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true --benchmark_out="$json" --benchmark_out_format=json
 for which in ours libxml2 pugixml; do "$bin" --peak="$which" "$input"; done
 python3 "$root/bench/ratio.py" xml-load "$json" BM_ours BM_libxml2
 python3 "$root/bench/ratio.py" xml-load "$json" BM_ours BM_pugixml
+python3 "$root/bench/ratio.py" xml-load-project "$json" BM_ours_project BM_libxml2_project libxml2
+python3 "$root/bench/ratio.py" xml-load-project "$json" BM_ours_project BM_pugixml_project pugixml

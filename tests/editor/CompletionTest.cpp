@@ -282,3 +282,100 @@ TEST_F(Completion, NothingChangesTheListsDuringAScan) {
 }
 
 }  // namespace
+
+namespace {
+
+// The refresh on Enter takes only the changed lines and rescans only them,
+// and its lists are still those a refresh from nothing makes of the same
+// modules: after every edit of the table both are compared, and the module
+// entry with the editor's whole text.
+TEST_F(Completion, RefreshAfterEachEditEqualsAFullRescan) {
+    TStringList big;
+    for (int i = 0; i < 300; ++i) {
+        if (i % 10 == 0) big.push_back("function f" + std::to_string(i) + "(a, b) -- " + std::to_string(i));
+        else if (i % 10 == 5) big.push_back(Cp(":комната"_cp) + std::to_string(i));
+        else big.push_back("  pln('" + std::to_string(i) + "')   ");
+    }
+    const int a = AddProject("A", {{"main.pua", {"function amain()"}},
+                                   {"big.pua", big},
+                                   {"other.pua", {"function other()", ":hall"}}});
+    const int b = AddProject("B", {{"b.pua", {"function bfunc()"}}});
+    list.SetCurrentProject(a);
+    TEditorWindow* w = Open("big.pua", a);
+    QsciScintilla* e = w->editor;
+    auto entry = [&](const char* name) -> TStringList& {
+        return list.memtexts[std::size_t(list.FindModuleText(name, a))].lines;
+    };
+    auto remove = [e](int from, int to) {  // whole lines [from, to)
+        e->setSelection(from, 0, to, 0);
+        e->removeSelectedText();
+    };
+
+    // What the refresh may read, whether the lists stay; kTreeMoved: a
+    // refresh sorts the tree back, so the rescan from nothing runs first and
+    // the edit is made again for ours.
+    enum TExpect { kAny, kFewLines, kListsKept, kTreeMoved };
+    struct Case {
+        const char* edit;
+        std::function<void()> apply;
+        TExpect expect;
+    };
+    const std::vector<Case> cases = {
+        {"first refresh", [] {}, kAny},
+        {"nothing changed", [] {}, kListsKept},
+        {"typing in a body line", [&] { e->insertAt("abc", 12, 3); }, kListsKept},
+        {"Enter inside a declaration", [&] { e->setCursorPosition(40, 12); e->setFocus(); Key(w, Qt::Key_Return); }, kFewLines},
+        {"a declaration typed", [&] { e->insertAt("function typed(q)\n", 50, 0); }, kFewLines},
+        {"a declaring line removed", [&] { remove(20, 21); }, kFewLines},
+        {"undo", [&] { e->undo(); }, kFewLines},
+        {"redo", [&] { e->redo(); }, kFewLines},
+        {"lines pasted", [&] { e->insertAt(ToQt(Cp(":зал\nfunction p1(x)\n\n:"_cp)), 100, 0); }, kFewLines},
+        {"a room renamed", [&] { e->insertAt("x", 105, 3); }, kFewLines},
+        {"trailing blanks left behind", [&] { e->insertAt("y   ", 31, 0); e->setCursorPosition(31, 4); Key(w, Qt::Key_Down); }, kFewLines},
+        {"a line joined to the next", [&] {
+             const long end = e->SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, 59);
+             e->SendScintilla(QsciScintilla::SCI_DELETERANGE, end, e->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, 60) - end);
+         }, kFewLines},
+        {"first line changed", [&] { e->insertAt("function first()\n", 0, 0); }, kFewLines},
+        {"last line removed", [&] { remove(e->lines() - 2, e->lines() - 1); }, kFewLines},
+        {"edits far apart", [&] { e->insertAt("z", 2, 0); e->insertAt("z", e->lines() - 3, 0); }, kAny},
+        {"kept into the entry, then edited", [&] { entry("big.pua") = w->editor->Lines(); e->insertAt("function kept()\n", 70, 0); }, kFewLines},
+        {"another module's text changed", [&] { entry("other.pua") = {"function changed()"}; }, kAny},
+        {"a module added", [&] {
+             list.AddChildNode(list.Current()->modulesnode, "added.pua", kImageFile);
+             list.memtexts.push_back({{"function added()"}, "added.pua", a});
+             vocabulary.ParseModuleText({"function added()"});
+         }, kAny},
+        {"the tree's order changed", [&] { list.Current()->modulesnode->sortChildren(0, Qt::DescendingOrder); }, kTreeMoved},
+        {"the other project current", [&] { list.SetCurrentProject(b); }, kAny},
+        {"back to the first", [&] { list.SetCurrentProject(a); e->insertAt("q", 3, 0); }, kAny},
+        {"a CR typed", [&] { e->insertAt("a\rfunction cr()", 8, 0); }, kAny},
+        {"after the CR", [&] { e->insertAt("function aftercr()\n", 9, 0); }, kAny},
+        {"text filled anew", [&] { w->editor->SetLines(big); }, kAny},
+        {"after the fill", [&] { e->insertAt("function again()\n", 9, 0); }, kFewLines},
+        {"text emptied", [&] { e->clear(); }, kAny},
+        {"typed into the empty text", [&] { e->insertAt("function only()", 0, 0); }, kAny},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        c.apply();
+        const std::uint64_t revision = vocabulary.Revision();
+        TSynGeneralSyn freshSyn;
+        TVocabulary fresh(freshSyn, list);
+        if (c.expect == kTreeMoved) {
+            fresh.RefreshVocabulary(nullptr, baseitems, baseinserts, basekeywords);
+            c.apply();  // the fresh refresh sorted the tree again
+        }
+        Refresh(w);
+        EXPECT_EQ(entry("big.pua"), w->editor->Lines());
+        if (c.expect == kFewLines || c.expect == kListsKept) EXPECT_LT(vocabulary.LinesRead(), 12u);
+        if (c.expect == kListsKept) EXPECT_EQ(vocabulary.Revision(), revision);
+
+        if (c.expect != kTreeMoved) fresh.RefreshVocabulary(nullptr, baseitems, baseinserts, basekeywords);
+        EXPECT_EQ(vocabulary.Items(), fresh.Items());
+        EXPECT_EQ(vocabulary.Inserts(), fresh.Inserts());
+        EXPECT_EQ(syn.KeywordList(), freshSyn.KeywordList());
+    }
+}
+
+}  // namespace

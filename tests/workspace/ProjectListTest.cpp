@@ -5,6 +5,7 @@
 #include <QTreeWidget>
 
 #include "platform/CodePage.h"
+#include "platform/CodePageQt.h"
 #include "workspace/ProjectList.h"
 
 namespace {
@@ -155,4 +156,35 @@ TEST(ProjectList, SortingAndHoldingProject) {
     EXPECT_EQ(list.HoldingProject(list.projects[1].contentnode), 1);
     EXPECT_EQ(list.HoldingProject(list.projects[1].projectnode), 1);
     EXPECT_EQ(list.HoldingProject(nullptr), -1);
+}
+
+// Sorts asked for while a TSortAtEnd is alive wait for the last one to go;
+// a sort after a change (a rename in place by the tree, too) sees the change.
+TEST(ProjectList, SortHeldToTheEndAndRenamesInPlace) {
+    QTreeWidget tree;
+    TProjectList list(&tree);
+    AddProject(list, "b");
+    project& p = list.projects[0];
+    {
+        TProjectList::TSortAtEnd outer(list);
+        {
+            TProjectList::TSortAtEnd inner(list);
+            AddProject(list, "a");
+            list.SortTree();
+        }
+        list.AddChildNode(p.modulesnode, "z.pua", kImageFile);
+        list.AddChildNode(p.modulesnode, "c.pua", kImageFile);
+        list.SortTree();
+        EXPECT_EQ(Labels(tree.invisibleRootItem()), (std::vector<std::string>{"b", "a"}));
+    }
+    EXPECT_EQ(Labels(tree.invisibleRootItem()), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(Labels(p.modulesnode), (std::vector<std::string>{"c.pua", "z.pua"}));
+
+    // What the view writes when the user renames a node in place.
+    p.modulesnode->child(0)->setData(0, Qt::EditRole, ToQt(Cp("я.pua"_cp)));
+    EXPECT_EQ(TProjectList::NodeLabel(p.modulesnode->child(0)), Cp("я.pua"_cp));
+    list.SortTree();
+    EXPECT_EQ(Labels(p.modulesnode), (std::vector<std::string>{"z.pua", Cp("я.pua"_cp)}));
+    list.SortTree();  // in order already: nothing moves
+    EXPECT_EQ(Labels(p.modulesnode), (std::vector<std::string>{"z.pua", Cp("я.pua"_cp)}));
 }
