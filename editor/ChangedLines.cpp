@@ -1,18 +1,41 @@
 #include "editor/ChangedLines.h"
 
-#include <Qsci/qsciscintilla.h>
+#include "editor/SynEdit.h"
 
 #include <algorithm>
 #include <cstring>
 
-TChangedLines::TChangedLines(QsciScintilla* editor) : QObject(editor), editor_(editor) {
-    connect(editor, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char* text, int length, int linesAdded, int, int, int, int, int) {
-                Modified(position, type, text, length, linesAdded);
-            });
+TChangedLines::TChangedLines(TSynEdit* editor) : QObject(editor), editor_(editor) {
+    connect(editor, &TSynEdit::Edited, this, [this](int position, int type, int length, int linesAdded) {
+        const char* text = type & QsciScintillaBase::SC_MOD_INSERTTEXT
+                               ? reinterpret_cast<const char*>(editor_->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, position, length))
+                               : nullptr;
+        Modified(position, type, text, length, linesAdded);
+    });
+}
+
+bool TChangedLines::Whole() const {
+    editor_->FinishChange();
+    return whole_;
+}
+
+bool TChangedLines::Clean() const {
+    editor_->FinishChange();
+    return clean_;
+}
+
+std::size_t TChangedLines::Head() const {
+    editor_->FinishChange();
+    return head_;
+}
+
+std::size_t TChangedLines::Tail() const {
+    editor_->FinishChange();
+    return tail_;
 }
 
 void TChangedLines::Taken() {
+    editor_->FinishChange();
     whole_ = crSeen_;
     clean_ = true;
     head_ = tail_ = 0;

@@ -12,21 +12,21 @@
 #include <cstddef>
 #include <cstdint>
 
-class QsciScintilla;
+class TSynEdit;
 
 class TChangedLines : public QObject {
     Q_OBJECT
 public:
-    explicit TChangedLines(QsciScintilla* editor);
+    explicit TChangedLines(TSynEdit* editor);
 
     // Whether the text must be taken whole: never taken yet, or it holds a
     // CR, which ends an editor line but not a line of the module.
-    bool Whole() const { return whole_; }
+    bool Whole() const;
     // Nothing changed since the text was last taken.
-    bool Clean() const { return clean_; }
+    bool Clean() const;
     // Lines at the start and at the end untouched since the text was taken.
-    std::size_t Head() const { return head_; }
-    std::size_t Tail() const { return tail_; }
+    std::size_t Head() const;
+    std::size_t Tail() const;
 
     // The text has just been taken: nothing has changed since.
     void Taken();
@@ -39,7 +39,7 @@ public:
 private:
     void Modified(int position, int type, const char* text, int length, int linesAdded);
 
-    QsciScintilla* editor_;
+    TSynEdit* editor_;
     bool whole_ = true;      // take it whole next time
     bool crSeen_ = false;    // a CR came in once: always whole from then on
     bool clean_ = false;     // no edit since the text was taken

@@ -25,7 +25,7 @@ TEditorWindow::TEditorWindow(const TEditorContext& context, QWidget* parent)
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     if (context_.makeLexer) editor->setLexer(context_.makeLexer(editor));
     editor->installEventFilter(this);
-    connect(editor, &QsciScintilla::textChanged, this, [this] { TextChanged(); });
+    connect(editor, &TSynEdit::Editing, this, [this] { TextChanged(); });
 }
 
 void TEditorWindow::SetCaption(std::string_view caption) {

@@ -115,14 +115,20 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent) {
     setMarginWidth(1, 14);
     setMarginMarkerMask(1, 0x3FF);
     setMarginMarkerMask(0, 0);
-    SendScintilla(SCI_SETMODEVENTMASK, SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT | SC_PERFORMED_USER | SC_PERFORMED_UNDO | SC_PERFORMED_REDO);
+    // Changes are reported before they are made, never after: QScintilla
+    // answers every report of a finished insert or deletion by counting the
+    // characters from the start of the document up to it (for accessibility
+    // events, whether or not anyone listens), a pass over the document on each
+    // key press. FinishChange() reports each change once it is done.
+    SendScintilla(SCI_SETMODEVENTMASK, SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE);
     SetUpKeys();
 
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char*, int, int linesAdded, int, int, int, int, int) {
-                OnModified(position, type, linesAdded);
+            [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
+                OnModified(position, type, length);
             });
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) {
+        FinishChange();
         RefreshGutter();
         CaretMoved();
     });
@@ -435,6 +441,7 @@ void TSynEdit::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TSynEdit::CaretMoved() {
+    FinishChange();
     long line = SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS));
     // Trailing blanks go when the caret leaves an edited line.
     if (line != caretLine_) {
@@ -449,6 +456,7 @@ void TSynEdit::SetLines(const TStringList& lines) {
     const std::string text = ToDocument(lines);
     SendScintilla(SCI_CLEARALL);
     SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(text.size()), text.data());
+    FinishChange();
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_MARKERDELETEALL, kEditedMarker);
     SendScintilla(SCI_GOTOPOS, 0);
@@ -460,6 +468,7 @@ void TSynEdit::SetLines(const TStringList& lines) {
 bool TSynEdit::Empty() const { return SendScintilla(SCI_GETLENGTH) == 0 && !oneEmptyLine_; }
 
 TStringList TSynEdit::Lines() const {
+    FinishChange();
     const long length = SendScintilla(SCI_GETLENGTH);
     if (length == 0) return oneEmptyLine_ ? TStringList{""} : TStringList{};
     const char* doc = reinterpret_cast<const char*>(SendScintilla(SCI_GETCHARACTERPOINTER));
@@ -491,6 +500,7 @@ std::vector<long> TSynEdit::EditedLines() const {
 }
 
 TStringList TSynEdit::Lines(long first, long count) const {
+    FinishChange();
     TStringList lines;
     lines.reserve(std::size_t(std::max(count, 0L)));
     for (long line = first; line < first + count; ++line) {
@@ -507,13 +517,28 @@ TStringList TSynEdit::Lines(long first, long count) const {
     return lines;
 }
 
-void TSynEdit::OnModified(int position, int type, int linesAdded) {
-    if (filling_ || !(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) return;
+void TSynEdit::OnModified(int position, int type, int length) {
+    const bool insert = type & SC_MOD_BEFOREINSERT;
+    if (!insert && !(type & SC_MOD_BEFOREDELETE)) return;
+    FinishChange();  // the change before this one is done by now
+    change_ = {true, filling_, insert, position, length, SendScintilla(SCI_LINEFROMPOSITION, position), SendScintilla(SCI_GETLINECOUNT)};
+    if (filling_) return;
     oneEmptyLine_ = false;
-    long first = SendScintilla(SCI_LINEFROMPOSITION, position);
-    long last = first + (linesAdded > 0 ? linesAdded : 0);
-    for (long l = first; l <= last; ++l) SendScintilla(SCI_MARKERADD, l, kEditedMarker);
-    if (linesAdded != 0) RefreshGutter();
+    emit Editing();
+}
+
+void TSynEdit::FinishChange() const {
+    if (!change_.pending) return;
+    change_.pending = false;
+    auto* self = const_cast<TSynEdit*>(this);
+    const long added = SendScintilla(SCI_GETLINECOUNT) - change_.lineCount;
+    if (!change_.filling) {
+        for (long l = change_.line; l <= change_.line + std::max(added, 0L); ++l) SendScintilla(SCI_MARKERADD, l, kEditedMarker);
+        if (added != 0) self->RefreshGutter();
+    }
+    emit self->Edited(change_.position, change_.insert ? SC_MOD_INSERTTEXT : SC_MOD_DELETETEXT, change_.length, int(added));
+    emit self->textChanged();
+    if (added != 0) emit self->linesChanged();
 }
 
 bool TSynEdit::LineEdited(long line) const {
@@ -525,6 +550,7 @@ void TSynEdit::SetLineEdited(long line, bool edited) {
 }
 
 void TSynEdit::TrimLine(long line) {
+    FinishChange();
     if (line < 0 || line >= SendScintilla(SCI_GETLINECOUNT)) return;
     if (!(SendScintilla(SCI_MARKERGET, line) & (1 << kEditedMarker))) return;
     long start = SendScintilla(SCI_POSITIONFROMLINE, line);

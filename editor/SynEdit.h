@@ -66,6 +66,21 @@ public:
     // The text of the gutter for line `line`.
     static QString GutterText(long line) { return QString::number(line); }
 
+    // Scintilla tells this editor of a change only before making it (see the
+    // constructor), so the change before is reported as done when the next
+    // one comes, or when someone asks about the text: Lines(), the caret
+    // moving, the next repaint, or this. Marks the change's lines as edited
+    // and sends Edited and textChanged.
+    void FinishChange() const;
+
+signals:
+    // The user's text is about to change (not sent while SetLines runs): as
+    // soon as it is known, unlike textChanged.
+    void Editing();
+    // A change is done: an insert (type SC_MOD_INSERTTEXT) or a deletion
+    // (SC_MOD_DELETETEXT) of `length` bytes at `position`.
+    void Edited(int position, int type, int length, int linesAdded);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
@@ -86,7 +101,7 @@ private:
     // Gives what a mouse drag selected the shape of the selection mode.
     void ShapeDragSelection();
     void RefreshGutter();
-    void OnModified(int position, int type, int linesAdded);
+    void OnModified(int position, int type, int length);
     // Trims the line the caret left, if the user edited it.
     void CaretMoved();
     void TrimLine(long line);
@@ -96,6 +111,17 @@ private:
     long caretLine_ = 0;                   // line of the caret at the last update
     long gutterFirst_ = -1;                // first line the gutter texts were set for
     long gutterCount_ = -1;                // how many lines the gutter texts were set for
+    // The change told before it was made and not yet reported as done.
+    struct TChange {
+        bool pending = false;
+        bool filling = false;  // made by SetLines
+        bool insert = false;
+        int position = 0;
+        int length = 0;
+        long line = 0;       // its first line
+        long lineCount = 0;  // the line count before it
+    };
+    mutable TChange change_;
     int bookmarks_[10];                    // marker handle of each bookmark, -1 when unset
     TSelectionMode selectionMode_ = TSelectionMode::Normal;
 };

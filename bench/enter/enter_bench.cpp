@@ -102,10 +102,12 @@ void BM_Refresh(benchmark::State& state, TBench* bench) {
 }
 
 // QScintilla alone, for scale: a bare editor holding the same text, a line
-// break inserted in the middle.
+// break inserted in the middle. Told of changes before they are made, as
+// ours is: told after, QScintilla counts the characters up to each change.
 void BM_BareInsert(benchmark::State& state, const std::string* path) {
     QsciScintilla editor;
     editor.setUtf8(true);
+    editor.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE);
     editor.resize(1000, 700);
     editor.show();
     const TStringList lines = LoadLinesFromFile(*path);
