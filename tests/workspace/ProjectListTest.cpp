@@ -164,27 +164,29 @@ TEST(ProjectList, SortHeldToTheEndAndRenamesInPlace) {
     QTreeWidget tree;
     TProjectList list(&tree);
     AddProject(list, "b");
-    project& p = list.projects[0];
+    // Adding a project may move the list: the pointer is taken anew after each.
+    project* p = &list.projects[0];
     {
         TProjectList::TSortAtEnd outer(list);
         {
             TProjectList::TSortAtEnd inner(list);
             AddProject(list, "a");
+            p = &list.projects[0];
             list.SortTree();
         }
-        list.AddChildNode(p.modulesnode, "z.pua", kImageFile);
-        list.AddChildNode(p.modulesnode, "c.pua", kImageFile);
+        list.AddChildNode(p->modulesnode, "z.pua", kImageFile);
+        list.AddChildNode(p->modulesnode, "c.pua", kImageFile);
         list.SortTree();
         EXPECT_EQ(Labels(tree.invisibleRootItem()), (std::vector<std::string>{"b", "a"}));
     }
     EXPECT_EQ(Labels(tree.invisibleRootItem()), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(Labels(p.modulesnode), (std::vector<std::string>{"c.pua", "z.pua"}));
+    EXPECT_EQ(Labels(p->modulesnode), (std::vector<std::string>{"c.pua", "z.pua"}));
 
     // What the view writes when the user renames a node in place.
-    p.modulesnode->child(0)->setData(0, Qt::EditRole, ToQt(Cp("я.pua"_cp)));
-    EXPECT_EQ(TProjectList::NodeLabel(p.modulesnode->child(0)), Cp("я.pua"_cp));
+    p->modulesnode->child(0)->setData(0, Qt::EditRole, ToQt(Cp("я.pua"_cp)));
+    EXPECT_EQ(TProjectList::NodeLabel(p->modulesnode->child(0)), Cp("я.pua"_cp));
     list.SortTree();
-    EXPECT_EQ(Labels(p.modulesnode), (std::vector<std::string>{"z.pua", Cp("я.pua"_cp)}));
+    EXPECT_EQ(Labels(p->modulesnode), (std::vector<std::string>{"z.pua", Cp("я.pua"_cp)}));
     list.SortTree();  // in order already: nothing moves
-    EXPECT_EQ(Labels(p.modulesnode), (std::vector<std::string>{"z.pua", Cp("я.pua"_cp)}));
+    EXPECT_EQ(Labels(p->modulesnode), (std::vector<std::string>{"z.pua", Cp("я.pua"_cp)}));
 }
