@@ -11,6 +11,11 @@
 #include <string>
 
 #include "editor/CompletionProposal.h"
+#include "editor/DeclarationJump.h"
+#include "editor/EditorStatus.h"
+#include "editor/OutlinePanel.h"
+#include "editor/ProjectSearch.h"
+#include "editor/RoomMapPanel.h"
 #include "editor/EditorWindows.h"
 #include "editor/FindReplace.h"
 #include "editor/Vocabulary.h"
@@ -78,6 +83,15 @@ public:
     std::unique_ptr<TEditorWindows> Editors;
     // The find and replace dialogs and their handlers (uses findpos).
     std::unique_ptr<TFindReplace> FindReplace;
+    // Finding one's way in a quest: the status bar's caret and change
+    // account, the outline, go to declaration (F12) and find in project
+    // (Ctrl+Shift+F). Owned by this window.
+    TEditorStatus* editorStatus = nullptr;
+    TOutlinePanel* outlinePanel = nullptr;
+    TDeclarationJump* declarationJump = nullptr;
+    TProjectSearch* projectSearch = nullptr;
+    TRoomMapPanel* roomMap = nullptr;
+    QAction *goToDeclarationAction = nullptr, *findInProjectAction = nullptr, *roomMapAction = nullptr;
 
     // Where the state file lives: StateFilePath's choice (tests point it
     // elsewhere).
@@ -101,6 +115,8 @@ public:
     void CloseProject();  // close project
     void ShowFind();  // find
     void ShowReplace();  // replace
+    void GoToDeclaration();  // F12
+    void FindInProject();    // Ctrl+Shift+F
     void TreeDoubleClicked();
     // The end of an in-place label edit; `label` may be set back to `oldLabel`.
     void TreeLabelEdited(QTreeWidgetItem* node, const std::string& oldLabel, std::string& label);
@@ -144,6 +160,7 @@ protected:
 private:
     void BuildMenus();
     void BuildTree();
+    void BuildQuestPanels();
     // Connects a menu item to a handler run inside the error guard.
     void Wire(QAction* item, void (TMainWindow::*handler)());
 
