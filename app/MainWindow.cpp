@@ -258,6 +258,7 @@ void TMainWindow::BuildQuestPanels() {
     outlinePanel->busy = [this] { return vocabulary.Scanning(); };
     addDockWidget(Qt::LeftDockWidgetArea, outlinePanel);
     projectSearch = new TProjectSearch(list, *Editors, this);
+    projectSearch->busy = [this] { return vocabulary.Scanning(); };
     addDockWidget(Qt::BottomDockWidgetArea, projectSearch);
     projectSearch->hide();
     declarationJump = new TDeclarationJump(list, *Editors, editorArea, Dialogs(), this);

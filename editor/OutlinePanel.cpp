@@ -12,6 +12,9 @@ namespace {
 // Item data: which module and line an entry stands for.
 constexpr int kModuleRole = Qt::UserRole;
 constexpr int kLineRole = Qt::UserRole + 1;
+// Module groups: which of the shown declarations are theirs.
+constexpr int kFirstRole = Qt::UserRole + 2;
+constexpr int kEndRole = Qt::UserRole + 3;
 }  // namespace
 
 TOutlinePanel::TOutlinePanel(TProjectList& list, TEditorWindows& windows, QWidget* parent)
@@ -33,6 +36,7 @@ TOutlinePanel::TOutlinePanel(TProjectList& list, TEditorWindows& windows, QWidge
     setWidget(body);
     connect(filterEdit, &QLineEdit::textChanged, this, [this] { ShowEntries(); });
     connect(entryTree, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { ActivateItem(item); });
+    connect(entryTree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { FillGroup(item); });
 }
 
 void TOutlinePanel::RefreshSoon() {
@@ -58,38 +62,59 @@ void TOutlinePanel::Refresh() {
 
 void TOutlinePanel::ShowEntries() {
     const std::string filter = FromQt(filterEdit->text());
+    shown_.clear();
+    for (std::size_t d = 0; d < index_.declarations.size(); ++d)
+        if (MatchesFilter(index_.declarations[d].name, filter)) shown_.push_back(int(d));
+    const bool unfold = shown_.size() <= kUnfoldedEntries;
     entryTree->setUpdatesEnabled(false);
     entryTree->clear();
     QList<QTreeWidgetItem*> top;
-    QTreeWidgetItem* group = nullptr;
-    int groupModule = -1;
-    for (const TDeclaration& d : index_.declarations) {
-        if (!MatchesFilter(d.name, filter)) continue;
-        if (d.module != groupModule) {
-            groupModule = d.module;
-            group = new QTreeWidgetItem(QStringList(ToQt(index_.modules[std::size_t(d.module)])));
-            group->setData(0, kModuleRole, d.module);
-            group->setData(0, kLineRole, -1);
-            top.push_back(group);
-        }
-        auto* item = new QTreeWidgetItem(group, QStringList(ToQt(d.display)));
-        item->setData(0, kModuleRole, d.module);
-        item->setData(0, kLineRole, d.line);
+    for (std::size_t k = 0; k < shown_.size();) {
+        const int module = index_.declarations[std::size_t(shown_[k])].module;
+        std::size_t end = k;
+        while (end < shown_.size() && index_.declarations[std::size_t(shown_[end])].module == module) ++end;
+        auto* group = new QTreeWidgetItem(QStringList(ToQt(index_.modules[std::size_t(module)])));
+        group->setData(0, kModuleRole, module);
+        group->setData(0, kLineRole, -1);
+        group->setData(0, kFirstRole, int(k));
+        group->setData(0, kEndRole, int(end));
+        group->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        if (unfold) FillGroup(group);
+        top.push_back(group);
+        k = end;
     }
     if (!index_.warnings.empty()) {
         auto* warnings = new QTreeWidgetItem(QStringList(QStringLiteral("Предупреждения")));
         warnings->setData(0, kLineRole, -1);
         warnings->setForeground(0, Qt::red);
+        QList<QTreeWidgetItem*> items;
         for (const TQuestWarning& w : index_.warnings) {
-            auto* item = new QTreeWidgetItem(warnings, QStringList(ToQt(index_.WarningLine(w))));
+            auto* item = new QTreeWidgetItem(QStringList(ToQt(index_.WarningLine(w))));
             item->setData(0, kModuleRole, w.module);
             item->setData(0, kLineRole, w.line);
+            items.push_back(item);
         }
+        warnings->addChildren(items);
         top.push_back(warnings);
     }
     entryTree->addTopLevelItems(top);
-    entryTree->expandAll();
+    if (unfold) entryTree->expandAll();
     entryTree->setUpdatesEnabled(true);
+}
+
+void TOutlinePanel::FillGroup(QTreeWidgetItem* group) {
+    if (!group || group->childCount() > 0 || !group->data(0, kFirstRole).isValid()) return;
+    const int first = group->data(0, kFirstRole).toInt(), end = group->data(0, kEndRole).toInt();
+    if (first < 0 || end > int(shown_.size())) return;
+    QList<QTreeWidgetItem*> items;
+    for (int k = first; k < end; ++k) {
+        const TDeclaration& d = index_.declarations[std::size_t(shown_[std::size_t(k)])];
+        auto* item = new QTreeWidgetItem(QStringList(ToQt(d.display)));
+        item->setData(0, kModuleRole, d.module);
+        item->setData(0, kLineRole, d.line);
+        items.push_back(item);
+    }
+    group->addChildren(items);
 }
 
 void TOutlinePanel::ActivateItem(QTreeWidgetItem* item) {

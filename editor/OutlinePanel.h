@@ -26,6 +26,9 @@ public:
     void ShowEntries();
     // Opens the module of an entry of the panel's list at its line.
     void ActivateItem(QTreeWidgetItem* item);
+    // A long list shows its modules folded; a module's entries are made when
+    // it is unfolded.
+    static constexpr std::size_t kUnfoldedEntries = 2000;
 
     const TQuestIndex& Index() const { return index_; }
     int ProjectNumber() const { return texts_.number; }
@@ -39,9 +42,13 @@ public:
     QTreeWidget* entryTree;   // modules, their rooms and functions; the warnings
 
 private:
+    // Makes the entry items of a module group that has none yet.
+    void FillGroup(QTreeWidgetItem* group);
+
     TProjectList& list_;
     TEditorWindows& windows_;
     TProjectTexts texts_;   // what the index was built from
     TQuestIndex index_;     // the current project's rooms, functions and calls
+    std::vector<int> shown_;  // declarations the filter lets through, by module
     bool refreshDue_ = false;  // a RefreshSoon is waiting for the event loop
 };

@@ -104,6 +104,14 @@ void TProjectSearch::Finish(const QString& summary) {
 
 void TProjectSearch::Step() {
     if (!running_) return;
+    const unsigned generation = generation_;
+    if (busy && busy()) {
+        // A scan lets timers run; the texts are read once it is over.
+        QTimer::singleShot(10, this, [this, generation] {
+            if (generation == generation_) Step();
+        });
+        return;
+    }
     QElapsedTimer clock;
     clock.start();
     std::vector<TEditorWindow*> windows = windows_.Windows();
@@ -141,7 +149,6 @@ void TProjectSearch::Step() {
         Finish(found_ ? QStringLiteral("Найдено строк: %1").arg(found_) : QStringLiteral("Ничего не найдено"));
         return;
     }
-    const unsigned generation = generation_;
     QTimer::singleShot(0, this, [this, generation] {
         if (generation == generation_) Step();
     });

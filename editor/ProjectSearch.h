@@ -6,6 +6,7 @@
 // result selects the hit in its module.
 
 #include <QDockWidget>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ public:
     bool Running() const { return running_; }
     // Selects a result's hit in its module.
     void ActivateResult(QListWidgetItem* item);
+
+    // True while the module texts must not be read (a scan is running).
+    std::function<bool()> busy;
 
     QLineEdit* findEdit;        // the find text
     QCheckBox* wholeWordBox;    // the whole-word option, as in the find dialog

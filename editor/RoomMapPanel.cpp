@@ -26,7 +26,14 @@ void TRoomMapView::Zoom(double factor) {
 void TRoomMapView::wheelEvent(QWheelEvent* event) {
     if (!(event->modifiers() & Qt::ControlModifier)) return QGraphicsView::wheelEvent(event);
     Zoom(event->angleDelta().y() > 0 ? 1.25 : 0.8);
+    zoomed_ = true;
     event->accept();
+}
+
+void TRoomMapView::FitMap() {
+    if (zoomed_ || !scene()) return;
+    fitInView(sceneRect(), Qt::KeepAspectRatio);
+    if (transform().m11() > 1) resetTransform();
 }
 
 TRoomMapPanel::TRoomMapPanel(TProjectList& list, TEditorWindows& windows, QWidget* parent)
@@ -45,6 +52,7 @@ TRoomMapPanel::TRoomMapPanel(TProjectList& list, TEditorWindows& windows, QWidge
     split->addWidget(warningList);
     split->setStretchFactor(0, 4);
     split->setStretchFactor(1, 1);
+    split->setSizes({400, 100});
     setWidget(split);
     connect(warningList, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
         const int w = item->data(Qt::UserRole).toInt();
@@ -188,6 +196,7 @@ void TRoomMapPanel::Draw(const TPlainLayout& layout) {
         }
     }
     scene->setSceneRect(scene->itemsBoundingRect().adjusted(-10, -10, 10, 10));
+    view->FitMap();
 }
 
 bool TRoomMapPanel::eventFilter(QObject* watched, QEvent* event) {

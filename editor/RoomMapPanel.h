@@ -22,9 +22,14 @@ public:
     using QGraphicsView::QGraphicsView;
     // Scales the view by `factor`, within sensible bounds.
     void Zoom(double factor);
+    // Shows the whole map, not larger than drawn, unless the user has zoomed.
+    void FitMap();
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+
+private:
+    bool zoomed_ = false;  // the user chose a scale: maps drawn later keep it
 };
 
 class TRoomMapPanel : public QDockWidget {

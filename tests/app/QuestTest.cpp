@@ -127,6 +127,27 @@ TEST_F(Quest, OutlineFollowsTheEditorsTextAtEnterAndFilters) {
     EXPECT_TRUE(OutlineEntries().empty());
 }
 
+TEST_F(Quest, ALongOutlineShowsItsModulesFoldedUntilUnfolded) {
+    const int e = mainWindow.list.FindModuleText(Cp("комнаты.pua"_cp), mainWindow.current);
+    ASSERT_GE(e, 0);
+    for (std::size_t k = 0; k <= TOutlinePanel::kUnfoldedEntries; ++k) mainWindow.memtexts[std::size_t(e)].lines.push_back(":r" + std::to_string(k));
+    mainWindow.outlinePanel->Refresh();
+    QTreeWidget* t = mainWindow.outlinePanel->entryTree;
+    ASSERT_EQ(t->topLevelItemCount(), 3);  // the main module, lib\util.pua, комнаты.pua
+    QTreeWidgetItem* rooms = t->topLevelItem(2);
+    EXPECT_EQ(rooms->text(0), QStringLiteral("комнаты.pua"));
+    EXPECT_FALSE(rooms->isExpanded());
+    EXPECT_EQ(rooms->childCount(), 0);
+    t->expandItem(rooms);
+    EXPECT_EQ(rooms->childCount(), int(TOutlinePanel::kUnfoldedEntries) + 1 + 3);
+    EXPECT_EQ(rooms->child(3)->text(0), QStringLiteral(":r0"));
+    // A filter that leaves few entries unfolds them again.
+    mainWindow.outlinePanel->filterEdit->setText(QStringLiteral("r20"));
+    ASSERT_EQ(t->topLevelItemCount(), 1);
+    EXPECT_TRUE(t->topLevelItem(0)->isExpanded());
+    EXPECT_EQ(t->topLevelItem(0)->childCount(), 12);  // r20, r200 … r209, r2000
+}
+
 TEST_F(Quest, F12AndCtrlClickGoToTheRoomWithoutASecondWindow) {
     TEditorWindow* main = Front();
     // On "кухня" of btn("кухня", "Войти на кухню").
