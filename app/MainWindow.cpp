@@ -124,6 +124,7 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
     context.answered = [this](TEditorWindow* window, bool kept) { if (Journal) Journal->Answered(window, kept); };
     Editors = std::make_unique<TEditorWindows>(editorArea, std::move(context));
     FindReplace = std::make_unique<TFindReplace>(list, *Editors, findpos, *dialogs_, this);
+    BuildQuestPanels();
 
     host_.list = &list;
     host_.dialogs = dialogs_;
@@ -259,7 +260,39 @@ void TMainWindow::Wire(QAction* item, void (TMainWindow::*handler)()) {
         // A running scan holds user input back; this covers what slips through.
         if (vocabulary.Scanning()) return;
         Guard(Dialogs(), [&] { (this->*handler)(); });
+        editorStatus->Update();  // a save or a close changes what the front editor's flag says
     });
+}
+
+void TMainWindow::BuildQuestPanels() {
+    editorStatus = new TEditorStatus(statusBar(), editorArea);
+    outlinePanel = new TOutlinePanel(list, *Editors, this);
+    outlinePanel->busy = [this] { return vocabulary.Scanning(); };
+    addDockWidget(Qt::LeftDockWidgetArea, outlinePanel);
+    projectSearch = new TProjectSearch(list, *Editors, this);
+    projectSearch->busy = [this] { return vocabulary.Scanning(); };
+    addDockWidget(Qt::BottomDockWidgetArea, projectSearch);
+    projectSearch->hide();
+    declarationJump = new TDeclarationJump(list, *Editors, editorArea, Dialogs(), this);
+    roomMap = new TRoomMapPanel(list, *Editors, this);
+    addDockWidget(Qt::RightDockWidgetArea, roomMap);
+    roomMap->hide();
+    outlinePanel->refreshed = [this] { roomMap->ShowIndex(outlinePanel->Index(), outlinePanel->ProjectNumber()); };
+    // Projects opened, closed, renamed or made current: the outline follows.
+    auto follow = [this] { outlinePanel->RefreshSoon(); };
+    connect(projectTree->model(), &QAbstractItemModel::rowsInserted, this, follow);
+    connect(projectTree->model(), &QAbstractItemModel::rowsRemoved, this, follow);
+    connect(projectTree->model(), &QAbstractItemModel::dataChanged, this, follow);
+    // Window shortcuts only: the editor's key table stays as it is.
+    goToDeclarationAction = new QAction(QStringLiteral("Перейти к объявлению"), this);
+    goToDeclarationAction->setShortcut(QKeySequence(Qt::Key_F12));
+    findInProjectAction = new QAction(QStringLiteral("Найти в проекте"), this);
+    findInProjectAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    roomMapAction = roomMap->toggleViewAction();
+    roomMapAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+    addActions({goToDeclarationAction, findInProjectAction, roomMapAction});
+    Wire(goToDeclarationAction, &TMainWindow::GoToDeclaration);
+    Wire(findInProjectAction, &TMainWindow::FindInProject);
 }
 
 void TMainWindow::BuildMenus() {
@@ -548,6 +581,17 @@ void TMainWindow::SaveProjectAs() {
 
 void TMainWindow::ShowFind() { FindReplace->ShowFind(); }
 void TMainWindow::ShowReplace() { FindReplace->ShowReplace(); }
+void TMainWindow::GoToDeclaration() { declarationJump->GoToDeclaration(); }
+
+void TMainWindow::FindInProject() {
+    // The selection of the front editor, when it is a part of one line, is
+    // what the user wants to find.
+    QString text;
+    if (auto* w = qobject_cast<TEditorWindow*>(editorArea->currentSubWindow()))
+        if (w->editor->hasSelectedText() && !w->editor->selectedText().contains(QLatin1Char('\n')))
+            text = w->editor->selectedText();
+    projectSearch->Prompt(text);
+}
 
 void TMainWindow::WriteStateFile(const std::string& path) { ::WriteStateFile(stateHost_, path); }
 void TMainWindow::ReadStateFile(const std::string& path) { ::ReadStateFile(stateHost_, path); }
@@ -555,6 +599,7 @@ bool TMainWindow::ConfirmEditorChanges() { return Editors->ConfirmEditorChanges(
 void TMainWindow::CloseAllEditors() { Editors->CloseAllEditors(); }
 void TMainWindow::RefreshVocabulary(TEditorWindow* window) {
     vocabulary.RefreshVocabulary(window, baseitems, baseinserts, basekeywords);
+    outlinePanel->Refresh();
 }
 bool TMainWindow::SaveProject(const std::string& filename) {
     const int number = current;

@@ -11,6 +11,11 @@
 #include <string>
 
 #include "editor/CompletionProposal.h"
+#include "editor/DeclarationJump.h"
+#include "editor/EditorStatus.h"
+#include "editor/OutlinePanel.h"
+#include "editor/ProjectSearch.h"
+#include "editor/RoomMapPanel.h"
 #include "editor/EditorWindows.h"
 #include "editor/FindReplace.h"
 #include "editor/JournalKeeper.h"
@@ -81,6 +86,15 @@ public:
     std::unique_ptr<TFindReplace> FindReplace;
     // The unsaved-text journal: recovery copies, their removal, the offer at start.
     std::unique_ptr<TJournalKeeper> Journal;
+    // Finding one's way in a quest: the status bar's caret and change
+    // account, the outline, go to declaration (F12) and find in project
+    // (Ctrl+Shift+F). Owned by this window.
+    TEditorStatus* editorStatus = nullptr;
+    TOutlinePanel* outlinePanel = nullptr;
+    TDeclarationJump* declarationJump = nullptr;
+    TProjectSearch* projectSearch = nullptr;
+    TRoomMapPanel* roomMap = nullptr;
+    QAction *goToDeclarationAction = nullptr, *findInProjectAction = nullptr, *roomMapAction = nullptr;
 
     // Where the state file lives: StateFilePath's choice (tests point it
     // elsewhere).
@@ -104,6 +118,8 @@ public:
     void CloseProject();  // close the project whose root is selected (else the current one)
     void ShowFind();  // find
     void ShowReplace();  // replace
+    void GoToDeclaration();  // F12
+    void FindInProject();    // Ctrl+Shift+F
     void TreeDoubleClicked();
     // The end of an in-place label edit; `label` may be set back to `oldLabel`.
     void TreeLabelEdited(QTreeWidgetItem* node, const std::string& oldLabel, std::string& label);
@@ -149,6 +165,7 @@ protected:
 private:
     void BuildMenus();
     void BuildTree();
+    void BuildQuestPanels();
     // Connects a menu item to a handler run inside the error guard.
     void Wire(QAction* item, void (TMainWindow::*handler)());
 

@@ -4,6 +4,7 @@ KESTRUN_BUILD_PACKAGES=(
   qt6-base-dev libqscintilla2-qt6-dev qt6-qpa-plugins libgl-dev
   qt6-translations-l10n
   fonts-liberation fonts-dejavu-core
+  graphviz  # the room map runs its "dot" program for the layout
 )
 # Xvfb, openbox and xdotool run the program on a real X server with a window
 # manager; dpkg-dev checks the Debian package.

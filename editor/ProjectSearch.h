@@ -1,0 +1,62 @@
+#pragma once
+// Find in project: the find text (with the find dialog's whole-word option)
+// looked for in every module of the current project, the editors' text where
+// a window is open. The results fill the panel as they come, module by
+// module, from the event loop, so the search can be cancelled; activating a
+// result selects the hit in its module.
+
+#include <QDockWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class TEditorWindows;
+class TProjectList;
+
+class TProjectSearch : public QDockWidget {
+    Q_OBJECT
+public:
+    TProjectSearch(TProjectList& list, TEditorWindows& windows, QWidget* parent = nullptr);
+
+    // Shows the panel with the find text ready to be typed; `text`, when not
+    // empty, becomes the find text.
+    void Prompt(const QString& text);
+    // Starts a search of the current project (a running one ends first).
+    void Start();
+    // Ends the running search; what was found stays.
+    void Cancel();
+    bool Running() const { return running_; }
+    // Selects a result's hit in its module.
+    void ActivateResult(QListWidgetItem* item);
+
+    // True while the module texts must not be read (a scan is running).
+    std::function<bool()> busy;
+
+    QLineEdit* findEdit;        // the find text
+    QCheckBox* wholeWordBox;    // the whole-word option, as in the find dialog
+    QPushButton* findButton;    // "Найти"
+    QPushButton* cancelButton;  // "Отменить", while a search runs
+    QListWidget* resultList;    // "module:line:text"
+    QLabel* summaryLabel;       // how many lines were found, or that the search was cancelled
+
+private:
+    // Searches modules for a while, then hands back to the event loop.
+    void Step();
+    void Finish(const QString& summary);
+
+    TProjectList& list_;
+    TEditorWindows& windows_;
+    bool running_ = false;
+    std::string find_;                  // what is looked for (code page, blanks added for whole words)
+    int number_ = 0;                    // the project searched
+    std::vector<std::string> modules_;  // its modules, in tree order
+    std::size_t next_ = 0;              // the module to search next
+    int found_ = 0;                     // result lines so far
+    unsigned generation_ = 0;           // which search a queued step belongs to
+};

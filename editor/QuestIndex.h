@@ -1,0 +1,80 @@
+#pragma once
+// What a quest is made of, gathered from a project's module texts: its rooms
+// and functions (by the same rules as the completion vocabulary's scan), the
+// btn/btnl/proc calls whose location is a literal, and the locations that name
+// no room. The outline, go to declaration and the room map read it.
+//
+// Plain C++; texts are code-page bytes, one byte per character.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/StringList.h"
+
+// One module's text, as the editor shows it where a window is open.
+struct TQuestModule {
+    std::string name;                  // the module's name (tree label)
+    const TStringList* lines = nullptr;  // its text; not owned, must outlive the build
+};
+
+enum class TDeclarationKind { Room, Function };
+
+struct TDeclaration {
+    TDeclarationKind kind = TDeclarationKind::Room;
+    std::string name;     // a room's name, or a function's item text
+    std::string display;  // what the outline shows: ":name", or the function as the pop-up shows it
+    int module = 0;       // index into the modules the index was built from
+    int line = 0;         // 0-based line
+};
+
+// btn(location, …), btnl(location, …) or proc(location) with a literal location.
+struct TRoomCall {
+    int module = 0;
+    int line = 0;          // 0-based
+    int from = -1;         // the room it stands in (index into rooms), -1: above every room of its module
+    std::string location;  // the literal's text
+    int target = -1;       // the room it names (index into rooms), -1: none
+};
+
+struct TQuestWarning {
+    int module = 0;
+    int line = 0;          // 0-based
+    std::string text;      // "Нет комнаты \"…\"", in the code page
+};
+
+struct TQuestIndex {
+    std::vector<std::string> modules;         // module names, in the order given
+    std::vector<TDeclaration> declarations;   // rooms and functions, by module and line
+    std::vector<int> rooms;                   // indices of the rooms among the declarations
+    std::vector<TRoomCall> calls;             // in module and line order
+    std::vector<bool> reached;                // per room: some call names it (or it is the quest's start)
+    std::vector<TQuestWarning> warnings;      // one per call whose location names no room
+
+    // The room of that exact name (the first one), else the function with
+    // that item text; nullptr when none.
+    const TDeclaration* FindDeclaration(std::string_view name) const;
+    // "module:line: text", the line counted from 1.
+    std::string WarningLine(const TQuestWarning& warning) const;
+};
+
+// The index of a project's modules, the main module first (its first room is
+// where the quest starts, reached without a call).
+TQuestIndex BuildQuestIndex(const std::vector<TQuestModule>& modules);
+
+// Whether `name` contains `filter`, letters compared without regard to case
+// (Latin and Cyrillic of the code page). An empty filter matches everything.
+bool MatchesFilter(std::string_view name, std::string_view filter);
+
+// The name a caret at `column` of `line` stands on: the text of a string
+// literal it is inside, else the word around it (ASCII letters, digits, "_"
+// and every character of the code page's upper half). Empty when none.
+std::string NameAt(std::string_view line, std::size_t column);
+
+// Lines of `lines` that contain `find` (letter case counts), each with the
+// column of its first hit.
+struct TLineHit {
+    int line = 0;       // 0-based
+    std::size_t column = 0;
+};
+std::vector<TLineHit> FindInLines(const TStringList& lines, std::string_view find);

@@ -1,0 +1,280 @@
+// The quest panels in the main window: status bar, outline, go to
+// declaration and find in project, driven by real key events offscreen.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QTest>
+#include <QTreeWidget>
+#include <QStandardPaths>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QImage>
+
+#include "AppFixture.h"
+#include "workspace/ProjectFile.h"
+
+namespace {
+
+class Quest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        fs::copy(Kitchen(), dir.path / "k", fs::copy_options::recursive);
+        mainWindow.resize(1000, 700);
+        mainWindow.show();
+        mainWindow.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow));
+        QApplication::processEvents();
+        Run([&] { ReadProjectFile(mainWindow.Host(), (dir.path / "k" / "квест.xml").string(), true); });
+        QApplication::processEvents();
+    }
+
+    TEditorWindow* Front() { return qobject_cast<TEditorWindow*>(mainWindow.editorArea->currentSubWindow()); }
+
+    // Types text into a widget as the user would, Enter included (QTest's
+    // own typing knows ASCII only).
+    static void TypeInto(QWidget* target, const QString& text) {
+        for (QChar c : text) {
+            if (c == QLatin1Char('\n')) {
+                QTest::keyClick(target, Qt::Key_Return);
+                continue;
+            }
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &release);
+        }
+        QApplication::processEvents();
+    }
+    void Type(const QString& text) { TypeInto(Front()->editor, text); }
+
+    // The outline's entries as "module/entry" lines.
+    std::vector<std::string> OutlineEntries() {
+        std::vector<std::string> out;
+        QTreeWidget* t = mainWindow.outlinePanel->entryTree;
+        for (int i = 0; i < t->topLevelItemCount(); ++i)
+            for (int k = 0; k < t->topLevelItem(i)->childCount(); ++k)
+                out.push_back((t->topLevelItem(i)->text(0) + "/" + t->topLevelItem(i)->child(k)->text(0)).toStdString());
+        return out;
+    }
+
+    QTreeWidgetItem* OutlineItem(const QString& text) {
+        auto found = mainWindow.outlinePanel->entryTree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+};
+
+TEST_F(Quest, StatusBarShowsCaretCodePageAndChange) {
+    TEditorWindow* w = Front();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(mainWindow.editorStatus->codePageLabel->text(), QStringLiteral("Windows-1251"));
+    EXPECT_EQ(mainWindow.editorStatus->modifiedLabel->text(), QString());
+    w->editor->SetCaretXY(4, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(mainWindow.editorStatus->positionLabel->text(), QStringLiteral("Строка 5, столбец 1"));
+    QTest::keyClick(w->editor, Qt::Key_End);
+    Type(QStringLiteral("ж"));
+    EXPECT_EQ(mainWindow.editorStatus->positionLabel->text(), QStringLiteral("Строка 5, столбец 9"));
+    EXPECT_EQ(mainWindow.editorStatus->modifiedLabel->text(), QStringLiteral("Изменён"));
+    // Saving takes the text: the flag goes.
+    mainWindow.saveProjectAction->trigger();
+    EXPECT_FALSE(w->edited);
+    EXPECT_EQ(mainWindow.editorStatus->modifiedLabel->text(), QString());
+}
+
+TEST_F(Quest, OutlineFollowsTheEditorsTextAtEnterAndFilters) {
+    const auto entries = OutlineEntries();
+    // Rooms of modules without a window are there too.
+    for (const char* e : {"главный.pua/:начало", "главный.pua/:улица", "комнаты.pua/:кухня", "комнаты.pua/:холодильник"})
+        EXPECT_NE(std::find(entries.begin(), entries.end(), e), entries.end()) << e;
+    EXPECT_FALSE(OutlineItem(QStringLiteral("Предупреждения")));
+
+    // A new room and a misspelt location, typed and not saved.
+    TEditorWindow* w = Front();
+    QTest::keyClick(w->editor, Qt::Key_End, Qt::ControlModifier);
+    Type(QStringLiteral("\n:погреб\nbtn(\"кухнЯ\", \"Наверх\")\n"));
+    EXPECT_TRUE(OutlineItem(QStringLiteral(":погреб")));
+    QTreeWidgetItem* warnings = OutlineItem(QStringLiteral("Предупреждения"));
+    ASSERT_TRUE(warnings);
+    ASSERT_EQ(warnings->childCount(), 1);
+    const std::string warning = warnings->child(0)->text(0).toStdString();
+    EXPECT_EQ(warning, "главный.pua:17: Нет комнаты \"кухнЯ\"");
+
+    // The filter rebuilds the list.
+    mainWindow.outlinePanel->filterEdit->setText(QStringLiteral("ХОЛОД"));
+    EXPECT_EQ(OutlineEntries(), (std::vector<std::string>{"комнаты.pua/:холодильник", "Предупреждения/" + warning}));
+
+    // Activating an entry opens its module at its line, like a double click.
+    mainWindow.outlinePanel->ActivateItem(OutlineItem(QStringLiteral(":холодильник")));
+    ASSERT_EQ(Front()->Caption(), Cp("комнаты.pua"_cp));
+    int line = 0, column = 0;
+    Front()->editor->CaretXY(line, column);
+    EXPECT_EQ(line, 13);
+    QApplication::processEvents();
+    EXPECT_EQ(mainWindow.editorStatus->positionLabel->text(), QStringLiteral("Строка 14, столбец 1"));
+
+    // Closing the project empties the outline.
+    dialogs.answers = {"no", "no"};
+    mainWindow.CloseProject();
+    QApplication::processEvents();
+    mainWindow.outlinePanel->filterEdit->clear();
+    EXPECT_TRUE(OutlineEntries().empty());
+}
+
+TEST_F(Quest, ALongOutlineShowsItsModulesFoldedUntilUnfolded) {
+    const int e = mainWindow.list.FindModuleText(Cp("комнаты.pua"_cp), mainWindow.current);
+    ASSERT_GE(e, 0);
+    for (std::size_t k = 0; k <= TOutlinePanel::kUnfoldedEntries; ++k) mainWindow.memtexts[std::size_t(e)].lines.push_back(":r" + std::to_string(k));
+    mainWindow.outlinePanel->Refresh();
+    QTreeWidget* t = mainWindow.outlinePanel->entryTree;
+    ASSERT_EQ(t->topLevelItemCount(), 3);  // the main module, lib\util.pua, комнаты.pua
+    QTreeWidgetItem* rooms = t->topLevelItem(2);
+    EXPECT_EQ(rooms->text(0), QStringLiteral("комнаты.pua"));
+    EXPECT_FALSE(rooms->isExpanded());
+    EXPECT_EQ(rooms->childCount(), 0);
+    t->expandItem(rooms);
+    EXPECT_EQ(rooms->childCount(), int(TOutlinePanel::kUnfoldedEntries) + 1 + 3);
+    EXPECT_EQ(rooms->child(3)->text(0), QStringLiteral(":r0"));
+    // A filter that leaves few entries unfolds them again.
+    mainWindow.outlinePanel->filterEdit->setText(QStringLiteral("r20"));
+    ASSERT_EQ(t->topLevelItemCount(), 1);
+    EXPECT_TRUE(t->topLevelItem(0)->isExpanded());
+    EXPECT_EQ(t->topLevelItem(0)->childCount(), 12);  // r20, r200 … r209, r2000
+}
+
+TEST_F(Quest, F12AndCtrlClickGoToTheRoomWithoutASecondWindow) {
+    TEditorWindow* main = Front();
+    // On "кухня" of btn("кухня", "Войти на кухню").
+    main->editor->SetCaretXY(8, 6);
+    QTest::keyClick(main->editor, Qt::Key_F12);
+    ASSERT_EQ(Front()->Caption(), Cp("комнаты.pua"_cp));
+    int line = -1, column = -1;
+    Front()->editor->CaretXY(line, column);
+    EXPECT_EQ(line, 0);
+
+    // proc("кухня") in the same module, with the mouse.
+    TSynEdit* rooms = Front()->editor;
+    const long pos = rooms->SendScintilla(QsciScintilla::SCI_FINDCOLUMN, 11, 7);
+    const int x = int(rooms->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, pos));
+    const int y = int(rooms->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, pos));
+    rooms->SetCaretXY(5, 0);
+    QTest::mouseClick(rooms->viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(x + 2, y + 5));
+    rooms->CaretXY(line, column);
+    EXPECT_EQ(line, 0);
+
+    // Back to the main module's room "улица": the open window is reused.
+    Front()->editor->SetCaretXY(8, 0);
+    QTest::keyClick(Front()->editor, Qt::Key_End, Qt::ControlModifier);
+    Type(QStringLiteral("\nbtn(\"улица\", \"x\")"));
+    Front()->editor->SetCaretXY(Front()->editor->lines() - 1, 7);
+    QTest::keyClick(Front()->editor, Qt::Key_F12);
+    EXPECT_EQ(Front(), main);
+    EXPECT_EQ(mainWindow.Editors->Windows().size(), 2u);
+    Front()->editor->CaretXY(line, column);
+    EXPECT_EQ(line, 11);
+
+    // A name that declares nothing leaves everything as it was.
+    main->editor->SetCaretXY(5, 1);  // cls()
+    QTest::keyClick(main->editor, Qt::Key_F12);
+    EXPECT_EQ(Front(), main);
+    main->editor->CaretXY(line, column);
+    EXPECT_EQ(line, 5);
+}
+
+TEST_F(Quest, FindInProjectListsHitsOfEveryModuleAndJumps) {
+    TEditorWindow* main = Front();
+    // Unsaved text counts; a module without a window is read from its entry.
+    QTest::keyClick(main->editor, Qt::Key_End, Qt::ControlModifier);
+    Type(QStringLiteral("\n-- холодильник"));
+    QTest::keyClick(main->editor, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    TProjectSearch& search = *mainWindow.projectSearch;
+    ASSERT_TRUE(search.isVisible());
+    EXPECT_TRUE(search.findEdit->hasFocus());
+    TypeInto(search.findEdit, QStringLiteral("холодильник"));
+    QTest::keyClick(search.findEdit, Qt::Key_Return);
+    for (int i = 0; i < 100 && search.Running(); ++i) QApplication::processEvents();
+    ASSERT_FALSE(search.Running());
+    QStringList results;
+    for (int i = 0; i < search.resultList->count(); ++i) results << search.resultList->item(i)->text();
+    EXPECT_EQ(results, (QStringList{QStringLiteral("главный.pua:16:-- холодильник"),
+                                    QStringLiteral("комнаты.pua:3:pln('На столе лежит нож, в углу — холодильник.')"),
+                                    QStringLiteral("комнаты.pua:7:btn(\"холодильник\", \"Открыть холодильник\")"),
+                                    QStringLiteral("комнаты.pua:14::холодильник"),
+                                    QStringLiteral("комнаты.pua:16:{ холодильник пуст,")}))
+        << results.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(search.summaryLabel->text(), QStringLiteral("Найдено строк: 5"));
+
+    search.ActivateResult(search.resultList->item(3));
+    ASSERT_EQ(Front()->Caption(), Cp("комнаты.pua"_cp));
+    EXPECT_EQ(Front()->editor->selectedText(), QStringLiteral("холодильник"));
+    EXPECT_EQ(mainWindow.Editors->Windows().size(), 2u);
+
+    // The whole-word option looks for the text between blanks, as Find does.
+    search.wholeWordBox->setChecked(true);
+    search.findEdit->setText(QStringLiteral("холодильник"));
+    search.Start();
+    search.Cancel();  // cancelled at once: the first step's results stay
+    EXPECT_FALSE(search.Running());
+    EXPECT_TRUE(search.summaryLabel->text().startsWith(QStringLiteral("Поиск")) ||
+                search.summaryLabel->text().startsWith(QStringLiteral("Найдено")));
+    search.findEdit->clear();
+    search.Start();
+    EXPECT_EQ(search.resultList->count(), 0);
+    EXPECT_EQ(search.summaryLabel->text(), QStringLiteral("Нечего искать"));
+}
+
+TEST_F(Quest, RoomMapDrawsBrokenLocationsRedAndOpensRooms) {
+    if (QStandardPaths::findExecutable(QStringLiteral("dot")).isEmpty())
+        GTEST_SKIP() << "Graphviz's dot is not installed";
+    TRoomMapPanel& map = *mainWindow.roomMap;
+    QTest::keyClick(Front()->editor, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(map.isVisible());
+    map.setFloating(true);
+    map.view->setMinimumSize(600, 400);
+    map.adjustSize();
+    auto waitLayout = [&] {
+        for (int i = 0; i < 500 && map.Laying(); ++i) QTest::qWait(10);
+        QApplication::processEvents();
+    };
+    waitLayout();
+    auto redPixels = [&] {
+        const QImage shot = map.view->grab().toImage();
+        int red = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.red() > 180 && c.green() < 90 && c.blue() < 90) ++red;
+            }
+        return red;
+    };
+    EXPECT_EQ(redPixels(), 0);
+    EXPECT_EQ(map.warningList->count(), 0);
+
+    QTest::keyClick(Front()->editor, Qt::Key_End, Qt::ControlModifier);
+    Type(QStringLiteral("\nbtn(\"подвал\", \"Вниз\")\n"));
+    waitLayout();
+    map.view->fitInView(map.view->sceneRect(), Qt::KeepAspectRatio);
+    EXPECT_GT(redPixels(), 20);
+    ASSERT_EQ(map.warningList->count(), 1);
+    EXPECT_EQ(map.warningList->item(0)->text(), QStringLiteral("главный.pua:16: Нет комнаты \"подвал\""));
+
+    // Clicking a room's box opens it.
+    QGraphicsItem* box = nullptr;
+    for (QGraphicsItem* item : map.view->scene()->items())
+        if (item->toolTip() == QStringLiteral("холодильник")) box = item;
+    ASSERT_TRUE(box);
+    const QPoint at = map.view->mapFromScene(box->sceneBoundingRect().center());
+    QTest::mouseClick(map.view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_EQ(Front()->Caption(), Cp("комнаты.pua"_cp));
+    int line = 0, column = 0;
+    Front()->editor->CaretXY(line, column);
+    EXPECT_EQ(line, 13);
+}
+
+}  // namespace
