@@ -35,7 +35,7 @@ bool TDeclarationJump::GoToDeclaration(TEditorWindow* window, int line, int colu
     TProjectTexts texts;
     CollectProjectTexts(list_, windows_, window->Tag(), texts);
     const TQuestIndex index = BuildQuestIndex(texts.modules);
-    const TDeclaration* d = index.FindDeclaration(name);
+    const TQuestDeclaration* d = index.FindDeclaration(name);
     if (!d) return false;
     const std::string module = index.modules[std::size_t(d->module)];
     OpenModuleAt(list_, windows_, texts.number, module, d->line);

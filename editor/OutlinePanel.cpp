@@ -108,7 +108,7 @@ void TOutlinePanel::FillGroup(QTreeWidgetItem* group) {
     if (first < 0 || end > int(shown_.size())) return;
     QList<QTreeWidgetItem*> items;
     for (int k = first; k < end; ++k) {
-        const TDeclaration& d = index_.declarations[std::size_t(shown_[std::size_t(k)])];
+        const TQuestDeclaration& d = index_.declarations[std::size_t(shown_[std::size_t(k)])];
         auto* item = new QTreeWidgetItem(QStringList(ToQt(d.display)));
         item->setData(0, kModuleRole, d.module);
         item->setData(0, kLineRole, d.line);

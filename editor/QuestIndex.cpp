@@ -131,7 +131,7 @@ TQuestIndex BuildQuestIndex(const std::vector<TQuestModule>& modules) {
             const std::string_view trimmed = Trim(line);
             if (trimmed.empty()) continue;
             if (trimmed.front() == ':') {
-                TDeclaration d{TDeclarationKind::Room, std::string(trimmed.substr(1)), std::string(trimmed), int(m), int(n)};
+                TQuestDeclaration d{TDeclarationKind::Room, std::string(trimmed.substr(1)), std::string(trimmed), int(m), int(n)};
                 room = int(index.rooms.size());
                 index.rooms.push_back(int(index.declarations.size()));
                 index.declarations.push_back(std::move(d));
@@ -163,11 +163,11 @@ TQuestIndex BuildQuestIndex(const std::vector<TQuestModule>& modules) {
     return index;
 }
 
-const TDeclaration* TQuestIndex::FindDeclaration(std::string_view name) const {
+const TQuestDeclaration* TQuestIndex::FindDeclaration(std::string_view name) const {
     if (name.empty()) return nullptr;
     for (int r : rooms)
         if (declarations[std::size_t(r)].name == name) return &declarations[std::size_t(r)];
-    for (const TDeclaration& d : declarations)
+    for (const TQuestDeclaration& d : declarations)
         if (d.kind == TDeclarationKind::Function && d.name == name) return &d;
     return nullptr;
 }

@@ -20,7 +20,7 @@ struct TQuestModule {
 
 enum class TDeclarationKind { Room, Function };
 
-struct TDeclaration {
+struct TQuestDeclaration {
     TDeclarationKind kind = TDeclarationKind::Room;
     std::string name;     // a room's name, or a function's item text
     std::string display;  // what the outline shows: ":name", or the function as the pop-up shows it
@@ -45,7 +45,7 @@ struct TQuestWarning {
 
 struct TQuestIndex {
     std::vector<std::string> modules;         // module names, in the order given
-    std::vector<TDeclaration> declarations;   // rooms and functions, by module and line
+    std::vector<TQuestDeclaration> declarations;   // rooms and functions, by module and line
     std::vector<int> rooms;                   // indices of the rooms among the declarations
     std::vector<TRoomCall> calls;             // in module and line order
     std::vector<bool> reached;                // per room: some call names it (or it is the quest's start)
@@ -53,7 +53,7 @@ struct TQuestIndex {
 
     // The room of that exact name (the first one), else the function with
     // that item text; nullptr when none.
-    const TDeclaration* FindDeclaration(std::string_view name) const;
+    const TQuestDeclaration* FindDeclaration(std::string_view name) const;
     // "module:line: text", the line counted from 1.
     std::string WarningLine(const TQuestWarning& warning) const;
 };

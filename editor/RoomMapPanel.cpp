@@ -217,7 +217,7 @@ bool TRoomMapPanel::eventFilter(QObject* watched, QEvent* event) {
 
 void TRoomMapPanel::OpenNode(int node) {
     if (node < 0 || std::size_t(node) >= graph_.nodes.size() || graph_.nodes[std::size_t(node)].room < 0) return;
-    const TDeclaration& room = index_.declarations[std::size_t(index_.rooms[std::size_t(graph_.nodes[std::size_t(node)].room)])];
+    const TQuestDeclaration& room = index_.declarations[std::size_t(index_.rooms[std::size_t(graph_.nodes[std::size_t(node)].room)])];
     const std::string module = index_.modules[std::size_t(room.module)];
     OpenModuleAt(list_, windows_, number_, module, room.line);
 }
