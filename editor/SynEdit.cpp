@@ -542,10 +542,12 @@ void TSynEdit::FinishChange() const {
 }
 
 bool TSynEdit::LineEdited(long line) const {
+    FinishChange();  // a pending change marks its lines first
     return SendScintilla(SCI_MARKERGET, line) & (1 << kEditedMarker);
 }
 
 void TSynEdit::SetLineEdited(long line, bool edited) {
+    FinishChange();  // or the pending change would mark its lines over ours afterwards
     SendScintilla(edited ? SCI_MARKERADD : SCI_MARKERDELETE, line, kEditedMarker);
 }
 
