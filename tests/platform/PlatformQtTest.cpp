@@ -3,10 +3,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStringList>
@@ -37,15 +38,14 @@ TEST(CodePageQt, FiltersBecomeQtFilters) {
 
 // The toolkit speaks Russian: its standard buttons, the text fields' context
 // menu, the editor component's context menu (ours), and the folder browser
-// starts in the user's home folder. The platform's own dialog classes are
-// looked at here, where they are implemented.
+// starts in the user's home folder, read off what each dialog shows.
 TEST(TranslationsQt, StandardDialogsSpeakRussian) {
     ASSERT_TRUE(InstallRussianTranslations(*QCoreApplication::instance())) << "qt6-translations-l10n is not installed";
-    QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("?"),
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel | QMessageBox::Ok);
-    EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Да"));
-    EXPECT_EQ(box.button(QMessageBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Нет"));
-    EXPECT_EQ(box.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&')), QStringLiteral("Отмена"));
+    // The message boxes' buttons are the standard buttons, named by the same texts.
+    QDialogButtonBox box(QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel | QDialogButtonBox::Ok);
+    EXPECT_EQ(box.button(QDialogButtonBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Да"));
+    EXPECT_EQ(box.button(QDialogButtonBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Нет"));
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')), QStringLiteral("Отмена"));
     QLineEdit field;
     std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
     QStringList texts;
@@ -61,9 +61,14 @@ TEST(TranslationsQt, StandardDialogsSpeakRussian) {
     QString seen;
     QStringList buttons;
     QTimer::singleShot(0, [&] {
-        auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        // Only the platform layer knows the dialog's class: the test reads
+        // what the user sees, the folder in its "look in" box.
+        auto* fd = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(fd, nullptr);
-        seen = fd->directory().absolutePath();
+        ASSERT_TRUE(fd->inherits("QFileDialog"));
+        auto* lookIn = fd->findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+        ASSERT_NE(lookIn, nullptr);
+        seen = QDir(lookIn->currentText()).absolutePath();
         for (QPushButton* b : fd->findChildren<QPushButton*>())
             if (b->isVisible()) buttons << b->text();
         fd->reject();
