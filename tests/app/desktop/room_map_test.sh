@@ -7,31 +7,9 @@
 set -u
 prog=$1
 sample=$2
-for tool in Xvfb openbox xdotool import dot python3; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
-display=""
-for n in $(seq 101 140); do
-  if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || fail "no free display"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 & pids+=($!)
-sleep 0.5
-export HOME=$work/home XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/KESTRUNIDE"
+source "$(dirname "$0")/x11_session.sh"
+x11_session 101 140 import dot python3
+mkdir -p "$XDG_CONFIG_HOME/KESTRUNIDE"
 
 cp -r "$sample" "$work/kitchen"
 main=$(printf 'главный.pua' | iconv -f UTF-8 -t CP1251)
