@@ -5,6 +5,8 @@
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontDatabase>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -65,6 +67,17 @@ QString InCodePage(const QString& text) {
     return text;
 }
 
+// QScintilla's accessible answers every caret move and repaint by counting
+// the characters from the start of the document up to the caret: 80 ms per
+// key press near the end of a 10 MB module. Qt creates that accessible even
+// when no assistive technology listens, so our editor gets a plain one then;
+// with a screen reader running, QScintilla's own, which reads the text aloud.
+QAccessibleInterface* EditorAccessible(const QString&, QObject* object) {
+    if (QAccessible::isActive()) return nullptr;
+    if (auto* editor = qobject_cast<TSynEdit*>(object)) return new QAccessibleWidget(editor, QAccessible::EditableText);
+    return nullptr;
+}
+
 QFont GutterFont() {
     // "Terminal" where it is installed, else the nearest monospace font.
     QFont font;
@@ -85,6 +98,10 @@ QFont GutterFont() {
 }  // namespace
 
 TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent) {
+    // After QScintilla's own factory (its first editor installs it): the
+    // factory installed last is asked first.
+    static const bool accessibleInstalled = (QAccessible::installFactory(EditorAccessible), true);
+    (void)accessibleInstalled;
     for (int& b : bookmarks_) b = -1;
     setUtf8(true);
     QFont font(QStringLiteral("Courier New"));

@@ -3,6 +3,7 @@
 // and selection they leave.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -298,3 +299,14 @@ TEST_F(EditorKeys, AltKeysAreLeftToTheMenus) {
     EXPECT_TRUE(undo.isAccepted());
 }
 
+
+// QScintilla's own accessible counts the characters up to the caret on every
+// caret move and repaint; with no assistive technology listening the editor
+// has a plain one.
+TEST_F(EditorKeys, TheTextIsNotCountedWithoutAScreenReader) {
+    ASSERT_FALSE(QAccessible::isActive());
+    QAccessibleInterface* plain = QAccessible::queryAccessibleInterface(&editor);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->textInterface(), nullptr);
+    EXPECT_EQ(plain->role(), QAccessible::EditableText);
+}
