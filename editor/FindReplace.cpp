@@ -296,33 +296,53 @@ void TFindReplace::ReplaceAll(TEditorWindow* window, long selection, const std::
         const TReplaceAll all = ReplaceAllFrom(doc, first, find8, replace8);
         // The edit is one piece, but only the lines that hold a hit count
         // as edited: the lines between the hits keep their trailing blanks.
-        auto lineOf = [e](std::size_t pos) {
-            return e->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos));
-        };
-        const long firstLine = lineOf(all.begin), lastLine = lineOf(all.end);
-        std::vector<char> wasEdited(std::size_t(lastLine - firstLine + 1));
-        for (long l = firstLine; l <= lastLine; ++l) wasEdited[std::size_t(l - firstLine)] = e->LineEdited(l);
-        std::vector<long> hitFirst, hitLast;  // the lines each hit spans, before the edit
-        hitFirst.reserve(all.at.size());
-        hitLast.reserve(all.at.size());
-        for (std::size_t at : all.at) {
-            hitFirst.push_back(lineOf(at));
-            hitLast.push_back(lineOf(at + find8.size()));
-        }
-        ReplaceRange(window, long(all.begin), long(all.end), all.replacement);
-        const long shift = long(std::count(replace8.begin(), replace8.end(), '\n')) -
-                           long(std::count(find8.begin(), find8.end(), '\n'));
+        // The lines of the hits come from counting line breaks in the same
+        // text: asking the editor for each of a million hits costs more than
+        // the replacement itself.
+        const long findBreaks = long(std::count(find8.begin(), find8.end(), '\n'));
         const long replaceLines = long(std::count(replace8.begin(), replace8.end(), '\n'));
-        const long newLast = lastLine + long(all.hits) * shift;
-        for (long l = firstLine; l <= newLast; ++l) e->SetLineEdited(l, false);
-        std::size_t k = 0;
-        for (long l = firstLine; l <= lastLine; ++l) {
-            while (k < hitLast.size() && hitLast[k] < l) ++k;
-            if (k < hitFirst.size() && hitFirst[k] <= l) continue;  // a hit's line: marked below
-            if (wasEdited[std::size_t(l - firstLine)]) e->SetLineEdited(l + long(k) * shift, true);
+        const long shift = replaceLines - findBreaks;
+        const long firstLine = e->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(all.begin));
+        std::vector<long> hitFirst;  // the first line of each hit, before the edit
+        hitFirst.reserve(all.at.size());
+        long line = firstLine;
+        std::size_t counted = all.begin;
+        for (std::size_t at : all.at) {
+            line += long(std::count(doc.begin() + std::ptrdiff_t(counted), doc.begin() + std::ptrdiff_t(at), '\n'));
+            hitFirst.push_back(line);
+            counted = at;
         }
-        for (std::size_t h = 0; h < hitFirst.size(); ++h)
-            for (long j = 0; j <= replaceLines; ++j) e->SetLineEdited(hitFirst[h] + long(h) * shift + j, true);
+        const long lastLine = hitFirst.back() + findBreaks;
+        // Where a line of the range goes: each hit before it adds `shift`
+        // lines; a line inside a hit goes to the same line of the hit's
+        // replacement, or to its last. Second: whether it held a hit.
+        auto moved = [&](long l) -> std::pair<long, bool> {
+            const auto k = long(std::lower_bound(hitFirst.begin(), hitFirst.end(), l - findBreaks) - hitFirst.begin());
+            if (k < long(hitFirst.size()) && hitFirst[std::size_t(k)] <= l)
+                return {hitFirst[std::size_t(k)] + k * shift + std::min(l - hitFirst[std::size_t(k)], replaceLines), true};
+            return {l + k * shift, false};
+        };
+        const std::vector<long> wasEdited = e->EditedLines(firstLine, lastLine);
+        // One piece over many lines gathers the marks of the lines it takes
+        // away on its first line; the bookmarks go back where their lines go.
+        long bookmarks[10];
+        for (int n = 0; n < 10; ++n) bookmarks[n] = e->BookmarkLine(n);
+
+        ReplaceRange(window, long(all.begin), long(all.end), all.replacement);
+
+        e->ClearEditedLines(firstLine, lastLine + long(all.hits) * shift);
+        for (long l : wasEdited) {
+            const auto [to, inHit] = moved(l);
+            if (!inHit) e->SetLineEdited(to, true);  // a hit's lines are marked below
+        }
+        long lastMarked = firstLine - 1;
+        for (std::size_t h = 0; h < hitFirst.size(); ++h) {
+            const long from = std::max(hitFirst[h] + long(h) * shift, lastMarked + 1);
+            for (long l = from; l <= hitFirst[h] + long(h) * shift + replaceLines; ++l) e->SetLineEdited(l, true);
+            lastMarked = std::max(lastMarked, hitFirst[h] + long(h) * shift + replaceLines);
+        }
+        for (int n = 0; n < 10; ++n)
+            if (bookmarks[n] > firstLine && bookmarks[n] <= lastLine) e->MoveBookmark(n, moved(bookmarks[n]).first);
         // The first pass's search, or a later one, found a hit.
         if (selection < 0 || all.hits > 1) e->setFocus();
     }

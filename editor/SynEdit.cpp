@@ -1,6 +1,7 @@
 #include "editor/SynEdit.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
@@ -508,12 +509,20 @@ TStringList TSynEdit::Lines() const {
     return lines;
 }
 
-std::vector<long> TSynEdit::EditedLines() const {
+std::vector<long> TSynEdit::EditedLines() const { return EditedLines(0, std::numeric_limits<long>::max()); }
+
+std::vector<long> TSynEdit::EditedLines(long first, long last) const {
+    FinishChange();  // a pending change marks its lines first
     std::vector<long> lines;
-    for (long l = SendScintilla(SCI_MARKERNEXT, 0UL, long(1L << kEditedMarker)); l >= 0;
+    for (long l = SendScintilla(SCI_MARKERNEXT, static_cast<unsigned long>(std::max(first, 0L)), long(1L << kEditedMarker));
+         l >= 0 && l <= last;
          l = SendScintilla(SCI_MARKERNEXT, static_cast<unsigned long>(l + 1), long(1L << kEditedMarker)))
         lines.push_back(l);
     return lines;
+}
+
+void TSynEdit::ClearEditedLines(long first, long last) {
+    for (long l : EditedLines(first, last)) SendScintilla(SCI_MARKERDELETE, static_cast<unsigned long>(l), long(kEditedMarker));
 }
 
 TStringList TSynEdit::Lines(long first, long count) const {
@@ -633,6 +642,16 @@ void TSynEdit::SetBookmark(int n) {
     if (bookmarks_[n] >= 0) SendScintilla(SCI_MARKERDELETEHANDLE, bookmarks_[n]);
     long line = SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS));
     bookmarks_[n] = int(SendScintilla(SCI_MARKERADD, line, kBookmarkMarker + n));
+}
+
+long TSynEdit::BookmarkLine(int n) const {
+    return bookmarks_[n] < 0 ? -1 : SendScintilla(SCI_MARKERLINEFROMHANDLE, bookmarks_[n]);
+}
+
+void TSynEdit::MoveBookmark(int n, long line) {
+    if (bookmarks_[n] < 0) return;
+    SendScintilla(SCI_MARKERDELETEHANDLE, bookmarks_[n]);
+    bookmarks_[n] = int(SendScintilla(SCI_MARKERADD, static_cast<unsigned long>(line), long(kBookmarkMarker + n)));
 }
 
 void TSynEdit::GotoBookmark(int n) {

@@ -27,6 +27,10 @@ public:
     // The lines the user edited since the last SetLines, in order: those whose
     // trailing blanks Lines() cuts.
     std::vector<long> EditedLines() const;
+    // Those of them between first and last (inclusive), and their marks
+    // taken off: for edits made in one piece that then mark their lines.
+    std::vector<long> EditedLines(long first, long last) const;
+    void ClearEditedLines(long first, long last);
     // Lines first .. first+count-1 as Lines() gives them (editor lines, which
     // are Lines()' lines while the text holds no CR).
     TStringList Lines(long first, long count) const;
@@ -46,6 +50,11 @@ public:
     // The commands of the key table that are not Scintilla's own.
     void GotoBookmark(int n);
     void SetBookmark(int n);
+    // The line of bookmark n, -1 when it is unset; and the bookmark moved to
+    // another line (an edit made in one piece over many lines gathers the
+    // marks of the lines it takes away on its first line).
+    long BookmarkLine(int n) const;
+    void MoveBookmark(int n, long line);
     enum class TSelectionMode { Normal, Column, Line };
     // The mode gives the shape of what Shift+movement and the mouse select
     // from now on; plain movement only moves the caret in every mode.

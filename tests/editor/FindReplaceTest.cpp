@@ -235,15 +235,19 @@ TEST_F(FindReplace, ReplaceAllIsOneUndoStep) {
 
 TEST_F(FindReplace, ReplaceAllEditsOnlyTheLinesOfItsHits) {
     // Lines between two hits keep their trailing blanks; a line the user had
-    // edited before still loses them.
-    struct Case { const char* replace; const char* after; };
+    // edited before still loses them. Bookmarks stay with their lines.
+    struct Case { const char* replace; const char* after; long touchedLine, hitLine, tailLine; };
     const Case cases[] = {
-        {"кошка", "кошка\nпусто   \nтронуто\nкошка\nхвост  "},
-        {"", "\nпусто   \nтронуто\n\nхвост  "},
-        {"ко\nшка", "ко\nшка\nпусто   \nтронуто\nко\nшка\nхвост  "},
+        {"кошка", "кошка\nпусто   \nтронуто\nкошка\nхвост  ", 2, 3, 4},
+        {"", "\nпусто   \nтронуто\n\nхвост  ", 2, 3, 4},
+        {"ко\nшка", "ко\nшка\nпусто   \nтронуто\nко\nшка\nхвост  ", 3, 4, 6},
     };
     for (const auto& c : cases) {
         TEditorWindow* w = Open("м.pua", "кот  \nпусто   \nтронуто\nкот  \nхвост  ");
+        for (int line : {2, 3, 4}) {
+            w->editor->setCursorPosition(line, 0);
+            w->editor->SetBookmark(line);
+        }
         // The user adds blanks to line 2, then moves back to the top.
         w->editor->SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(At(w, 2, 7)));
         w->editor->SendScintilla(Sci::SCI_ADDTEXT, 2ul, "  ");
@@ -252,6 +256,9 @@ TEST_F(FindReplace, ReplaceAllEditsOnlyTheLinesOfItsHits) {
         find->replaceDialog->SetReplaceText(QString::fromUtf8(c.replace));
         find->replaceDialog->replaceAllButton->click();
         EXPECT_EQ(w->editor->Lines(), Lines(c.after)) << c.replace;
+        EXPECT_EQ(w->editor->BookmarkLine(2), c.touchedLine) << c.replace;
+        EXPECT_EQ(w->editor->BookmarkLine(3), c.hitLine) << c.replace;
+        EXPECT_EQ(w->editor->BookmarkLine(4), c.tailLine) << c.replace;
         w->edited = false;
         w->close();
         QApplication::processEvents();
