@@ -77,12 +77,18 @@ std::string ReplacementOf(const QString& text) {
 
 // Replaces bytes start..end of the document as one undoable edit and leaves
 // the caret after the new text with nothing selected.
-void ReplaceRange(TEditorWindow* window, long start, long end, const std::string& utf8) {
+// Marked: every line of the new text counts as edited; otherwise the caller
+// marks the lines it changed.
+void ReplaceRange(TEditorWindow* window, long start, long end, const std::string& utf8, bool marked = true) {
     TSynEdit* e = window->editor;
-    e->SendScintilla(Sci::SCI_BEGINUNDOACTION);
-    e->SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
-    e->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()), utf8.c_str());
-    e->SendScintilla(Sci::SCI_ENDUNDOACTION);
+    if (marked) {
+        e->SendScintilla(Sci::SCI_BEGINUNDOACTION);
+        e->SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
+        e->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()), utf8.c_str());
+        e->SendScintilla(Sci::SCI_ENDUNDOACTION);
+    } else {
+        e->ReplaceUnmarked(start, end, utf8);
+    }
     e->SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(start + long(utf8.size())));
     window->edited = true;
 }
@@ -328,7 +334,7 @@ void TFindReplace::ReplaceAll(TEditorWindow* window, long selection, const std::
         long bookmarks[10];
         for (int n = 0; n < 10; ++n) bookmarks[n] = e->BookmarkLine(n);
 
-        ReplaceRange(window, long(all.begin), long(all.end), all.replacement);
+        ReplaceRange(window, long(all.begin), long(all.end), all.replacement, false);
 
         e->ClearEditedLines(firstLine, lastLine + long(all.hits) * shift);
         for (long l : wasEdited) {

@@ -547,7 +547,8 @@ void TSynEdit::OnModified(int position, int type, int length) {
     const bool insert = type & SC_MOD_BEFOREINSERT;
     if (!insert && !(type & SC_MOD_BEFOREDELETE)) return;
     FinishChange();  // the change before this one is done by now
-    change_ = {true, filling_, insert, position, length, SendScintilla(SCI_LINEFROMPOSITION, position), SendScintilla(SCI_GETLINECOUNT)};
+    change_ = {true, filling_, insert, unmarked_, position, length, SendScintilla(SCI_LINEFROMPOSITION, position),
+               SendScintilla(SCI_GETLINECOUNT)};
     if (filling_) return;
     oneEmptyLine_ = false;
     emit Editing();
@@ -559,7 +560,8 @@ void TSynEdit::FinishChange() const {
     auto* self = const_cast<TSynEdit*>(this);
     const long added = SendScintilla(SCI_GETLINECOUNT) - change_.lineCount;
     if (!change_.filling) {
-        for (long l = change_.line; l <= change_.line + std::max(added, 0L); ++l) SendScintilla(SCI_MARKERADD, l, kEditedMarker);
+        if (!change_.unmarked)
+            for (long l = change_.line; l <= change_.line + std::max(added, 0L); ++l) SendScintilla(SCI_MARKERADD, l, kEditedMarker);
         if (added != 0) self->RefreshGutter();
     }
     emit self->Edited(change_.position, change_.insert ? SC_MOD_INSERTTEXT : SC_MOD_DELETETEXT, change_.length, int(added));
@@ -575,6 +577,15 @@ bool TSynEdit::LineEdited(long line) const {
 void TSynEdit::SetLineEdited(long line, bool edited) {
     FinishChange();  // or the pending change would mark its lines over ours afterwards
     SendScintilla(edited ? SCI_MARKERADD : SCI_MARKERDELETE, line, kEditedMarker);
+}
+
+void TSynEdit::ReplaceUnmarked(long start, long end, const std::string& utf8) {
+    unmarked_ = true;
+    SendScintilla(SCI_BEGINUNDOACTION);
+    SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
+    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()), utf8.c_str());
+    SendScintilla(SCI_ENDUNDOACTION);
+    unmarked_ = false;
 }
 
 void TSynEdit::TrimLine(long line) {

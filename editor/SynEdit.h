@@ -42,6 +42,9 @@ public:
     // edits made in one piece that touch only some of their lines.
     bool LineEdited(long line) const;
     void SetLineEdited(long line, bool edited);
+    // Replaces bytes start..end of the text with `utf8` as one undo step and
+    // marks none of its lines edited: the caller marks the ones it changed.
+    void ReplaceUnmarked(long start, long end, const std::string& utf8);
 
     // The caret as line and column (0-based), in characters.
     void CaretXY(int& line, int& column) const;
@@ -117,6 +120,7 @@ private:
 
     bool filling_ = false;                 // SetLines is running
     bool oneEmptyLine_ = false;            // filled with a single empty line, untouched since
+    bool unmarked_ = false;                // ReplaceUnmarked is running
     long caretLine_ = 0;                   // line of the caret at the last update
     long gutterFirst_ = -1;                // first line the gutter texts were set for
     long gutterCount_ = -1;                // how many lines the gutter texts were set for
@@ -125,6 +129,7 @@ private:
         bool pending = false;
         bool filling = false;  // made by SetLines
         bool insert = false;
+        bool unmarked = false;  // its maker marks its lines (ReplaceUnmarked)
         int position = 0;
         int length = 0;
         long line = 0;       // its first line
