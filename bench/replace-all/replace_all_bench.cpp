@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <fcntl.h>
 
+#include <Qsci/qscilexerlua.h>
+
 #include <QApplication>
 #include <QMdiArea>
 #include <QTreeWidget>
@@ -160,9 +162,14 @@ void BM_ReplaceAll(benchmark::State& state, TBench* bench, const TStringList* li
 struct TBare {
     QsciScintilla editor;
     std::string utf8;
+    // With QScintilla's Lua lexer, and the caret taken to the last
+    // replacement as ours does: the same highlighting of the same screen.
+    const bool highlighted;
 
-    explicit TBare(const TStringList& lines) : utf8(codepage::ToUtf8(JoinLinesLf(lines))) {
+    TBare(const TStringList& lines, bool highlighted)
+        : utf8(codepage::ToUtf8(JoinLinesLf(lines))), highlighted(highlighted) {
         editor.setUtf8(true);
+        if (highlighted) editor.setLexer(new QsciLexerLua(&editor));
         editor.resize(1000, 700);
         editor.show();
     }
@@ -190,14 +197,16 @@ struct TBare {
         const std::string_view text(doc, std::size_t(length));
         std::string out;
         out.reserve(text.size() + text.size() / 4);
-        std::size_t from = 0;
+        std::size_t from = 0, lastHitEnd = 0;
         for (std::size_t hit; (hit = text.find(find, from)) != std::string_view::npos; from = hit + find.size()) {
             out.append(text.data() + from, hit - from);
             out += replace;
+            lastHitEnd = out.size();
         }
         out.append(text.data() + from, text.size() - from);
         editor.SendScintilla(QsciScintilla::SCI_SETTARGETRANGE, 0L, length);
         editor.SendScintilla(QsciScintilla::SCI_REPLACETARGET, out.size(), out.c_str());
+        if (highlighted) editor.SendScintilla(QsciScintilla::SCI_GOTOPOS, static_cast<unsigned long>(lastHitEnd));
         QApplication::processEvents();  // until repainted
     }
 };
@@ -232,7 +241,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Replace All and sed disagree\n");
         return 1;
     }
-    TBare bare(lines);
+    TBare bare(lines, false);
+    TBare lua(lines, true);
     bare.Load();
     bare.ReplaceAll();
     const QByteArray peer = bare.editor.text().toUtf8();
@@ -245,6 +255,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_ReplaceAll/module10mb", BM_ReplaceAll, &bench, &lines)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_QScintilla/module10mb", BM_QScintilla, &bare)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_QScintillaLua/module10mb", BM_QScintilla, &lua)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_sed/module10mb", BM_sed)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -17,4 +17,5 @@ export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
   --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
   --benchmark_out="$json" --benchmark_out_format=json
 python3 "$root/bench/ratio.py" replace-all "$json" BM_ReplaceAll/module10mb BM_QScintilla/module10mb
+python3 "$root/bench/ratio.py" replace-all-highlighted "$json" BM_ReplaceAll/module10mb BM_QScintillaLua/module10mb
 python3 "$root/bench/ratio.py" replace-all-sed "$json" BM_ReplaceAll/module10mb BM_sed/module10mb
