@@ -130,10 +130,14 @@ bool PlainNamesBelow(const fs::path& base, const fs::path& path) {
 }  // namespace
 
 bool StaysInside(const fs::path& base, const fs::path& path) {
+    // The names below the folder are looked at first: the folder's own way
+    // through the links is followed only when theirs must be compared with it.
+    // A folder that cannot be followed cannot be looked into either, so the
+    // look below it never answers yes then.
+    if (PlainNamesBelow(base, path)) return true;
     std::error_code ec;
     const fs::path root = fs::weakly_canonical(base, ec);
     if (ec) return false;
-    if (PlainNamesBelow(base, path)) return true;
     const fs::path full = fs::weakly_canonical(path, ec);
     if (ec) return false;
     const fs::path rel = full.lexically_relative(root);

@@ -35,6 +35,21 @@ std::string Folder(const std::string& path) {
     return dir;
 }
 
+// A project file is small: read at once and parsed from memory, without a
+// buffered file's seeks (thousands of them at a restore). One that cannot be
+// read so goes the usual way, which says why.
+void LoadProjectDocument(TXmlDDocument& doc, const std::string& path) {
+    std::string bytes;
+    try {
+        bytes = ReadWholeFile(path);
+    } catch (const Exception&) {
+        doc.LoadFromFile(path);
+        return;
+    }
+    TMemoryStream stream(std::move(bytes));
+    doc.LoadFromStream(stream);
+}
+
 }  // namespace
 
 TStringList ProjectFileLines(TCommandHost& host) {
@@ -142,7 +157,7 @@ void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain,
     TProjectList& list = *host.list;
     TProjectList::TSortAtEnd sortOnce(list);
     TRef<TXmlDDocument> doc(new TXmlDDocument());
-    doc->LoadFromFile(path);
+    LoadProjectDocument(*doc, path);
     TXmlDElement* root = doc->DocumentElement();
     if (!root) return;
 
