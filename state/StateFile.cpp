@@ -155,13 +155,16 @@ void ReadStateFile(TStateHost& host, const std::string& path) {
 
     std::vector<std::string> problems;
     TNumbersInUse numbers(list);
-    // Room for all of them at once: thousands of records moved again at
-    // every growth would cost more than reading them.
-    std::size_t stored = 0;
-    for (int32_t k = 0; k < children->Count(); ++k)
-        if (children->Item(k)->NodeType() == ntElement && children->Item(k)->GetNodeName() == "project") ++stored;
-    list.projects.reserve(list.projects.size() + stored);
-    list.memtexts.reserve(list.memtexts.size() + stored);
+    // Room for all of them at once, when nothing is open yet (no record of
+    // an open project moves under someone holding it): thousands of records
+    // moved again at every growth would cost more than reading them.
+    if (list.projects.empty() && list.memtexts.empty()) {
+        std::size_t stored = 0;
+        for (int32_t k = 0; k < children->Count(); ++k)
+            if (children->Item(k)->NodeType() == ntElement && children->Item(k)->GetNodeName() == "project") ++stored;
+        list.projects.reserve(stored);
+        list.memtexts.reserve(stored);
+    }
     // The folders are looked through for stale temporary files once, after
     // the projects are in, and also when a bad value ends the pass early.
     std::vector<std::filesystem::path> tempTargets;
