@@ -116,3 +116,14 @@ TEST_F(StateRestore, StaleTemporaryFilesOfRestoredProjectsGoEvenWhenABadValueEnd
     EXPECT_FALSE(fs::exists(fs::path(a).parent_path() / ("m.pua" + stale)));
     EXPECT_TRUE(fs::exists(fs::path(b).parent_path() / ("other.pua" + stale)));
 }
+
+TEST_F(StateRestore, AProjectFileWithoutAProjectLeavesTheOthersAsTheyWere) {
+    const std::string a = Project(1);
+    Spit(dir / "empty.xml", "<?xml version=\"1.0\"?>\r\n");
+    Restore("<state><project number=\"3\" filename=\"" + a + "\"></project><project number=\"7\" filename=\"" +
+            (dir / "empty.xml").string() + "\"><item name=\"P1\" expanded=\"-1\"/></project></state>");
+    EXPECT_EQ(Numbers(), std::vector<std::int32_t>{3});
+    EXPECT_EQ(list.current, 3);
+    EXPECT_FALSE(list.projects[0].projectnode->isExpanded());
+    EXPECT_TRUE(dialogs.asked.empty());
+}
