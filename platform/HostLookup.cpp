@@ -100,7 +100,41 @@ fs::path LookUpHostPath(const fs::path& base, const std::vector<std::string>& se
     return out;
 }
 
+namespace {
+
+// Whether `path` is `base` followed by plain names, none of them a link:
+// such a path lies wherever the folder does, with nothing more to follow.
+// Any doubt (a link, "..", a name that cannot be looked at) answers no, and
+// the whole path is followed instead.
+bool PlainNamesBelow(const fs::path& base, const fs::path& path) {
+    auto at = path.begin();
+    for (const fs::path& part : base) {
+        if (part.empty()) continue;  // the trailing separator of "dir/"
+        if (at == path.end() || *at != part) return false;
+        ++at;
+    }
+    if (at == path.end()) return false;
+    for (auto rest = at; rest != path.end(); ++rest)
+        if (rest->empty() || *rest == "." || *rest == "..") return false;
+    fs::path walked = base;
+    for (; at != path.end(); ++at) {
+        walked /= *at;
+        std::error_code ec;
+        const fs::file_status st = fs::symlink_status(walked, ec);
+        if (st.type() == fs::file_type::not_found) return true;  // nothing below a missing name exists
+        if (ec || fs::is_symlink(st)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool StaysInside(const fs::path& base, const fs::path& path) {
+    // The names below the folder are looked at first: the folder's own way
+    // through the links is followed only when theirs must be compared with it.
+    // A folder that cannot be followed cannot be looked into either, so the
+    // look below it never answers yes then.
+    if (PlainNamesBelow(base, path)) return true;
     std::error_code ec;
     const fs::path root = fs::weakly_canonical(base, ec);
     if (ec) return false;

@@ -12,6 +12,7 @@
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
+#include "platform/Files.h"
 #include "workspace/Commands.h"
 #include "workspace/ProjectFile.h"
 #include "xml/XUtils.h"
@@ -41,6 +42,32 @@ bool SameWord(const std::string& a, std::string_view b) {
         if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
     return true;
 }
+
+// The positive numbers of the open projects while a restore adds more: what
+// the project list's own numbering would give, without a look through all
+// projects for each one added. Numbers are only added meanwhile, so the
+// smallest free one never goes down.
+class TNumbersInUse {
+public:
+    explicit TNumbersInUse(const TProjectList& list) {
+        for (const project& p : list.projects)
+            if (p.number > 0) taken_.insert(p.number);
+    }
+    bool Has(std::int32_t number) const { return taken_.count(number) > 0; }
+    void Add(std::int32_t number) {
+        if (number > 0) taken_.insert(number);
+    }
+    std::int32_t Next() {
+        const std::int32_t largest = taken_.empty() ? 0 : *taken_.rbegin();
+        if (largest < INT32_MAX) return largest + 1;
+        while (taken_.count(smallestFree_)) ++smallestFree_;
+        return smallestFree_;
+    }
+
+private:
+    std::set<std::int32_t> taken_;
+    std::int32_t smallestFree_ = 1;
+};
 
 }  // namespace
 
@@ -127,53 +154,66 @@ void ReadStateFile(TStateHost& host, const std::string& path) {
     TXmlDNodeList* children = root->ChildNodes();
 
     std::vector<std::string> problems;
-    for (int32_t k = 0; k < children->Count(); ++k) {
-        TXmlDNode* child = children->Item(k);
-        if (child->NodeType() != ntElement || child->GetNodeName() != "project") continue;
-        auto* element = static_cast<TXmlDElement*>(child);
-        const std::string filename = element->GetAttribute("filename", "");
-        const int n = StateInteger(element->GetAttribute("number"));
-        if (host.restored.count({n, filename})) continue;
-        // A project that cannot be opened (its file or a module gone) is
-        // reported with the others after this pass and passed over; the
-        // projects after it are restored all the same.
-        host.restored.insert({n, filename});
-        try {
-            ReadProjectFile(*host.commands, filename, false);
-        } catch (const Exception& e) {
-            problems.push_back(e.Message());
-            continue;
-        }
-        const int m = list.current;
-        const int at = list.ProjectIndex(m);
-        if (at < 0) continue;  // an empty project file adds nothing
-        // Under its old number, so the windows written with it find it again;
-        // never under a number another open project has.
-        int number = m;
-        // A number with no room for one more after it is renumbered too.
-        if (n > 0 && n < INT32_MAX && (n == m || !list.ProjectExists(n))) {
-            number = n;
-            list.projects[std::size_t(at)].number = n;
-            for (memtext& t : list.memtexts)
-                if (t.number == m) t.number = n;
-            list.current = n;
-        }
-        project& p = list.projects[std::size_t(list.ProjectIndex(number))];
-        TXmlDNodeList* items = element->ChildNodes();
-        for (int32_t j = 0; j < items->Count(); ++j) {
-            TXmlDNode* node = items->Item(j);
-            if (node->NodeType() != ntElement) continue;
-            auto* item = static_cast<TXmlDElement*>(node);
-            if (!StateBoolean(item->GetAttribute("expanded"))) continue;
-            const std::string name = item->GetAttribute("name", "");
-            for (QTreeWidgetItem* candidate : {p.projectnode, p.mainnode, p.modulesnode, p.contentnode}) {
-                if (candidate && TProjectList::NodeLabel(candidate) == name) {
-                    candidate->setExpanded(true);
-                    break;
+    TNumbersInUse numbers(list);
+    // Room for all of them at once, when nothing is open yet (no record of
+    // an open project moves under someone holding it): thousands of records
+    // moved again at every growth would cost more than reading them.
+    if (list.projects.empty() && list.memtexts.empty()) {
+        std::size_t stored = 0;
+        for (int32_t k = 0; k < children->Count(); ++k)
+            if (children->Item(k)->NodeType() == ntElement && children->Item(k)->GetNodeName() == "project") ++stored;
+        list.projects.reserve(stored);
+        list.memtexts.reserve(stored);
+    }
+    // The folders are looked through for stale temporary files once, after
+    // the projects are in, and also when a bad value ends the pass early.
+    std::vector<std::filesystem::path> tempTargets;
+    try {
+        for (int32_t k = 0; k < children->Count(); ++k) {
+            TXmlDNode* child = children->Item(k);
+            if (child->NodeType() != ntElement || child->GetNodeName() != "project") continue;
+            auto* element = static_cast<TXmlDElement*>(child);
+            const std::string filename = element->GetAttribute("filename", "");
+            const int n = StateInteger(element->GetAttribute("number"));
+            if (host.restored.count({n, filename})) continue;
+            // A project that cannot be opened (its file or a module gone) is
+            // reported with the others after this pass and passed over; the
+            // projects after it are restored all the same.
+            host.restored.insert({n, filename});
+            // Under its old number, so the windows written with it find it
+            // again; never under a number another open project has. A number
+            // with no room for one more after it is renumbered too.
+            const std::int32_t number = n > 0 && n < INT32_MAX && !numbers.Has(n) ? n : numbers.Next();
+            try {
+                ReadProjectFile(*host.commands, filename, false, {number, &tempTargets});
+            } catch (const Exception& e) {
+                problems.push_back(e.Message());
+                continue;
+            }
+            const int at = list.ProjectIndex(number);
+            if (at < 0) continue;  // an empty project file adds nothing
+            numbers.Add(number);
+            project& p = list.projects[std::size_t(at)];
+            TXmlDNodeList* items = element->ChildNodes();
+            for (int32_t j = 0; j < items->Count(); ++j) {
+                TXmlDNode* node = items->Item(j);
+                if (node->NodeType() != ntElement) continue;
+                auto* item = static_cast<TXmlDElement*>(node);
+                if (!StateBoolean(item->GetAttribute("expanded"))) continue;
+                const std::string name = item->GetAttribute("name", "");
+                for (QTreeWidgetItem* candidate : {p.projectnode, p.mainnode, p.modulesnode, p.contentnode}) {
+                    if (candidate && TProjectList::NodeLabel(candidate) == name) {
+                        candidate->setExpanded(true);
+                        break;
+                    }
                 }
             }
         }
+    } catch (...) {
+        RemoveStaleTempFiles(tempTargets);
+        throw;
     }
+    RemoveStaleTempFiles(tempTargets);
 
     if (!problems.empty()) {
         std::string message = Cp("Не удалось восстановить проекты:"_cp);

@@ -300,16 +300,3 @@ std::optional<std::string> ProjectFileTaken(const TProjectList&, const project& 
 std::string FileTakenError(std::string_view name) {
     return Fill("Файл \"%s\" уже есть в проекте."_cp, name);
 }
-
-void RemoveStaleProjectTempFiles(const TProjectList& list, int number, const std::string& path) {
-    const int i = list.ProjectIndex(number);
-    if (i < 0) return;
-    const project& p = list.projects[std::size_t(i)];
-    const std::string folder = fs::path(path).parent_path().string();
-    std::vector<fs::path> targets{fs::path(path)};
-    ForEachFileNode(p, [&](const QTreeWidgetItem* node, bool content) {
-        if (auto file = HostPathOrNone(content ? p.dir : folder, TProjectList::NodeLabel(node)))
-            targets.push_back(*file);
-    });
-    RemoveStaleTempFiles(targets);
-}

@@ -77,6 +77,3 @@ std::optional<std::string> NameTakenInProject(const TProjectList& list, const pr
 // path) would overwrite, or nothing.
 std::optional<std::string> ProjectFileTaken(const TProjectList& list, const project& p, const std::string& path);
 std::string FileTakenError(std::string_view name);
-// Removes what interrupted saves of the project left: the temporary files of
-// its project file at `path`, its modules and its content files.
-void RemoveStaleProjectTempFiles(const TProjectList& list, int number, const std::string& path);

@@ -35,6 +35,21 @@ std::string Folder(const std::string& path) {
     return dir;
 }
 
+// A project file is small: read at once and parsed from memory, without a
+// buffered file's seeks (thousands of them at a restore). One that cannot be
+// read so goes the usual way, which says why.
+void LoadProjectDocument(TXmlDDocument& doc, const std::string& path) {
+    std::string bytes;
+    try {
+        bytes = ReadWholeFile(path);
+    } catch (const Exception&) {
+        doc.LoadFromFile(path);
+        return;
+    }
+    TMemoryStream stream(std::move(bytes));
+    doc.LoadFromStream(stream);
+}
+
 }  // namespace
 
 TStringList ProjectFileLines(TCommandHost& host) {
@@ -138,17 +153,17 @@ bool CreateFolderPath(const std::string& path) {
     return fs::is_directory(trimmed, ec);
 }
 
-void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain) {
+void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain, const TProjectReading& how) {
     TProjectList& list = *host.list;
     TProjectList::TSortAtEnd sortOnce(list);
     TRef<TXmlDDocument> doc(new TXmlDDocument());
-    doc->LoadFromFile(path);
+    LoadProjectDocument(*doc, path);
     TXmlDElement* root = doc->DocumentElement();
     if (!root) return;
 
     const int previous = list.current;
     int i = list.AppendProject();
-    list.projects[std::size_t(i)].number = list.NextProjectNumber();
+    list.projects[std::size_t(i)].number = how.number != 0 ? how.number : list.NextProjectNumber();
     const int number = list.projects[std::size_t(i)].number;
     {
         project& p = list.projects[std::size_t(i)];
@@ -166,6 +181,8 @@ void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain)
 
     std::string mainName;
     bool hasMain = false;
+    // What interrupted saves of the project may have left temporary files of.
+    std::vector<fs::path> targets{fs::path(path)};
     try {
         TXmlDNodeList* children = root->ChildNodes();
         for (int32_t k = 0; k < children->Count(); ++k) {
@@ -179,7 +196,9 @@ void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain)
             if (at < 0) return;  // closed meanwhile
             project& p = list.projects[std::size_t(at)];
             if (flag == "main" || flag == "module") {
-                TStringList lines = LoadLinesFromFile(HostPath(p.dir, name));
+                fs::path file = HostPath(p.dir, name);
+                TStringList lines = LoadLinesFromFile(file);
+                targets.push_back(std::move(file));
                 list.AddChildNode(flag == "main" ? p.mainnode : p.modulesnode, name, kImageFile);
                 if (host.parseModuleText) host.parseModuleText(lines);
                 list.memtexts.push_back({std::move(lines), name, number});
@@ -189,6 +208,11 @@ void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain)
                 }
             } else if (flag == "media") {
                 list.AddChildNode(p.contentnode, name, kImageFile);
+                try {
+                    targets.push_back(HostPath(p.dir, name));
+                } catch (const Exception&) {
+                    // a name that leads out of the folder has nothing of ours to clear
+                }
             }
         }
     } catch (...) {
@@ -204,6 +228,9 @@ void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain)
         if (list.ProjectExists(previous)) list.SetCurrentProject(previous);
         throw;
     }
-    RemoveStaleProjectTempFiles(list, number, path);
+    if (how.tempTargets)
+        how.tempTargets->insert(how.tempTargets->end(), targets.begin(), targets.end());
+    else
+        RemoveStaleTempFiles(targets);
     if (openmain && hasMain && host.openModuleMaximized) host.openModuleMaximized(mainName, list.current);
 }

@@ -4,7 +4,10 @@
 // lines (CR LF, code page) together with the module files; read through the
 // XML document library.
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/StringList.h"
 
@@ -34,4 +37,14 @@ bool CreateFolderPath(const std::string& path);
 // all be read, or whose file names a module outside its folder, is taken out
 // again and the error passed on: nothing is left half-read that a later save
 // could write back without the missing text.
-void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain);
+//
+// A caller reading many projects in a row (the workspace restore) may give
+// the number to open under (0: the next free one; the caller vouches that no
+// open project has it), and may collect the files whose stale temporary files
+// are to go in `tempTargets` and sweep them once at the end: one look through
+// a folder per project would grow with every project beside it.
+struct TProjectReading {
+    std::int32_t number = 0;
+    std::vector<std::filesystem::path>* tempTargets = nullptr;
+};
+void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain, const TProjectReading& how = {});
