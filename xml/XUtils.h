@@ -32,10 +32,13 @@ std::string XmlUnescape(std::string_view Text);
 // Small blocks
 
 // Hands out blocks of up to MaxSize bytes from 64 KB slabs, one slab list per
-// size class, and gives a slab back to the system once all its blocks are
-// free. A document is made of millions of small objects that die together;
-// here their allocation and release cost a few steps each, where the general
-// heap spends most of a load's time merging freed neighbours.
+// size class. A document is made of millions of small objects that die
+// together; here their allocation and release cost a few steps each, where the
+// general heap spends most of a load's time merging freed neighbours.
+//
+// Slabs are carved out of 4 MB chunks, so a big document takes a few dozen
+// calls to the system instead of one per slab; a slab whose blocks are all
+// free goes to a list of empty slabs that any size class takes from next.
 class TSmallPool {
 public:
     static constexpr std::size_t MaxSize = 256;
@@ -56,8 +59,12 @@ private:
     struct TSlab;
     static constexpr std::size_t Granule = 16;
     static constexpr std::size_t ClassCount = MaxSize / Granule;
+    TSlab* TakeSlab();
     TSlab* FAvailable[ClassCount] = {};  // per class: slabs with a free block
-    TSlab* FSpare[ClassCount] = {};      // per class: one empty slab kept back
+    TSlab* FEmpty = nullptr;             // slabs with no block in use, any class
+    char* FChunkFresh = nullptr;         // the newest chunk's slabs not carved yet
+    char* FChunkEnd = nullptr;
+    std::vector<char*> FChunks;          // every chunk, for the destructor
 };
 
 // std::vector storage from the small-block pool (a list's item array).

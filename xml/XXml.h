@@ -86,11 +86,13 @@ public:
     // Takes bytes into Out up to the first one in Stop, which stays next;
     // false when the input ends first.
     bool TakeRun(const TXmlStopSet& Stop, TXmlGatherer& Out);
+    // TakeRun for a run that only the byte Stop ends.
+    bool TakeUntil(char Stop, TXmlGatherer& Out);
 
 private:
     bool FOwnsStream;                      // destroy FStream with this object
     TStream* FStream;                      // holds the document
-    std::unique_ptr<TTextReader> FReader;  // over FStream, 4096-byte blocks
+    std::unique_ptr<TTextReader> FReader;  // over FStream, in blocks
     std::string FPushback;                 // bytes given back; the last one is delivered next
 };
 
