@@ -45,8 +45,9 @@ std::string XmlUnescape(std::string_view Text) {
     std::size_t i = static_cast<std::size_t>(amp - Text.data());
     while (i < Text.size()) {
         if (Text[i] != '&') {
-            ++i;
-            continue;
+            const void* next = std::memchr(Text.data() + i, '&', Text.size() - i);
+            if (!next) break;
+            i = static_cast<std::size_t>(static_cast<const char*>(next) - Text.data());
         }
         std::string_view rest = Text.substr(i);
         char c = 0;

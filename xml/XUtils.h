@@ -204,6 +204,12 @@ public:
     }
     void Put(int32_t Index, TObject* Item);
     int32_t Add(TObject* Item);
+    // Insert at the end: most lists of a document hold a handful of items, so
+    // the first one makes room for four.
+    void Append(TObject* Item) {
+        if (FItems.capacity() == 0) FItems.reserve(4);
+        FItems.push_back(Item);
+    }
     void Insert(int32_t Index, TObject* Item);
     void Delete(int32_t Index);
     int32_t IndexOf(const TObject* Item) const;
@@ -224,6 +230,13 @@ public:
     ~TXList() override;
     void InsertItem(int32_t Index, TObject* Item);
     TObject* ExtractItem(int32_t Index);
+    // ExtractItem of the last item; the list must not be empty.
+    TObject* ExtractLast() {
+        TObject* item = FItems.back();
+        FItems.pop_back();
+        if (item) ItemRemoved(item);
+        return item;
+    }
     void Clear() override;
 
 protected:
@@ -331,6 +344,13 @@ public:
     // a run of bytes at once; Skip(n) delivers n of them (n <= Available()).
     const char* Current() const { return FCurrent; }
     std::size_t Available() const { return static_cast<std::size_t>(FBufferEnd - FCurrent); }
+    // Gives the byte just delivered back when it is still in the block and
+    // equals C; false, changing nothing, otherwise.
+    bool Unread(char C) {
+        if (FCurrent == FBuffer.get() || FCurrent[-1] != C) return false;
+        --FCurrent;
+        return true;
+    }
     void Skip(std::size_t Count) {
         FCurrent += Count;
         if (FCurrent == FBufferEnd) Fill();

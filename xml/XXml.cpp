@@ -91,9 +91,8 @@ char TXmlReaderStream::ReadChar(bool Consume) {
         return c;
     }
     if (FReader->Eof()) return 0;
-    char c = FReader->ReadChar();
-    if (!Consume) Unread(c);
-    return c;
+    if (!Consume) return *FReader->Current();
+    return FReader->ReadChar();
 }
 
 void TXmlReaderStream::SkipBlanks() {

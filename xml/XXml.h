@@ -79,8 +79,14 @@ public:
         C = FReader->ReadChar();
         return true;
     }
-    void Unread(char B) { FPushback.push_back(B); }
-    void UnreadText(std::string_view S) { FPushback.append(S.rbegin(), S.rend()); }
+    // A byte given back while nothing else waits steps the block back over
+    // it, which is the common case.
+    void Unread(char B) {
+        if (!FPushback.empty() || !FReader->Unread(B)) FPushback.push_back(B);
+    }
+    void UnreadText(std::string_view S) {
+        for (auto b = S.rbegin(); b != S.rend(); ++b) Unread(*b);
+    }
     void SkipBlanks();
     bool Match(std::string_view S);
     // Takes bytes into Out up to the first one in Stop, which stays next;

@@ -288,7 +288,7 @@ int32_t TXmlDNodeList::Insert(TXmlDNode* Node, int32_t Index) {
 
 void TXmlDNodeList::AppendFresh(TXmlDNode* Node) {
     int32_t index = Count();
-    FItems.Insert(index, Node);
+    FItems.Append(Node);
     AddRef(Node);
     Node->FParentNode = FOwner;
     if (index > 0) {
@@ -319,7 +319,7 @@ void TXmlDNodeList::Clear() {
         node->FPreviousSibling = nullptr;
         node->FNextSibling = nullptr;
         if (n > 1) Item(n - 2)->FNextSibling = nullptr;
-            FItems.ExtractItem(n - 1);
+        FItems.ExtractLast();
     }
     FItems.Clear();
 }
@@ -409,8 +409,12 @@ void TXmlDDocument::LoadFromStream(TStream& Stream) {
                 if (name) DropName(name);
         }
         TSharedName* Get(std::string_view Name) {
-            uint32_t hash = 2166136261u;
-            for (char c : Name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+            // The length and the bytes at both ends tell most names apart;
+            // two that share a slot only push each other out.
+            std::size_t n = Name.size();
+            auto at = [&](std::size_t i) { return i < n ? static_cast<unsigned char>(Name[i]) : 0u; };
+            uint32_t hash = static_cast<uint32_t>(n) * 131u + at(0) * 31u + at(1) * 7u +
+                            (n ? at(n - 1) * 3u + at(n - 2 < n ? n - 2 : n) * 11u : 0u);
             TSharedName*& slot = Slots[(hash ^ (hash >> 8)) & 255];
             if (slot && slot->Text == Name) return slot;
             TSharedName* fresh = NewName(Name);
