@@ -7,6 +7,10 @@
 
 #include "platform/CodePage.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 // ---------------------------------------------------------------------------
 // Escaping
 
@@ -79,6 +83,7 @@ std::string XmlUnescape(std::string_view Text) {
 struct TSmallPool::TSlab {
     static constexpr std::size_t Size = 64 * 1024;
     static constexpr std::size_t ChunkSize = 4 * 1024 * 1024;
+    static constexpr std::size_t ChunkAlign = 2 * 1024 * 1024;  // a large page
     TSlab* Prev;        // neighbours in the pool's list of slabs with a free block,
     TSlab* Next;        // or Next in the list of empty slabs
     void* FreeList;     // blocks given back, linked through their first bytes
@@ -128,7 +133,7 @@ TSmallPool::~TSmallPool() {
         if (FChunkFresh > chunk && FChunkFresh <= end) end = FChunkFresh;
         bool used = false;
         for (char* p = chunk; p < end && !used; p += TSlab::Size) used = reinterpret_cast<TSlab*>(p)->Used != 0;
-        if (!used) ::operator delete(chunk, std::align_val_t(TSlab::Size));
+        if (!used) ::operator delete(chunk, std::align_val_t(TSlab::ChunkAlign));
     }
 }
 
@@ -139,7 +144,12 @@ TSmallPool::TSlab* TSmallPool::TakeSlab() {
     }
     if (FChunkFresh == FChunkEnd) {
         FChunks.reserve(FChunks.size() + 1);
-        FChunkFresh = static_cast<char*>(::operator new(TSlab::ChunkSize, std::align_val_t(TSlab::Size)));
+        FChunkFresh = static_cast<char*>(::operator new(TSlab::ChunkSize, std::align_val_t(TSlab::ChunkAlign)));
+#if defined(MADV_HUGEPAGE)
+        // Large pages where the system offers them on request: a big document
+        // otherwise spends much of its first load in faulting in 4 KB pages.
+        madvise(FChunkFresh, TSlab::ChunkSize, MADV_HUGEPAGE);
+#endif
         FChunkEnd = FChunkFresh + TSlab::ChunkSize;
         FChunks.push_back(FChunkFresh);
     }
