@@ -95,7 +95,7 @@ char TXmlReaderStream::ReadChar(bool Consume) {
     return FReader->ReadChar();
 }
 
-void TXmlReaderStream::SkipBlanks() {
+void TXmlReaderStream::SkipBlankRun() {
     while (!FPushback.empty()) {
         if (!IsBlank(FPushback.back())) return;
         FPushback.pop_back();

@@ -87,7 +87,11 @@ public:
     void UnreadText(std::string_view S) {
         for (auto b = S.rbegin(); b != S.rend(); ++b) Unread(*b);
     }
-    void SkipBlanks();
+    void SkipBlanks() {
+        // Most calls find no blank at all.
+        if (FPushback.empty() && !FReader->Eof() && static_cast<unsigned char>(*FReader->Current()) > 32) return;
+        SkipBlankRun();
+    }
     bool Match(std::string_view S);
     // Takes bytes into Out up to the first one in Stop, which stays next;
     // false when the input ends first.
@@ -96,6 +100,7 @@ public:
     bool TakeUntil(char Stop, TXmlGatherer& Out);
 
 private:
+    void SkipBlankRun();
     bool FOwnsStream;                      // destroy FStream with this object
     TStream* FStream;                      // holds the document
     std::unique_ptr<TTextReader> FReader;  // over FStream, in blocks

@@ -479,7 +479,10 @@ void TXmlDDocument::LoadFromStream(TStream& Stream) {
                     attr->ShareName(names.Get(reader.Name()));
                     if (indexed == element) attrIndex.emplace(attr->NodeName(), attr);
                 }
-                attr->FValue = XmlUnescape(reader.Value());
+                // Most values hold no reference: copied straight into place.
+                const std::string& value = reader.Value();
+                if (value.find('&') == std::string::npos) attr->FValue.assign(value);
+                else attr->FValue = XmlUnescape(value);
                 break;
             }
             case xtText:
