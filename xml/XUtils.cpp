@@ -7,6 +7,10 @@
 
 #include "platform/CodePage.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 // ---------------------------------------------------------------------------
 // Escaping
 
@@ -45,8 +49,9 @@ std::string XmlUnescape(std::string_view Text) {
     std::size_t i = static_cast<std::size_t>(amp - Text.data());
     while (i < Text.size()) {
         if (Text[i] != '&') {
-            ++i;
-            continue;
+            const void* next = std::memchr(Text.data() + i, '&', Text.size() - i);
+            if (!next) break;
+            i = static_cast<std::size_t>(static_cast<const char*>(next) - Text.data());
         }
         std::string_view rest = Text.substr(i);
         char c = 0;
@@ -72,17 +77,21 @@ std::string XmlUnescape(std::string_view Text) {
 // ---------------------------------------------------------------------------
 // Small blocks
 
-// A slab: this header, then blocks of one size. Slabs are aligned to their
-// size, so a block finds its slab by masking its address.
+// A slab: this header, then blocks of one size. Chunks, and so the slabs
+// inside them, are aligned to the slab size, so a block finds its slab by
+// masking its address.
 struct TSmallPool::TSlab {
     static constexpr std::size_t Size = 64 * 1024;
-    TSlab* Prev;        // neighbours in the pool's list of slabs with a free block
-    TSlab* Next;
+    static constexpr std::size_t ChunkSize = 4 * 1024 * 1024;
+    static constexpr std::size_t ChunkAlign = 2 * 1024 * 1024;  // a large page
+    TSlab* Prev;        // neighbours in the pool's list of slabs with a free block,
+    TSlab* Next;        // or Next in the list of empty slabs
     void* FreeList;     // blocks given back, linked through their first bytes
     char* Fresh;        // first block never handed out
     char* End;          // end of the last whole block
     std::size_t Used;   // blocks handed out and not given back
     bool Listed;        // in the pool's list of slabs with a free block
+    char* First() { return reinterpret_cast<char*>(this) + (sizeof(TSlab) + Granule - 1) / Granule * Granule; }
 };
 
 namespace {
@@ -117,31 +126,48 @@ void TSmallPool::Put(void* Block, std::size_t Size) {
 }
 
 TSmallPool::~TSmallPool() {
-    // Only empty slabs can be given back: blocks still in use stay valid.
-    for (std::size_t c = 0; c < ClassCount; ++c) {
-        if (FSpare[c]) ::operator delete(FSpare[c], std::align_val_t(TSlab::Size));
-        for (TSlab* slab = FAvailable[c]; slab;) {
-            TSlab* next = slab->Next;
-            if (slab->Used == 0) ::operator delete(slab, std::align_val_t(TSlab::Size));
-            slab = next;
-        }
+    // Only chunks whose slabs are all empty can be given back: blocks still
+    // in use stay valid.
+    for (char* chunk : FChunks) {
+        char* end = chunk + TSlab::ChunkSize;
+        if (FChunkFresh > chunk && FChunkFresh <= end) end = FChunkFresh;
+        bool used = false;
+        for (char* p = chunk; p < end && !used; p += TSlab::Size) used = reinterpret_cast<TSlab*>(p)->Used != 0;
+        if (!used) ::operator delete(chunk, std::align_val_t(TSlab::ChunkAlign));
     }
+}
+
+TSmallPool::TSlab* TSmallPool::TakeSlab() {
+    if (TSlab* slab = FEmpty) {
+        FEmpty = slab->Next;
+        return slab;
+    }
+    if (FChunkFresh == FChunkEnd) {
+        FChunks.reserve(FChunks.size() + 1);
+        FChunkFresh = static_cast<char*>(::operator new(TSlab::ChunkSize, std::align_val_t(TSlab::ChunkAlign)));
+#if defined(MADV_HUGEPAGE)
+        // Large pages where the system offers them on request: a big document
+        // otherwise spends much of its first load in faulting in 4 KB pages.
+        madvise(FChunkFresh, TSlab::ChunkSize, MADV_HUGEPAGE);
+#endif
+        FChunkEnd = FChunkFresh + TSlab::ChunkSize;
+        FChunks.push_back(FChunkFresh);
+    }
+    auto* slab = reinterpret_cast<TSlab*>(FChunkFresh);
+    FChunkFresh += TSlab::Size;
+    return slab;
 }
 
 void* TSmallPool::Allocate(std::size_t Size) {
     std::size_t cls = (Size ? Size - 1 : 0) / Granule;
     TSlab* slab = FAvailable[cls];
     if (!slab) {
-        slab = FSpare[cls];
-        FSpare[cls] = nullptr;
-        if (!slab) {
-            slab = static_cast<TSlab*>(::operator new(TSlab::Size, std::align_val_t(TSlab::Size)));
-            std::size_t block = (cls + 1) * Granule;
-            slab->Fresh = reinterpret_cast<char*>(slab) + (sizeof(TSlab) + Granule - 1) / Granule * Granule;
-            slab->End = slab->Fresh + (reinterpret_cast<char*>(slab) + TSlab::Size - slab->Fresh) / block * block;
-            slab->FreeList = nullptr;
-            slab->Used = 0;
-        }
+        slab = TakeSlab();
+        std::size_t block = (cls + 1) * Granule;
+        slab->Fresh = slab->First();
+        slab->End = slab->Fresh + (reinterpret_cast<char*>(slab) + TSlab::Size - slab->Fresh) / block * block;
+        slab->FreeList = nullptr;
+        slab->Used = 0;
         slab->Prev = nullptr;
         slab->Next = nullptr;
         slab->Listed = true;
@@ -169,29 +195,26 @@ void TSmallPool::Free(void* Block, std::size_t Size) {
     if (!Block) return;
     std::size_t cls = (Size ? Size - 1 : 0) / Granule;
     auto* slab = reinterpret_cast<TSlab*>(reinterpret_cast<std::uintptr_t>(Block) & ~(TSlab::Size - 1));
+    if (--slab->Used == 0) {
+        // Empty: out of the class's list, free for any class.
+        if (slab->Listed) {
+            if (slab->Prev) slab->Prev->Next = slab->Next;
+            else FAvailable[cls] = slab->Next;
+            if (slab->Next) slab->Next->Prev = slab->Prev;
+            slab->Listed = false;
+        }
+        slab->Next = FEmpty;
+        FEmpty = slab;
+        return;
+    }
     *static_cast<void**>(Block) = slab->FreeList;
     slab->FreeList = Block;
-    --slab->Used;
     if (!slab->Listed) {
         slab->Prev = nullptr;
         slab->Next = FAvailable[cls];
         if (slab->Next) slab->Next->Prev = slab;
         FAvailable[cls] = slab;
         slab->Listed = true;
-    }
-    if (slab->Used == 0) {
-        // Empty: out of the list; kept as the spare or given back.
-        if (slab->Prev) slab->Prev->Next = slab->Next;
-        else FAvailable[cls] = slab->Next;
-        if (slab->Next) slab->Next->Prev = slab->Prev;
-        slab->Listed = false;
-        if (FSpare[cls]) ::operator delete(slab, std::align_val_t(TSlab::Size));
-        else {
-            // A spare starts over from its first block.
-            slab->FreeList = nullptr;
-            slab->Fresh = reinterpret_cast<char*>(slab) + (sizeof(TSlab) + Granule - 1) / Granule * Granule;
-            FSpare[cls] = slab;
-        }
     }
 }
 

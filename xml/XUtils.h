@@ -32,10 +32,13 @@ std::string XmlUnescape(std::string_view Text);
 // Small blocks
 
 // Hands out blocks of up to MaxSize bytes from 64 KB slabs, one slab list per
-// size class, and gives a slab back to the system once all its blocks are
-// free. A document is made of millions of small objects that die together;
-// here their allocation and release cost a few steps each, where the general
-// heap spends most of a load's time merging freed neighbours.
+// size class. A document is made of millions of small objects that die
+// together; here their allocation and release cost a few steps each, where the
+// general heap spends most of a load's time merging freed neighbours.
+//
+// Slabs are carved out of 4 MB chunks, so a big document takes a few dozen
+// calls to the system instead of one per slab; a slab whose blocks are all
+// free goes to a list of empty slabs that any size class takes from next.
 class TSmallPool {
 public:
     static constexpr std::size_t MaxSize = 256;
@@ -56,8 +59,12 @@ private:
     struct TSlab;
     static constexpr std::size_t Granule = 16;
     static constexpr std::size_t ClassCount = MaxSize / Granule;
+    TSlab* TakeSlab();
     TSlab* FAvailable[ClassCount] = {};  // per class: slabs with a free block
-    TSlab* FSpare[ClassCount] = {};      // per class: one empty slab kept back
+    TSlab* FEmpty = nullptr;             // slabs with no block in use, any class
+    char* FChunkFresh = nullptr;         // the newest chunk's slabs not carved yet
+    char* FChunkEnd = nullptr;
+    std::vector<char*> FChunks;          // every chunk, for the destructor
 };
 
 // std::vector storage from the small-block pool (a list's item array).
@@ -197,6 +204,12 @@ public:
     }
     void Put(int32_t Index, TObject* Item);
     int32_t Add(TObject* Item);
+    // Insert at the end: most lists of a document hold a handful of items, so
+    // the first one makes room for four.
+    void Append(TObject* Item) {
+        if (FItems.capacity() == 0) FItems.reserve(4);
+        FItems.push_back(Item);
+    }
     void Insert(int32_t Index, TObject* Item);
     void Delete(int32_t Index);
     int32_t IndexOf(const TObject* Item) const;
@@ -217,6 +230,13 @@ public:
     ~TXList() override;
     void InsertItem(int32_t Index, TObject* Item);
     TObject* ExtractItem(int32_t Index);
+    // ExtractItem of the last item; the list must not be empty.
+    TObject* ExtractLast() {
+        TObject* item = FItems.back();
+        FItems.pop_back();
+        if (item) ItemRemoved(item);
+        return item;
+    }
     void Clear() override;
 
 protected:
@@ -324,6 +344,13 @@ public:
     // a run of bytes at once; Skip(n) delivers n of them (n <= Available()).
     const char* Current() const { return FCurrent; }
     std::size_t Available() const { return static_cast<std::size_t>(FBufferEnd - FCurrent); }
+    // Gives the byte just delivered back when it is still in the block and
+    // equals C; false, changing nothing, otherwise.
+    bool Unread(char C) {
+        if (FCurrent == FBuffer.get() || FCurrent[-1] != C) return false;
+        --FCurrent;
+        return true;
+    }
     void Skip(std::size_t Count) {
         FCurrent += Count;
         if (FCurrent == FBufferEnd) Fill();

@@ -6,7 +6,8 @@
 
 namespace {
 
-constexpr uint16_t kBlockSize = 4096;
+// Large enough that few names or values straddle two blocks.
+constexpr uint16_t kBlockSize = 32768;
 
 // A blank is any byte from 0 to 32.
 inline bool IsBlank(char C) { return static_cast<unsigned char>(C) <= 32; }
@@ -19,18 +20,13 @@ constexpr TXmlStopSet MakeStopSet(std::string_view Bytes, bool Blanks) {
     return set;
 }
 
-constexpr TXmlStopSet kStopText = MakeStopSet("<", false);
 constexpr TXmlStopSet kStopTagName = MakeStopSet("/>", true);
 constexpr TXmlStopSet kStopAttrName = MakeStopSet("=>", true);
 constexpr TXmlStopSet kStopUnquoted = MakeStopSet("/>", true);
 constexpr TXmlStopSet kStopEndName = MakeStopSet(">", true);
 constexpr TXmlStopSet kStopTarget = MakeStopSet(">?", true);
 constexpr TXmlStopSet kStopDoctypeName = MakeStopSet(">", true);
-constexpr TXmlStopSet kStopGt = MakeStopSet(">", false);
-constexpr TXmlStopSet kStopBracket = MakeStopSet("]", false);
 constexpr TXmlStopSet kStopAngles = MakeStopSet("<>", false);
-constexpr TXmlStopSet kStopDouble = MakeStopSet("\"", false);
-constexpr TXmlStopSet kStopSingle = MakeStopSet("'", false);
 
 // The reader's messages, each after the common beginning.
 constexpr std::string_view kPrefix = "Ошибка в XML-документе: "_cp;
@@ -73,7 +69,10 @@ void TXmlGatherer::Put(const char* Bytes, std::size_t Count) {
 
 TXmlReaderStream::TXmlReaderStream(TStream* Stream, bool OwnsStream) : FOwnsStream(OwnsStream), FStream(Stream) {
     try {
-        FReader = std::make_unique<TTextReader>(Stream, kBlockSize);
+        // A small document gets a block of its own size, not a large one to clear.
+        int64_t left = Stream->Size() - Stream->Position();
+        uint16_t size = left < kBlockSize ? static_cast<uint16_t>(left < 1 ? 1 : left) : kBlockSize;
+        FReader = std::make_unique<TTextReader>(Stream, size);
     } catch (...) {
         if (FOwnsStream) delete FStream;
         throw;
@@ -92,12 +91,11 @@ char TXmlReaderStream::ReadChar(bool Consume) {
         return c;
     }
     if (FReader->Eof()) return 0;
-    char c = FReader->ReadChar();
-    if (!Consume) Unread(c);
-    return c;
+    if (!Consume) return *FReader->Current();
+    return FReader->ReadChar();
 }
 
-void TXmlReaderStream::SkipBlanks() {
+void TXmlReaderStream::SkipBlankRun() {
     while (!FPushback.empty()) {
         if (!IsBlank(FPushback.back())) return;
         FPushback.pop_back();
@@ -137,10 +135,32 @@ bool TXmlReaderStream::TakeRun(const TXmlStopSet& Stop, TXmlGatherer& Out) {
     while (!FReader->Eof()) {
         const char* p = FReader->Current();
         std::size_t n = FReader->Available(), i = 0;
+        while (i + 4 <= n && !Stop[static_cast<unsigned char>(p[i])] && !Stop[static_cast<unsigned char>(p[i + 1])] &&
+               !Stop[static_cast<unsigned char>(p[i + 2])] && !Stop[static_cast<unsigned char>(p[i + 3])])
+            i += 4;
         while (i < n && !Stop[static_cast<unsigned char>(p[i])]) ++i;
         Out.Put(p, i);
         FReader->Skip(i);
         if (i < n) return true;
+    }
+    return false;
+}
+
+bool TXmlReaderStream::TakeUntil(char Stop, TXmlGatherer& Out) {
+    while (!FPushback.empty()) {
+        char c = FPushback.back();
+        if (c == Stop) return true;
+        FPushback.pop_back();
+        Out.Put(c);
+    }
+    while (!FReader->Eof()) {
+        const char* p = FReader->Current();
+        std::size_t n = FReader->Available();
+        const char* hit = static_cast<const char*>(std::memchr(p, Stop, n));
+        std::size_t i = hit ? static_cast<std::size_t>(hit - p) : n;
+        Out.Put(p, i);
+        FReader->Skip(i);
+        if (hit) return true;
     }
     return false;
 }
@@ -231,7 +251,7 @@ TXmlTokenKind TXmlReader::ReadProcessingInstruction() {
     // The data ends at the first ">" right after a "?" of the data itself.
     TXmlGatherer data(FScratch.get(), FValue);
     for (;;) {
-        if (!FSource->TakeRun(kStopGt, data)) Error(kExpectPiEnd);
+        if (!FSource->TakeUntil('>', data)) Error(kExpectPiEnd);
         FSource->ReadChar(true);
         data.Flush();
         if (!FValue.empty() && FValue.back() == '?') {
@@ -268,7 +288,7 @@ TXmlTokenKind TXmlReader::ReadComment() {
     // "--": so "<!---->" is empty and the ">" of "<!-->" does not end it.
     TXmlGatherer text(FScratch.get(), FValue);
     for (;;) {
-        if (!FSource->TakeRun(kStopGt, text)) Error(kExpectCommentEnd);
+        if (!FSource->TakeUntil('>', text)) Error(kExpectCommentEnd);
         FSource->ReadChar(true);
         text.Flush();
         if (FValue.size() >= 2 && FValue.ends_with("--")) {
@@ -283,7 +303,7 @@ TXmlTokenKind TXmlReader::ReadCData() {
     {
         TXmlGatherer text(FScratch.get(), FValue);
         for (;;) {
-            if (!FSource->TakeRun(kStopBracket, text)) Error(kExpectBrackets);
+            if (!FSource->TakeUntil(']', text)) Error(kExpectBrackets);
             FSource->ReadChar(true);
             text.Flush();
             if (!FValue.empty() && FValue.back() == ']') {
@@ -362,7 +382,7 @@ TXmlTokenKind TXmlReader::ReadAttribute() {
     {
         TXmlGatherer value(FScratch.get(), FValue);
         if (q == '"' || q == '\'') {
-            if (!FSource->TakeRun(q == '"' ? kStopDouble : kStopSingle, value)) Error(kExpectAttr);
+            if (!FSource->TakeUntil(q, value)) Error(kExpectAttr);
             FSource->ReadChar(true);  // the closing quote
             if (!FSource->Next(c)) Error(kExpectAttr);
         } else {
@@ -402,6 +422,6 @@ TXmlTokenKind TXmlReader::ReadEndTag() {
 
 TXmlTokenKind TXmlReader::ReadText() {
     TXmlGatherer text(FScratch.get(), FValue);
-    FSource->TakeRun(kStopText, text);
+    FSource->TakeUntil('<', text);
     return xtText;
 }

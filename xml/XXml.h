@@ -79,18 +79,31 @@ public:
         C = FReader->ReadChar();
         return true;
     }
-    void Unread(char B) { FPushback.push_back(B); }
-    void UnreadText(std::string_view S) { FPushback.append(S.rbegin(), S.rend()); }
-    void SkipBlanks();
+    // A byte given back while nothing else waits steps the block back over
+    // it, which is the common case.
+    void Unread(char B) {
+        if (!FPushback.empty() || !FReader->Unread(B)) FPushback.push_back(B);
+    }
+    void UnreadText(std::string_view S) {
+        for (auto b = S.rbegin(); b != S.rend(); ++b) Unread(*b);
+    }
+    void SkipBlanks() {
+        // Most calls find no blank at all.
+        if (FPushback.empty() && !FReader->Eof() && static_cast<unsigned char>(*FReader->Current()) > 32) return;
+        SkipBlankRun();
+    }
     bool Match(std::string_view S);
     // Takes bytes into Out up to the first one in Stop, which stays next;
     // false when the input ends first.
     bool TakeRun(const TXmlStopSet& Stop, TXmlGatherer& Out);
+    // TakeRun for a run that only the byte Stop ends.
+    bool TakeUntil(char Stop, TXmlGatherer& Out);
 
 private:
+    void SkipBlankRun();
     bool FOwnsStream;                      // destroy FStream with this object
     TStream* FStream;                      // holds the document
-    std::unique_ptr<TTextReader> FReader;  // over FStream, 4096-byte blocks
+    std::unique_ptr<TTextReader> FReader;  // over FStream, in blocks
     std::string FPushback;                 // bytes given back; the last one is delivered next
 };
 

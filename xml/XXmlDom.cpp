@@ -1,5 +1,6 @@
 #include "xml/XXmlDom.h"
 
+#include <new>
 #include <unordered_map>
 #include <utility>
 
@@ -53,11 +54,48 @@ bool Accepts(uint8_t Parent, uint8_t Child) {
 // ---------------------------------------------------------------------------
 // TXmlDNode
 
-TXmlDNode::TXmlDNode(uint8_t Kind) : FNodeType(Kind) {}
+TXmlDNode::TXmlDNode(uint8_t Kind) : FNodeType(Kind), FName(FixedName({})) {}
 
 TXmlDNode::~TXmlDNode() {
     ReleaseOwnedList(std::exchange(FAttributes, nullptr));
     ReleaseOwnedList(std::exchange(FChildNodes, nullptr));
+    DropName(FName);
+}
+
+TXmlDNode::TSharedName* TXmlDNode::FixedName(std::string_view Name) {
+    // Never destroyed: nodes may be released during static destruction.
+    static TSharedName* const names = new TSharedName[5]{
+        {"", 0}, {"#document", 0}, {"#text", 0}, {"#comment", 0}, {"#cdata-section", 0},
+    };
+    if (Name.empty()) return names;
+    if (Name[0] != '#') return nullptr;
+    for (int i = 1; i < 5; ++i)
+        if (names[i].Text == Name) return names + i;
+    return nullptr;
+}
+
+TXmlDNode::TSharedName* TXmlDNode::NewName(std::string_view Name) {
+    void* block = TSmallPool::Get(sizeof(TSharedName));
+    return new (block) TSharedName{std::string(Name), 1};
+}
+
+void TXmlDNode::DropName(TSharedName* Name) {
+    if (Name->Uses == 0 || --Name->Uses > 0) return;
+    Name->~TSharedName();
+    TSmallPool::Put(Name, sizeof(TSharedName));
+}
+
+void TXmlDNode::ShareName(TSharedName* Name) {
+    if (Name->Uses) ++Name->Uses;
+    DropName(std::exchange(FName, Name));
+}
+
+void TXmlDNode::SetOwnName(std::string_view Name) {
+    if (FName->Text == Name) return;
+    // The new name is made before the old one goes: Name may lie inside it.
+    TSharedName* fresh = FixedName(Name);
+    if (!fresh) fresh = NewName(Name);
+    DropName(std::exchange(FName, fresh));
 }
 
 void TXmlDNode::ReleaseOwnedList(TXmlDNodeList* List) {
@@ -85,18 +123,20 @@ std::string_view TXmlDNode::NodeTypeName(uint8_t Kind) {
 
 std::string_view TXmlDNode::NodeTypeName() const { return NodeTypeName(FNodeType); }
 
-void TXmlDNode::UpdateName() { FNodeName = GetNodeName(); }
+void TXmlDNode::UpdateName() { SetOwnName(GetNodeName()); }
 
 // Prefix and LocalName are found anew from NodeName: a node keeps no more
 // than its name, and the colon is found in a few steps.
 std::string_view TXmlDNode::Prefix() const {
-    std::size_t colon = FNodeName.find(':');
-    return colon == std::string::npos ? std::string_view() : std::string_view(FNodeName).substr(0, colon);
+    const std::string& name = NodeName();
+    std::size_t colon = name.find(':');
+    return colon == std::string::npos ? std::string_view() : std::string_view(name).substr(0, colon);
 }
 
 std::string_view TXmlDNode::LocalName() const {
-    std::size_t colon = FNodeName.find(':');
-    return colon == std::string::npos ? std::string_view(FNodeName) : std::string_view(FNodeName).substr(colon + 1);
+    const std::string& name = NodeName();
+    std::size_t colon = name.find(':');
+    return colon == std::string::npos ? std::string_view(name) : std::string_view(name).substr(colon + 1);
 }
 
 TXmlDNode* TXmlDNode::FirstChild() const {
@@ -246,6 +286,18 @@ int32_t TXmlDNodeList::Insert(TXmlDNode* Node, int32_t Index) {
     return Index;
 }
 
+void TXmlDNodeList::AppendFresh(TXmlDNode* Node) {
+    int32_t index = Count();
+    FItems.Append(Node);
+    AddRef(Node);
+    Node->FParentNode = FOwner;
+    if (index > 0) {
+        TXmlDNode* before = Item(index - 1);
+        Node->FPreviousSibling = before;
+        before->FNextSibling = Node;
+    }
+}
+
 void TXmlDNodeList::Delete(int32_t Index) {
     TRef<TXmlDNode> node(Item(Index));
     FItems.ExtractItem(Index);
@@ -267,7 +319,7 @@ void TXmlDNodeList::Clear() {
         node->FPreviousSibling = nullptr;
         node->FNextSibling = nullptr;
         if (n > 1) Item(n - 2)->FNextSibling = nullptr;
-            FItems.ExtractItem(n - 1);
+        FItems.ExtractLast();
     }
     FItems.Clear();
 }
@@ -331,13 +383,6 @@ bool IsIgnorableWhitespace(const std::string& Text) {
     return lineBreak;
 }
 
-// Appends a node built from a token; the local reference destroys the node
-// again when the parent refuses it.
-void AppendNode(TXmlDNode* Parent, TXmlDNode* Node) {
-    TRef<TXmlDNode> hold(Node);
-    Parent->AppendChild(Node);
-}
-
 }  // namespace
 
 void TXmlDDocument::LoadFromStream(TStream& Stream) {
@@ -355,13 +400,46 @@ void TXmlDDocument::LoadFromStream(TStream& Stream) {
     std::unordered_map<std::string_view, TXmlDAttribute*> attrIndex;
     TXmlDElement* indexed = nullptr;
 
+    // Names met lately, by a hash of their bytes: most names of a document
+    // are shared with many nodes.
+    struct TNameCache {
+        TSharedName* Slots[256] = {};
+        ~TNameCache() {
+            for (TSharedName* name : Slots)
+                if (name) DropName(name);
+        }
+        TSharedName* Get(std::string_view Name) {
+            // The length and the bytes at both ends tell most names apart;
+            // two that share a slot only push each other out.
+            std::size_t n = Name.size();
+            auto at = [&](std::size_t i) { return i < n ? static_cast<unsigned char>(Name[i]) : 0u; };
+            uint32_t hash = static_cast<uint32_t>(n) * 131u + at(0) * 31u + at(1) * 7u +
+                            (n ? at(n - 1) * 3u + at(n - 2 < n ? n - 2 : n) * 11u : 0u);
+            TSharedName*& slot = Slots[(hash ^ (hash >> 8)) & 255];
+            if (slot && slot->Text == Name) return slot;
+            TSharedName* fresh = NewName(Name);
+            if (slot) DropName(slot);
+            slot = fresh;
+            return fresh;
+        }
+    } names;
+
+    // The nodes appended here are fresh and of kinds their parent accepts
+    // (text and CDATA outside an element are refused first), so the checks of
+    // AppendChild are left out.
+    auto append = [&](TXmlDNode* Node) {
+        TXmlDNode* parent = element ? static_cast<TXmlDNode*>(element) : this;
+        TRef<TXmlDNode> hold(Node);
+        parent->ChildNodes()->AppendFresh(Node);
+    };
+
     TXmlTokenKind kind = reader.Read();
     while (kind != xtEof) {
-        TXmlDNode* parent = element ? static_cast<TXmlDNode*>(element) : this;
         switch (kind) {
             case xtStartTag: {
-                auto* child = new TXmlDElement(reader.Name());
-                AppendNode(parent, child);
+                auto* child = new TXmlDElement(std::string_view());
+                append(child);
+                child->ShareName(names.Get(reader.Name()));
                 element = child;
                 break;
             }
@@ -373,45 +451,57 @@ void TXmlDDocument::LoadFromStream(TStream& Stream) {
                 break;
             case xtAttribute: {
                 if (!element) Fail(std::string("XML: неправильная конструкция в XML-документе"_cp));
-                std::string value = XmlUnescape(reader.Value());
                 TXmlDNamedNodeMap* attributes = element->Attributes();
-                if (attributes->Count() < kIndexFrom) {
-                    element->SetAttribute(reader.Name(), std::move(value));
-                    break;
-                }
-                if (indexed != element) {
-                    attrIndex.clear();
-                    for (int32_t i = 0, n = attributes->Count(); i < n; ++i) {
-                        auto* attr = static_cast<TXmlDAttribute*>(attributes->Item(i));
-                        attrIndex.emplace(attr->NodeName(), attr);
+                int32_t count = attributes->Count();
+                TXmlDAttribute* attr = nullptr;
+                if (count < kIndexFrom) {
+                    // Only attributes have been put in the list so far.
+                    for (int32_t i = 0; i < count && !attr; ++i) {
+                        auto* item = static_cast<TXmlDAttribute*>(attributes->Item(i));
+                        if (item->NodeName() == reader.Name()) attr = item;
                     }
-                    indexed = element;
-                }
-                auto found = attrIndex.find(reader.Name());
-                if (found != attrIndex.end()) {
-                    found->second->FValue = std::move(value);
                 } else {
-                    TRef<TXmlDAttribute> attr(new TXmlDAttribute(reader.Name()));
-                    attr->FValue = std::move(value);
-                    attributes->Insert(attr.Get(), -1);
-                    attrIndex.emplace(attr->NodeName(), attr.Get());
+                    if (indexed != element) {
+                        attrIndex.clear();
+                        for (int32_t i = 0; i < count; ++i) {
+                            auto* item = static_cast<TXmlDAttribute*>(attributes->Item(i));
+                            attrIndex.emplace(item->NodeName(), item);
+                        }
+                        indexed = element;
+                    }
+                    auto found = attrIndex.find(reader.Name());
+                    if (found != attrIndex.end()) attr = found->second;
                 }
+                if (!attr) {
+                    attr = new TXmlDAttribute(std::string_view());
+                    TRef<TXmlDAttribute> hold(attr);
+                    attributes->AppendFresh(attr);
+                    attr->ShareName(names.Get(reader.Name()));
+                    if (indexed == element) attrIndex.emplace(attr->NodeName(), attr);
+                }
+                // Most values hold no reference: copied straight into place.
+                const std::string& value = reader.Value();
+                if (value.find('&') == std::string::npos) attr->FValue.assign(value);
+                else attr->FValue = XmlUnescape(value);
                 break;
             }
             case xtText:
                 if (!element) Fail(std::string("XML: неправильная конструкция в XML-документе"_cp));
                 if (!FPreserveWhitespace && IsIgnorableWhitespace(reader.Value())) break;
-                AppendNode(parent, new TXmlDText(XmlUnescape(reader.Value())));
+                append(new TXmlDText(XmlUnescape(reader.Value())));
                 break;
             case xtCData:
                 if (!element) Fail(std::string("XML: неправильная конструкция в XML-документе"_cp));
-                AppendNode(parent, new TXmlDCDATASection(reader.Value()));
+                append(new TXmlDCDATASection(reader.Value()));
                 break;
-            case xtProcessingInstruction:
-                AppendNode(parent, new TXmlDProcessingInstruction(reader.Name(), reader.Value()));
+            case xtProcessingInstruction: append(new TXmlDProcessingInstruction(reader.Name(), reader.Value())); break;
+            case xtComment: append(new TXmlDComment(reader.Value())); break;
+            case xtDocumentType: {
+                // Only the document holds one: AppendChild refuses it elsewhere.
+                TRef<TXmlDNode> type(new TXmlDDocumentType(reader.Name()));
+                (element ? static_cast<TXmlDNode*>(element) : this)->AppendChild(type.Get());
                 break;
-            case xtComment: AppendNode(parent, new TXmlDComment(reader.Value())); break;
-            case xtDocumentType: AppendNode(parent, new TXmlDDocumentType(reader.Name())); break;
+            }
             case xtEof: break;
         }
         kind = reader.Read();

@@ -41,7 +41,7 @@ public:
     ~TXmlDNode() override;
 
     uint8_t NodeType() const { return FNodeType; }
-    const std::string& NodeName() const { return FNodeName; }
+    const std::string& NodeName() const { return FName->Text; }
     // NodeName before its first colon (empty if it has none), and after it (all
     // of NodeName if it has none).
     std::string_view Prefix() const;
@@ -90,7 +90,7 @@ protected:
     // For the kinds named by a field of their own (tag, attribute name,
     // target, document type name): that field and NodeName are one string,
     // always equal, so it is set here and kept once.
-    void SetOwnName(std::string_view Name) { FNodeName = Name; }
+    void SetOwnName(std::string_view Name);
     // Whether any list of this node has a member.
     virtual bool HasMembers() const;
 
@@ -117,11 +117,23 @@ protected:
 
 private:
     friend class TXmlDNodeList;
+    friend class TXmlDDocument;  // loading shares names between nodes
+    // A name held once for every node that bears it: a document repeats a
+    // few names very many times.
+    struct TSharedName {
+        std::string Text;
+        uint32_t Uses;  // nodes and loaders holding it; 0 for the fixed names
+    };
+    // "" and the names of the kinds named by their kind, never freed.
+    static TSharedName* FixedName(std::string_view Name);
+    static TSharedName* NewName(std::string_view Name);
+    static void DropName(TSharedName* Name);
+    void ShareName(TSharedName* Name);
     // Whether Node is this node or one of its ancestors.
     bool IsSelfOrAncestor(const TXmlDNode* Node) const;
 
     uint8_t FNodeType;                            // kind number, fixed by the constructor
-    std::string FNodeName;                        // GetNodeName when last named
+    TSharedName* FName;                           // GetNodeName when last named; held
     mutable TXmlDNodeList* FChildNodes = nullptr;     // counted; null until first asked for
     mutable TXmlDNamedNodeMap* FAttributes = nullptr; // counted; null until first asked for
     TXmlDNode* FParentNode = nullptr;             // owner of the list that holds this node
@@ -146,6 +158,10 @@ public:
 
 private:
     friend class TXmlDNode;
+    friend class TXmlDDocument;
+    // Insert at the end for a fresh node that the list's owner is known to
+    // accept (loading): the same result without the checks.
+    void AppendFresh(TXmlDNode* Node);
     TXmlDNode* FOwner;       // the node that owns the list; null once it is destroyed
     TRefObjectList FItems;   // the members in order
 };
