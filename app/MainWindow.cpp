@@ -599,7 +599,7 @@ bool TMainWindow::ConfirmEditorChanges() { return Editors->ConfirmEditorChanges(
 void TMainWindow::CloseAllEditors() { Editors->CloseAllEditors(); }
 void TMainWindow::RefreshVocabulary(TEditorWindow* window) {
     vocabulary.RefreshVocabulary(window, baseitems, baseinserts, basekeywords);
-    outlinePanel->Refresh();
+    outlinePanel->RefreshAfterTyping();
 }
 bool TMainWindow::SaveProject(const std::string& filename) {
     const int number = current;

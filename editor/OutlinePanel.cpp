@@ -22,8 +22,12 @@ TOutlinePanel::TOutlinePanel(TProjectList& list, TEditorWindows& windows, QWidge
       filterEdit(new QLineEdit()),
       entryTree(new QTreeWidget()),
       list_(list),
-      windows_(windows) {
+      windows_(windows),
+      typingPause_(new QTimer(this)) {
     setObjectName(QStringLiteral("outlinePanel"));
+    typingPause_->setSingleShot(true);
+    typingPause_->setInterval(kTypingPauseMs);
+    connect(typingPause_, &QTimer::timeout, this, [this] { Refresh(); });
     auto* body = new QWidget();
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -48,7 +52,12 @@ void TOutlinePanel::RefreshSoon() {
     });
 }
 
+void TOutlinePanel::RefreshAfterTyping() { typingPause_->start(); }
+
+bool TOutlinePanel::RefreshPending() const { return refreshDue_ || typingPause_->isActive(); }
+
 void TOutlinePanel::Refresh() {
+    typingPause_->stop();
     if (busy && busy()) {
         // The texts are being scanned; look again once the scan has let go.
         QTimer::singleShot(50, this, [this] { RefreshSoon(); });

@@ -10,6 +10,7 @@
 #include "editor/QuestNavigation.h"
 
 class QLineEdit;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -22,6 +23,12 @@ public:
     void Refresh();
     // A Refresh from the event loop, once, however often asked for meanwhile.
     void RefreshSoon();
+    // After an Enter: a Refresh once typing pauses, so that Enter pressed
+    // line after line in a long module does not rescan the project each time.
+    void RefreshAfterTyping();
+    // Whether a Refresh is still to come.
+    bool RefreshPending() const;
+    static constexpr int kTypingPauseMs = 300;
     // Shows the entries the filter lets through.
     void ShowEntries();
     // Opens the module of an entry of the panel's list at its line.
@@ -51,4 +58,5 @@ private:
     TQuestIndex index_;     // the current project's rooms, functions and calls
     std::vector<int> shown_;  // declarations the filter lets through, by module
     bool refreshDue_ = false;  // a RefreshSoon is waiting for the event loop
+    QTimer* typingPause_;      // runs from an Enter until typing pauses
 };

@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 
+#include "editor/ChangedLines.h"
+#include "editor/EditorWindow.h"
 #include "editor/EditorWindows.h"
 #include "workspace/ProjectList.h"
 
@@ -24,8 +26,16 @@ void CollectProjectTexts(const TProjectList& list, const TEditorWindows& windows
             std::string label = TProjectList::NodeLabel(group->child(i));
             const TStringList* lines = nullptr;
             if (auto w = open.find(label); w != open.end()) {
-                out.held.push_back(w->second->editor->Lines());
-                lines = &out.held.back();
+                // A window untouched since the last refresh took its text
+                // holds what its entry holds: a 10 MB module is not copied
+                // again on every Enter.
+                const int e = list.FindModuleText(label, number);
+                if (e >= 0 && w->second->changes && w->second->changes->Clean()) {
+                    lines = &list.memtexts[std::size_t(e)].lines;
+                } else {
+                    out.held.push_back(w->second->editor->Lines());
+                    lines = &out.held.back();
+                }
             } else if (const int e = list.FindModuleText(label, number); e >= 0) {
                 lines = &list.memtexts[std::size_t(e)].lines;
             }

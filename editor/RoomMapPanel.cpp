@@ -61,7 +61,7 @@ TRoomMapPanel::TRoomMapPanel(TProjectList& list, TEditorWindows& windows, QWidge
         OpenModuleAt(list_, windows_, number_, index_.modules[std::size_t(warning.module)], warning.line);
     });
     connect(this, &QDockWidget::visibilityChanged, this, [this](bool visible) {
-        if (visible && dirty_) Lay();
+        if (visible && dirty_) Fill();
     });
 }
 
@@ -78,6 +78,13 @@ bool TRoomMapPanel::Laying() const { return process_ != nullptr; }
 void TRoomMapPanel::ShowIndex(const TQuestIndex& index, int number) {
     index_ = index;
     number_ = number;
+    dirty_ = true;
+    // A hidden map is drawn when it is shown: its graph and warning list are
+    // made then, not on every Enter.
+    if (isVisible()) Fill();
+}
+
+void TRoomMapPanel::Fill() {
     graph_ = MakeRoomGraph(index_);
     warningList->clear();
     for (std::size_t w = 0; w < index_.warnings.size(); ++w) {
@@ -85,8 +92,7 @@ void TRoomMapPanel::ShowIndex(const TQuestIndex& index, int number) {
         item->setForeground(Qt::red);
         item->setData(Qt::UserRole, int(w));
     }
-    dirty_ = true;
-    if (isVisible()) Lay();
+    Lay();
 }
 
 void TRoomMapPanel::ShowMessage(const QString& text) {

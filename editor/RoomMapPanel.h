@@ -56,6 +56,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Makes the graph and the warning list from the index, then lays it out.
+    void Fill();
     void Lay();
     void Draw(const TPlainLayout& layout);
     void ShowMessage(const QString& text);
@@ -65,6 +67,6 @@ private:
     TQuestIndex index_;        // what is drawn
     TRoomGraph graph_;         // its graph
     int number_ = 0;           // its project
-    bool dirty_ = false;       // the index changed since it was laid out
+    bool dirty_ = false;       // the index changed since the map was made from it
     QProcess* process_ = nullptr;  // the running layout, or nullptr
 };

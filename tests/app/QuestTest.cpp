@@ -53,6 +53,11 @@ protected:
         QApplication::processEvents();
     }
     void Type(const QString& text) { TypeInto(Front()->editor, text); }
+    // The outline follows an Enter once typing pauses.
+    void WaitForTheOutline() {
+        for (int i = 0; i < 500 && mainWindow.outlinePanel->RefreshPending(); ++i) QTest::qWait(10);
+        ASSERT_FALSE(mainWindow.outlinePanel->RefreshPending());
+    }
 
     // The outline's entries as "module/entry" lines.
     std::vector<std::string> OutlineEntries() {
@@ -99,6 +104,7 @@ TEST_F(Quest, OutlineFollowsTheEditorsTextAtEnterAndFilters) {
     TEditorWindow* w = Front();
     QTest::keyClick(w->editor, Qt::Key_End, Qt::ControlModifier);
     Type(QStringLiteral("\n:погреб\nbtn(\"кухнЯ\", \"Наверх\")\n"));
+    WaitForTheOutline();
     EXPECT_TRUE(OutlineItem(QStringLiteral(":погреб")));
     QTreeWidgetItem* warnings = OutlineItem(QStringLiteral("Предупреждения"));
     ASSERT_TRUE(warnings);
@@ -258,6 +264,7 @@ TEST_F(Quest, RoomMapDrawsBrokenLocationsRedAndOpensRooms) {
 
     QTest::keyClick(Front()->editor, Qt::Key_End, Qt::ControlModifier);
     Type(QStringLiteral("\nbtn(\"подвал\", \"Вниз\")\n"));
+    WaitForTheOutline();
     waitLayout();
     map.view->fitInView(map.view->sceneRect(), Qt::KeepAspectRatio);
     EXPECT_GT(redPixels(), 20);
