@@ -43,8 +43,9 @@ std::string XmlEscape(std::string_view Text) {
 std::string XmlUnescape(std::string_view Text) {
     const char* amp = static_cast<const char*>(std::memchr(Text.data(), '&', Text.size()));
     if (!amp) return std::string(Text);
-    std::string out;
-    out.reserve(Text.size());
+    // Never longer than the text: written in place, cut to size at the end.
+    std::string out(Text.size(), '\0');
+    char* put = out.data();
     std::size_t start = 0;
     std::size_t i = static_cast<std::size_t>(amp - Text.data());
     while (i < Text.size()) {
@@ -53,24 +54,39 @@ std::string XmlUnescape(std::string_view Text) {
             if (!next) break;
             i = static_cast<std::size_t>(static_cast<const char*>(next) - Text.data());
         }
-        std::string_view rest = Text.substr(i);
+        // Told apart by the byte after "&" and the length: one comparison each.
+        std::string_view rest = Text.substr(i + 1);
         char c = 0;
         std::size_t len = 0;
-        if (rest.starts_with("&amp;")) c = '&', len = 5;
-        else if (rest.starts_with("&lt;")) c = '<', len = 4;
-        else if (rest.starts_with("&gt;")) c = '>', len = 4;
-        else if (rest.starts_with("&quot;")) c = '"', len = 6;
-        else if (rest.starts_with("&apos;")) c = '\'', len = 6;
+        switch (rest.empty() ? 0 : rest[0]) {
+            case 'a':
+                if (rest.starts_with("amp;")) c = '&', len = 5;
+                else if (rest.starts_with("apos;")) c = '\'', len = 6;
+                break;
+            case 'l':
+                if (rest.starts_with("lt;")) c = '<', len = 4;
+                break;
+            case 'g':
+                if (rest.starts_with("gt;")) c = '>', len = 4;
+                break;
+            case 'q':
+                if (rest.starts_with("quot;")) c = '"', len = 6;
+                break;
+            default: break;
+        }
         if (len == 0) {
             ++i;
             continue;
         }
-        out.append(Text.data() + start, i - start);
-        out.push_back(c);
+        std::memcpy(put, Text.data() + start, i - start);
+        put += i - start;
+        *put++ = c;
         i += len;
         start = i;
     }
-    out.append(Text.data() + start, Text.size() - start);
+    std::memcpy(put, Text.data() + start, Text.size() - start);
+    put += Text.size() - start;
+    out.resize(static_cast<std::size_t>(put - out.data()));
     return out;
 }
 

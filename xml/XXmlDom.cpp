@@ -91,9 +91,8 @@ struct TXmlDNode::TAttrPack {
 TXmlDNode::TAttrPack* TXmlDNode::NewPack(uint32_t Count, uint32_t TextBytes) {
     std::size_t size = sizeof(TAttrPack) + Count * sizeof(TAttrPack::TEntry) + TextBytes;
     void* block = size <= TSmallPool::MaxSize ? TSmallPool::Get(size) : ::operator new(size);
-    auto* pack = new (block) TAttrPack{Count, static_cast<uint32_t>(size)};
-    for (uint32_t i = 0; i < Count; ++i) pack->Entries()[i] = {FixedName({}), 0, 0};
-    return pack;
+    // The entries are the caller's to fill before anything else can fail.
+    return new (block) TAttrPack{Count, static_cast<uint32_t>(size)};
 }
 
 void TXmlDNode::FreePack(TAttrPack* Pack) {
@@ -539,13 +538,14 @@ void TXmlDDocument::LoadFromStream(TStream& Stream) {
             for (const TItem& item : Items) bytes += item.Length;
             TAttrPack* pack = NewPack(static_cast<uint32_t>(Items.size()), bytes);
             char* out = pack->Text();
+            // From here nothing fails: the names go over to the pack.
             for (std::size_t i = 0; i < Items.size(); ++i) {
-                TItem& item = Items[i];
+                const TItem& item = Items[i];
                 std::memcpy(out, Text.data() + item.Offset, item.Length);
-                pack->Entries()[i] = {std::exchange(item.Name, FixedName({})), static_cast<uint32_t>(out - pack->Text()),
-                                      item.Length};
+                pack->Entries()[i] = {item.Name, static_cast<uint32_t>(out - pack->Text()), item.Length};
                 out += item.Length;
             }
+            Items.clear();
             // Loading hands the pack only to an element it has just made.
             Owner->FAttrPack = pack;
             Owner->FPacked = true;
@@ -558,8 +558,12 @@ void TXmlDDocument::LoadFromStream(TStream& Stream) {
     // AppendChild are left out.
     auto append = [&](TXmlDNode* Node) {
         TXmlDNode* parent = element ? static_cast<TXmlDNode*>(element) : this;
-        TRef<TXmlDNode> hold(Node);
-        parent->ChildNodes()->AppendFresh(Node);
+        try {
+            parent->ChildNodes()->AppendFresh(Node);
+        } catch (...) {
+            delete Node;  // nobody holds it yet
+            throw;
+        }
     };
 
     // What was read before an error stays in the document, the attributes of

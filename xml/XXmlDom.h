@@ -144,6 +144,7 @@ private:
     // Whether Node is this node or one of its ancestors.
     bool IsSelfOrAncestor(const TXmlDNode* Node) const;
 
+    // A pack whose entries are left unset.
     static TAttrPack* NewPack(uint32_t Count, uint32_t TextBytes);
     static void FreePack(TAttrPack* Pack);
 
