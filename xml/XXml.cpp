@@ -211,8 +211,22 @@ TXmlTokenKind TXmlReader::Read() {
     FValue.clear();
     TXmlTokenKind result = xtEof;
     if (!FAtEnd && FSource && !FSource->Eof()) {
+        const char* p;
+        std::size_t n;
         if (FInStartTag) {
             result = ReadAttribute();
+        } else if (FSource->Direct(p, n) && n >= 2 && p[0] == '<' && p[1] != '!' && p[1] != '?') {
+            // A start or end tag, told from the block without taking bytes
+            // one by one.
+            if (p[1] == '/') {
+                FSource->Consume(2);
+                result = ReadEndTag();
+            } else {
+                FSource->Consume(1);
+                result = ReadStartTag();
+            }
+        } else if (!FOpenElements.empty() && FSource->Direct(p, n) && p[0] != '<') {
+            result = ReadText();
         } else {
             if (FOpenElements.empty()) FSource->SkipBlanks();
             char c;
@@ -489,6 +503,16 @@ TXmlTokenKind TXmlReader::ReadEndTag() {
 }
 
 TXmlTokenKind TXmlReader::ReadText() {
+    const char* p;
+    std::size_t n;
+    if (FSource->Direct(p, n)) {
+        if (const void* hit = std::memchr(p, '<', n)) {
+            std::size_t length = static_cast<std::size_t>(static_cast<const char*>(hit) - p);
+            FValue.assign(p, length);
+            FSource->Consume(length);
+            return xtText;
+        }
+    }
     TXmlGatherer text(FScratch.get(), FValue);
     FSource->TakeUntil('<', text);
     return xtText;
