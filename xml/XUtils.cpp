@@ -41,11 +41,21 @@ std::string XmlEscape(std::string_view Text) {
 // form a new one: one scan from the left gives what five replace-all passes
 // (ampersand last) would give.
 std::string XmlUnescape(std::string_view Text) {
+    std::string out;
+    XmlUnescapeTo(out, Text);
+    return out;
+}
+
+void XmlUnescapeTo(std::string& Out, std::string_view Text) {
     const char* amp = static_cast<const char*>(std::memchr(Text.data(), '&', Text.size()));
-    if (!amp) return std::string(Text);
+    if (!amp) {
+        Out.append(Text);
+        return;
+    }
     // Never longer than the text: written in place, cut to size at the end.
-    std::string out(Text.size(), '\0');
-    char* put = out.data();
+    std::size_t base = Out.size();
+    Out.resize(base + Text.size());
+    char* put = Out.data() + base;
     std::size_t start = 0;
     std::size_t i = static_cast<std::size_t>(amp - Text.data());
     while (i < Text.size()) {
@@ -86,8 +96,7 @@ std::string XmlUnescape(std::string_view Text) {
     }
     std::memcpy(put, Text.data() + start, Text.size() - start);
     put += Text.size() - start;
-    out.resize(static_cast<std::size_t>(put - out.data()));
-    return out;
+    Out.resize(static_cast<std::size_t>(put - Out.data()));
 }
 
 // ---------------------------------------------------------------------------

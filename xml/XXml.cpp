@@ -388,21 +388,11 @@ TXmlTokenKind TXmlReader::ReadStartTag() {
 
 TXmlTokenKind TXmlReader::ReadAttribute() {
     FSource->SkipBlanks();
-    char c = 0;
-    if (FSource->ReadChar(false) == '/' && !FSource->Eof()) {
-        FSource->ReadChar(true);
-        if (!FSource->Next(c) || c != '>') Error(kExpectEmptyEnd);
-        FName = std::move(FOpenElements.back());
-        FOpenElements.pop_back();
-        FInStartTag = false;
-        return xtEndTag;
-    }
-
     // The common  name="value"  inside the block, in one look; anything else
     // goes the byte-wise way below, which gives the same result.
-    const char* p;
-    std::size_t n;
-    if (FSource->Direct(p, n)) {
+    const char* p = nullptr;
+    std::size_t n = 0;
+    if (FSource->Direct(p, n) && p[0] != '/') {
         std::size_t name = RunLength(kStopAttrName, p, n);
         if (name > 0 && name + 2 < n && p[name] == '=' && (p[name + 1] == '"' || p[name + 1] == '\'')) {
             const char* value = p + name + 2;
@@ -422,6 +412,21 @@ TXmlTokenKind TXmlReader::ReadAttribute() {
                 }
             }
         }
+    }
+
+    char c = 0;
+    bool empty = p && n >= 2 && p[0] == '/' && p[1] == '>';
+    if (empty) FSource->Consume(2);
+    else if (FSource->ReadChar(false) == '/' && !FSource->Eof()) {
+        FSource->ReadChar(true);
+        if (!FSource->Next(c) || c != '>') Error(kExpectEmptyEnd);
+        empty = true;
+    }
+    if (empty) {
+        FName = std::move(FOpenElements.back());
+        FOpenElements.pop_back();
+        FInStartTag = false;
+        return xtEndTag;
     }
 
     bool ended;

@@ -528,8 +528,8 @@ void TXmlDDocument::LoadFromStream(TStream& Stream) {
             // A value given again is appended; Commit copies only the live one.
             item->Offset = static_cast<uint32_t>(Text.size());
             // Most values hold no reference: copied straight into place.
-            if (Value.find('&') == std::string::npos) Text.append(Value);
-            else Text.append(XmlUnescape(Value));
+            if (std::memchr(Value.data(), '&', Value.size()) == nullptr) Text.append(Value);
+            else XmlUnescapeTo(Text, Value);
             item->Length = static_cast<uint32_t>(Text.size() - item->Offset);
         }
         void Commit() {
