@@ -41,10 +41,21 @@ std::string XmlEscape(std::string_view Text) {
 // form a new one: one scan from the left gives what five replace-all passes
 // (ampersand last) would give.
 std::string XmlUnescape(std::string_view Text) {
-    const char* amp = static_cast<const char*>(std::memchr(Text.data(), '&', Text.size()));
-    if (!amp) return std::string(Text);
     std::string out;
-    out.reserve(Text.size());
+    XmlUnescapeTo(out, Text);
+    return out;
+}
+
+void XmlUnescapeTo(std::string& Out, std::string_view Text) {
+    const char* amp = static_cast<const char*>(std::memchr(Text.data(), '&', Text.size()));
+    if (!amp) {
+        Out.append(Text);
+        return;
+    }
+    // Never longer than the text: written in place, cut to size at the end.
+    std::size_t base = Out.size();
+    Out.resize(base + Text.size());
+    char* put = Out.data() + base;
     std::size_t start = 0;
     std::size_t i = static_cast<std::size_t>(amp - Text.data());
     while (i < Text.size()) {
@@ -53,25 +64,39 @@ std::string XmlUnescape(std::string_view Text) {
             if (!next) break;
             i = static_cast<std::size_t>(static_cast<const char*>(next) - Text.data());
         }
-        std::string_view rest = Text.substr(i);
+        // Told apart by the byte after "&" and the length: one comparison each.
+        std::string_view rest = Text.substr(i + 1);
         char c = 0;
         std::size_t len = 0;
-        if (rest.starts_with("&amp;")) c = '&', len = 5;
-        else if (rest.starts_with("&lt;")) c = '<', len = 4;
-        else if (rest.starts_with("&gt;")) c = '>', len = 4;
-        else if (rest.starts_with("&quot;")) c = '"', len = 6;
-        else if (rest.starts_with("&apos;")) c = '\'', len = 6;
+        switch (rest.empty() ? 0 : rest[0]) {
+            case 'a':
+                if (rest.starts_with("amp;")) c = '&', len = 5;
+                else if (rest.starts_with("apos;")) c = '\'', len = 6;
+                break;
+            case 'l':
+                if (rest.starts_with("lt;")) c = '<', len = 4;
+                break;
+            case 'g':
+                if (rest.starts_with("gt;")) c = '>', len = 4;
+                break;
+            case 'q':
+                if (rest.starts_with("quot;")) c = '"', len = 6;
+                break;
+            default: break;
+        }
         if (len == 0) {
             ++i;
             continue;
         }
-        out.append(Text.data() + start, i - start);
-        out.push_back(c);
+        std::memcpy(put, Text.data() + start, i - start);
+        put += i - start;
+        *put++ = c;
         i += len;
         start = i;
     }
-    out.append(Text.data() + start, Text.size() - start);
-    return out;
+    std::memcpy(put, Text.data() + start, Text.size() - start);
+    put += Text.size() - start;
+    Out.resize(static_cast<std::size_t>(put - Out.data()));
 }
 
 // ---------------------------------------------------------------------------

@@ -24,6 +24,8 @@ std::string XmlEscape(std::string_view Text);
 // The five predefined references become their characters again; numeric
 // references and every other entity stay exactly as written.
 std::string XmlUnescape(std::string_view Text);
+// XmlUnescape appending to Out; Text must not lie inside Out.
+void XmlUnescapeTo(std::string& Out, std::string_view Text);
 
 // ---------------------------------------------------------------------------
 // Objects and counted references

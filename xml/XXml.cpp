@@ -28,6 +28,23 @@ constexpr TXmlStopSet kStopTarget = MakeStopSet(">?", true);
 constexpr TXmlStopSet kStopDoctypeName = MakeStopSet(">", true);
 constexpr TXmlStopSet kStopAngles = MakeStopSet("<>", false);
 
+// Bytes from P up to the first one in Stop (N if none).
+inline std::size_t RunLength(const TXmlStopSet& Stop, const char* P, std::size_t N) {
+    std::size_t i = 0;
+    while (i + 4 <= N && !Stop[static_cast<unsigned char>(P[i])] && !Stop[static_cast<unsigned char>(P[i + 1])] &&
+           !Stop[static_cast<unsigned char>(P[i + 2])] && !Stop[static_cast<unsigned char>(P[i + 3])])
+        i += 4;
+    while (i < N && !Stop[static_cast<unsigned char>(P[i])]) ++i;
+    return i;
+}
+
+// Blanks from P on (N if only blanks).
+inline std::size_t BlankLength(const char* P, std::size_t N) {
+    std::size_t i = 0;
+    while (i < N && static_cast<unsigned char>(P[i]) <= 32) ++i;
+    return i;
+}
+
 // The reader's messages, each after the common beginning.
 constexpr std::string_view kPrefix = "Ошибка в XML-документе: "_cp;
 constexpr std::string_view kUnexpectedEnd = "неожидаемое завершение текста"_cp;
@@ -134,11 +151,7 @@ bool TXmlReaderStream::TakeRun(const TXmlStopSet& Stop, TXmlGatherer& Out) {
     }
     while (!FReader->Eof()) {
         const char* p = FReader->Current();
-        std::size_t n = FReader->Available(), i = 0;
-        while (i + 4 <= n && !Stop[static_cast<unsigned char>(p[i])] && !Stop[static_cast<unsigned char>(p[i + 1])] &&
-               !Stop[static_cast<unsigned char>(p[i + 2])] && !Stop[static_cast<unsigned char>(p[i + 3])])
-            i += 4;
-        while (i < n && !Stop[static_cast<unsigned char>(p[i])]) ++i;
+        std::size_t n = FReader->Available(), i = RunLength(Stop, p, n);
         Out.Put(p, i);
         FReader->Skip(i);
         if (i < n) return true;
@@ -198,8 +211,22 @@ TXmlTokenKind TXmlReader::Read() {
     FValue.clear();
     TXmlTokenKind result = xtEof;
     if (!FAtEnd && FSource && !FSource->Eof()) {
+        const char* p;
+        std::size_t n;
         if (FInStartTag) {
             result = ReadAttribute();
+        } else if (FSource->Direct(p, n) && n >= 2 && p[0] == '<' && p[1] != '!' && p[1] != '?') {
+            // A start or end tag, told from the block without taking bytes
+            // one by one.
+            if (p[1] == '/') {
+                FSource->Consume(2);
+                result = ReadEndTag();
+            } else {
+                FSource->Consume(1);
+                result = ReadStartTag();
+            }
+        } else if (!FOpenElements.empty() && FSource->Direct(p, n) && p[0] != '<') {
+            result = ReadText();
         } else {
             if (FOpenElements.empty()) FSource->SkipBlanks();
             char c;
@@ -321,6 +348,22 @@ TXmlTokenKind TXmlReader::ReadCData() {
 
 TXmlTokenKind TXmlReader::ReadStartTag() {
     FSource->SkipBlanks();
+    // Most tags lie inside the block: the name and the byte after it are
+    // found in one look there. Anything else goes the byte-wise way below,
+    // which gives the same result.
+    const char* p;
+    std::size_t n;
+    if (FSource->Direct(p, n)) {
+        std::size_t name = RunLength(kStopTagName, p, n);
+        std::size_t next = name + BlankLength(p + name, n - name);
+        if (name > 0 && next < n) {
+            FName.assign(p, name);
+            FInStartTag = p[next] != '>';
+            FSource->Consume(FInStartTag ? next : next + 1);
+            FOpenElements.push_back(FName);
+            return xtStartTag;
+        }
+    }
     bool ended;
     {
         TXmlGatherer name(FScratch.get(), FName);
@@ -345,10 +388,41 @@ TXmlTokenKind TXmlReader::ReadStartTag() {
 
 TXmlTokenKind TXmlReader::ReadAttribute() {
     FSource->SkipBlanks();
+    // The common  name="value"  inside the block, in one look; anything else
+    // goes the byte-wise way below, which gives the same result.
+    const char* p = nullptr;
+    std::size_t n = 0;
+    if (FSource->Direct(p, n) && p[0] != '/') {
+        std::size_t name = RunLength(kStopAttrName, p, n);
+        if (name > 0 && name + 2 < n && p[name] == '=' && (p[name + 1] == '"' || p[name + 1] == '\'')) {
+            const char* value = p + name + 2;
+            const char* close = static_cast<const char*>(std::memchr(value, p[name + 1], n - name - 2));
+            if (close) {
+                std::size_t after = static_cast<std::size_t>(close - p) + 1;
+                std::size_t next = after + BlankLength(p + after, n - after);
+                if (next < n) {
+                    FName.assign(p, name);
+                    FValue.assign(value, static_cast<std::size_t>(close - value));
+                    if (p[next] == '>') {
+                        FInStartTag = false;
+                        ++next;
+                    }
+                    FSource->Consume(next);
+                    return xtAttribute;
+                }
+            }
+        }
+    }
+
     char c = 0;
-    if (FSource->ReadChar(false) == '/' && !FSource->Eof()) {
+    bool empty = p && n >= 2 && p[0] == '/' && p[1] == '>';
+    if (empty) FSource->Consume(2);
+    else if (FSource->ReadChar(false) == '/' && !FSource->Eof()) {
         FSource->ReadChar(true);
         if (!FSource->Next(c) || c != '>') Error(kExpectEmptyEnd);
+        empty = true;
+    }
+    if (empty) {
         FName = std::move(FOpenElements.back());
         FOpenElements.pop_back();
         FInStartTag = false;
@@ -402,18 +476,31 @@ TXmlTokenKind TXmlReader::ReadAttribute() {
 
 TXmlTokenKind TXmlReader::ReadEndTag() {
     FSource->SkipBlanks();
-    bool ended;
-    {
-        TXmlGatherer name(FScratch.get(), FName);
-        ended = !FSource->TakeRun(kStopEndName, name);
+    // "name>" inside the block in one look; anything else byte-wise.
+    const char* p = nullptr;
+    std::size_t n = 0;
+    std::size_t name = 0, next = 0;
+    if (FSource->Direct(p, n)) {
+        name = RunLength(kStopEndName, p, n);
+        next = name + BlankLength(p + name, n - name);
     }
-    char c;
-    if (ended || !FSource->Next(c)) Error(kExpectEndTagEnd);
-    if (IsBlank(c)) {
-        FSource->SkipBlanks();
-        if (!FSource->Next(c)) Error(kExpectEndTagEnd);
+    if (next < n && p[next] == '>') {
+        FName.assign(p, name);
+        FSource->Consume(next + 1);
+    } else {
+        bool ended;
+        {
+            TXmlGatherer name(FScratch.get(), FName);
+            ended = !FSource->TakeRun(kStopEndName, name);
+        }
+        char c;
+        if (ended || !FSource->Next(c)) Error(kExpectEndTagEnd);
+        if (IsBlank(c)) {
+            FSource->SkipBlanks();
+            if (!FSource->Next(c)) Error(kExpectEndTagEnd);
+        }
+        if (c != '>') Error(kExpectEndTagEnd);
     }
-    if (c != '>') Error(kExpectEndTagEnd);
     if (FOpenElements.empty() || FOpenElements.back() != FName) Error(kEndTagMismatch);
     FOpenElements.pop_back();
     if (FName.empty()) Error(kNoEndTagName);
@@ -421,6 +508,16 @@ TXmlTokenKind TXmlReader::ReadEndTag() {
 }
 
 TXmlTokenKind TXmlReader::ReadText() {
+    const char* p;
+    std::size_t n;
+    if (FSource->Direct(p, n)) {
+        if (const void* hit = std::memchr(p, '<', n)) {
+            std::size_t length = static_cast<std::size_t>(static_cast<const char*>(hit) - p);
+            FValue.assign(p, length);
+            FSource->Consume(length);
+            return xtText;
+        }
+    }
     TXmlGatherer text(FScratch.get(), FValue);
     FSource->TakeUntil('<', text);
     return xtText;

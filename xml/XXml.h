@@ -92,6 +92,17 @@ public:
         if (FPushback.empty() && !FReader->Eof() && static_cast<unsigned char>(*FReader->Current()) > 32) return;
         SkipBlankRun();
     }
+    // The bytes of the current block not taken yet, for callers that read a
+    // whole construct in one look when it lies inside the block; false (and
+    // nothing set) while bytes given back wait or at the end. Consume takes
+    // Count of them (Count <= N).
+    bool Direct(const char*& P, std::size_t& N) const {
+        if (!FPushback.empty() || FReader->Eof()) return false;
+        P = FReader->Current();
+        N = FReader->Available();
+        return true;
+    }
+    void Consume(std::size_t Count) { FReader->Skip(Count); }
     bool Match(std::string_view S);
     // Takes bytes into Out up to the first one in Stop, which stays next;
     // false when the input ends first.

@@ -1,8 +1,10 @@
 #include "xml/XXmlDom.h"
 
+#include <cstring>
 #include <new>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/CodePage.h"
 #include "xml/XXml.h"
@@ -57,9 +59,65 @@ bool Accepts(uint8_t Parent, uint8_t Child) {
 TXmlDNode::TXmlDNode(uint8_t Kind) : FNodeType(Kind), FName(FixedName({})) {}
 
 TXmlDNode::~TXmlDNode() {
-    ReleaseOwnedList(std::exchange(FAttributes, nullptr));
+    if (FPacked) FreePack(FAttrPack);
+    else ReleaseOwnedList(std::exchange(FAttributes, nullptr));
     ReleaseOwnedList(std::exchange(FChildNodes, nullptr));
     DropName(FName);
+}
+
+// A header, Count entries, then the values' bytes one after another.
+struct TXmlDNode::TAttrPack {
+    struct TEntry {
+        TSharedName* Name;  // held
+        uint32_t Offset;    // of the value in Text
+        uint32_t Length;
+    };
+    uint32_t Count;
+    uint32_t Size;  // of the whole block
+    TEntry* Entries() { return reinterpret_cast<TEntry*>(this + 1); }
+    const TEntry* Entries() const { return reinterpret_cast<const TEntry*>(this + 1); }
+    char* Text() { return reinterpret_cast<char*>(Entries() + Count); }
+    const char* Text() const { return reinterpret_cast<const char*>(Entries() + Count); }
+    std::string_view Name(uint32_t I) const { return Entries()[I].Name->Text; }
+    std::string_view Value(uint32_t I) const { return {Text() + Entries()[I].Offset, Entries()[I].Length}; }
+    // The entry named Name, or Count.
+    uint32_t Find(std::string_view Name) const {
+        uint32_t i = 0;
+        while (i < Count && Entries()[i].Name->Text != Name) ++i;
+        return i;
+    }
+};
+
+TXmlDNode::TAttrPack* TXmlDNode::NewPack(uint32_t Count, uint32_t TextBytes) {
+    std::size_t size = sizeof(TAttrPack) + Count * sizeof(TAttrPack::TEntry) + TextBytes;
+    void* block = size <= TSmallPool::MaxSize ? TSmallPool::Get(size) : ::operator new(size);
+    // The entries are the caller's to fill before anything else can fail.
+    return new (block) TAttrPack{Count, static_cast<uint32_t>(size)};
+}
+
+void TXmlDNode::FreePack(TAttrPack* Pack) {
+    for (uint32_t i = 0; i < Pack->Count; ++i) DropName(Pack->Entries()[i].Name);
+    std::size_t size = Pack->Size;
+    if (size <= TSmallPool::MaxSize) TSmallPool::Put(Pack, size);
+    else ::operator delete(Pack);
+}
+
+void TXmlDNode::UnpackAttributes() const {
+    if (!FPacked) return;
+    TAttrPack* pack = FAttrPack;
+    auto* self = const_cast<TXmlDNode*>(this);
+    // Built aside: should it fail half-way, the pack stays as it was.
+    TRef<TXmlDNamedNodeMap> list(new TXmlDNamedNodeMap(self));
+    for (uint32_t i = 0; i < pack->Count; ++i) {
+        auto* attr = new TXmlDAttribute(std::string_view());
+        TRef<TXmlDAttribute> hold(attr);
+        list->AppendFresh(attr);
+        attr->ShareName(pack->Entries()[i].Name);
+        attr->FValue.assign(pack->Value(i));
+    }
+    FPacked = false;
+    InitRef(FAttributes, list.Get());
+    FreePack(pack);
 }
 
 TXmlDNode::TSharedName* TXmlDNode::FixedName(std::string_view Name) {
@@ -113,7 +171,8 @@ TXmlDNodeList* TXmlDNode::ChildNodes() const {
 }
 
 TXmlDNamedNodeMap* TXmlDNode::Attributes() const {
-    if (!FAttributes) InitRef(FAttributes, new TXmlDNamedNodeMap(const_cast<TXmlDNode*>(this)));
+    if (FPacked) UnpackAttributes();
+    else if (!FAttributes) InitRef(FAttributes, new TXmlDNamedNodeMap(const_cast<TXmlDNode*>(this)));
     return FAttributes;
 }
 
@@ -149,7 +208,9 @@ TXmlDNode* TXmlDNode::LastChild() const {
 
 bool TXmlDNode::HasChildNodes() const { return FChildNodes && FChildNodes->Count() > 0; }
 
-bool TXmlDNode::HasMembers() const { return HasChildNodes() || (FAttributes && FAttributes->Count() > 0); }
+bool TXmlDNode::HasMembers() const {
+    return HasChildNodes() || FPacked || (FAttributes && FAttributes->Count() > 0);
+}
 
 bool TXmlDNode::IsSelfOrAncestor(const TXmlDNode* Node) const {
     if (Node == this) return true;
@@ -200,7 +261,11 @@ void TXmlDNode::ClearChildNodes() {
 }
 
 void TXmlDNode::ClearAttributes() {
-    if (FAttributes) FAttributes->Clear();
+    if (FPacked) {
+        FreePack(FAttrPack);
+        FPacked = false;
+        FAttributes = nullptr;
+    } else if (FAttributes) FAttributes->Clear();
 }
 
 void TXmlDNode::ValueError() const {
@@ -394,12 +459,6 @@ void TXmlDDocument::LoadFromStream(TStream& Stream) {
     // The element being read, or null at document level. Its parent is
     // reached through ParentNode, so nesting takes no stack.
     TXmlDElement* element = nullptr;
-    // Looking an attribute up by name is linear; for an element with many
-    // attributes, the names seen so far are kept here instead.
-    constexpr int32_t kIndexFrom = 16;
-    std::unordered_map<std::string_view, TXmlDAttribute*> attrIndex;
-    TXmlDElement* indexed = nullptr;
-
     // Names met lately, by a hash of their bytes: most names of a document
     // are shared with many nodes.
     struct TNameCache {
@@ -424,88 +483,142 @@ void TXmlDDocument::LoadFromStream(TStream& Stream) {
         }
     } names;
 
+    // The attributes of the start tag being read gather here and go to their
+    // element as one pack when the tag's last attribute has been read. A name
+    // given twice keeps its first place and takes the last value.
+    struct TPending {
+        struct TItem {
+            TSharedName* Name;  // held
+            uint32_t Offset;    // of the value in Text
+            uint32_t Length;
+        };
+        TXmlDElement* Owner = nullptr;  // whose attributes; null when none wait
+        std::vector<TItem> Items;
+        std::string Text;
+        // Looking a name up is linear; for a tag with many attributes, the
+        // names seen so far are kept here instead.
+        std::unordered_map<std::string_view, std::size_t> Index;
+        ~TPending() { Drop(); }
+        void Drop() {
+            for (TItem& item : Items) DropName(item.Name);
+            Items.clear();
+            Text.clear();
+            Index.clear();
+            Owner = nullptr;
+        }
+        TItem* Find(std::string_view Name) {
+            if (Items.size() < 16) {
+                for (TItem& item : Items)
+                    if (item.Name->Text == Name) return &item;
+                return nullptr;
+            }
+            if (Index.empty())
+                for (std::size_t i = 0; i < Items.size(); ++i) Index.emplace(Items[i].Name->Text, i);
+            auto found = Index.find(Name);
+            return found == Index.end() ? nullptr : &Items[found->second];
+        }
+        void Add(TSharedName* Name, const std::string& Value) {
+            TItem* item = Find(Name->Text);
+            if (!item) {
+                Items.push_back({Name, 0, 0});
+                if (Name->Uses) ++Name->Uses;
+                item = &Items.back();
+                if (!Index.empty()) Index.emplace(Name->Text, Items.size() - 1);
+            }
+            // A value given again is appended; Commit copies only the live one.
+            item->Offset = static_cast<uint32_t>(Text.size());
+            // Most values hold no reference: copied straight into place.
+            if (std::memchr(Value.data(), '&', Value.size()) == nullptr) Text.append(Value);
+            else XmlUnescapeTo(Text, Value);
+            item->Length = static_cast<uint32_t>(Text.size() - item->Offset);
+        }
+        void Commit() {
+            if (!Owner) return;
+            uint32_t bytes = 0;
+            for (const TItem& item : Items) bytes += item.Length;
+            TAttrPack* pack = NewPack(static_cast<uint32_t>(Items.size()), bytes);
+            char* out = pack->Text();
+            // From here nothing fails: the names go over to the pack.
+            for (std::size_t i = 0; i < Items.size(); ++i) {
+                const TItem& item = Items[i];
+                std::memcpy(out, Text.data() + item.Offset, item.Length);
+                pack->Entries()[i] = {item.Name, static_cast<uint32_t>(out - pack->Text()), item.Length};
+                out += item.Length;
+            }
+            Items.clear();
+            // Loading hands the pack only to an element it has just made.
+            Owner->FAttrPack = pack;
+            Owner->FPacked = true;
+            Drop();
+        }
+    } pending;
+
     // The nodes appended here are fresh and of kinds their parent accepts
     // (text and CDATA outside an element are refused first), so the checks of
     // AppendChild are left out.
     auto append = [&](TXmlDNode* Node) {
         TXmlDNode* parent = element ? static_cast<TXmlDNode*>(element) : this;
-        TRef<TXmlDNode> hold(Node);
-        parent->ChildNodes()->AppendFresh(Node);
+        try {
+            parent->ChildNodes()->AppendFresh(Node);
+        } catch (...) {
+            delete Node;  // nobody holds it yet
+            throw;
+        }
     };
 
-    TXmlTokenKind kind = reader.Read();
-    while (kind != xtEof) {
-        switch (kind) {
-            case xtStartTag: {
-                auto* child = new TXmlDElement(std::string_view());
-                append(child);
-                child->ShareName(names.Get(reader.Name()));
-                element = child;
-                break;
-            }
-            case xtEndTag:
-                if (!element) Fail(std::string("XML: неправильная конструкция в XML-документе"_cp));
-                if (reader.Name() != element->TagName())
-                    Fail(std::string("XML: Имена открывающего и закрывающего тэгов не совпадают"_cp));
-                element = element->ParentNode() == this ? nullptr : static_cast<TXmlDElement*>(element->ParentNode());
-                break;
-            case xtAttribute: {
-                if (!element) Fail(std::string("XML: неправильная конструкция в XML-документе"_cp));
-                TXmlDNamedNodeMap* attributes = element->Attributes();
-                int32_t count = attributes->Count();
-                TXmlDAttribute* attr = nullptr;
-                if (count < kIndexFrom) {
-                    // Only attributes have been put in the list so far.
-                    for (int32_t i = 0; i < count && !attr; ++i) {
-                        auto* item = static_cast<TXmlDAttribute*>(attributes->Item(i));
-                        if (item->NodeName() == reader.Name()) attr = item;
-                    }
-                } else {
-                    if (indexed != element) {
-                        attrIndex.clear();
-                        for (int32_t i = 0; i < count; ++i) {
-                            auto* item = static_cast<TXmlDAttribute*>(attributes->Item(i));
-                            attrIndex.emplace(item->NodeName(), item);
-                        }
-                        indexed = element;
-                    }
-                    auto found = attrIndex.find(reader.Name());
-                    if (found != attrIndex.end()) attr = found->second;
+    // What was read before an error stays in the document, the attributes of
+    // the tag in hand included.
+    try {
+        TXmlTokenKind kind = reader.Read();
+        while (kind != xtEof) {
+            switch (kind) {
+                case xtStartTag: {
+                    auto* child = new TXmlDElement(std::string_view());
+                    append(child);
+                    child->ShareName(names.Get(reader.Name()));
+                    element = child;
+                    break;
                 }
-                if (!attr) {
-                    attr = new TXmlDAttribute(std::string_view());
-                    TRef<TXmlDAttribute> hold(attr);
-                    attributes->AppendFresh(attr);
-                    attr->ShareName(names.Get(reader.Name()));
-                    if (indexed == element) attrIndex.emplace(attr->NodeName(), attr);
+                case xtEndTag:
+                    if (!element) Fail(std::string("XML: неправильная конструкция в XML-документе"_cp));
+                    if (reader.Name() != element->TagName())
+                        Fail(std::string("XML: Имена открывающего и закрывающего тэгов не совпадают"_cp));
+                    element = element->ParentNode() == this ? nullptr : static_cast<TXmlDElement*>(element->ParentNode());
+                    break;
+                case xtAttribute:
+                    if (!element) Fail(std::string("XML: неправильная конструкция в XML-документе"_cp));
+                    if (pending.Owner != element) {
+                        pending.Commit();
+                        pending.Owner = element;
+                    }
+                    pending.Add(names.Get(reader.Name()), reader.Value());
+                    break;
+                case xtText:
+                    if (!element) Fail(std::string("XML: неправильная конструкция в XML-документе"_cp));
+                    if (!FPreserveWhitespace && IsIgnorableWhitespace(reader.Value())) break;
+                    append(new TXmlDText(XmlUnescape(reader.Value())));
+                    break;
+                case xtCData:
+                    if (!element) Fail(std::string("XML: неправильная конструкция в XML-документе"_cp));
+                    append(new TXmlDCDATASection(reader.Value()));
+                    break;
+                case xtProcessingInstruction: append(new TXmlDProcessingInstruction(reader.Name(), reader.Value())); break;
+                case xtComment: append(new TXmlDComment(reader.Value())); break;
+                case xtDocumentType: {
+                    // Only the document holds one: AppendChild refuses it elsewhere.
+                    TRef<TXmlDNode> type(new TXmlDDocumentType(reader.Name()));
+                    (element ? static_cast<TXmlDNode*>(element) : this)->AppendChild(type.Get());
+                    break;
                 }
-                // Most values hold no reference: copied straight into place.
-                const std::string& value = reader.Value();
-                if (value.find('&') == std::string::npos) attr->FValue.assign(value);
-                else attr->FValue = XmlUnescape(value);
-                break;
+                case xtEof: break;
             }
-            case xtText:
-                if (!element) Fail(std::string("XML: неправильная конструкция в XML-документе"_cp));
-                if (!FPreserveWhitespace && IsIgnorableWhitespace(reader.Value())) break;
-                append(new TXmlDText(XmlUnescape(reader.Value())));
-                break;
-            case xtCData:
-                if (!element) Fail(std::string("XML: неправильная конструкция в XML-документе"_cp));
-                append(new TXmlDCDATASection(reader.Value()));
-                break;
-            case xtProcessingInstruction: append(new TXmlDProcessingInstruction(reader.Name(), reader.Value())); break;
-            case xtComment: append(new TXmlDComment(reader.Value())); break;
-            case xtDocumentType: {
-                // Only the document holds one: AppendChild refuses it elsewhere.
-                TRef<TXmlDNode> type(new TXmlDDocumentType(reader.Name()));
-                (element ? static_cast<TXmlDNode*>(element) : this)->AppendChild(type.Get());
-                break;
-            }
-            case xtEof: break;
+            kind = reader.Read();
         }
-        kind = reader.Read();
+    } catch (...) {
+        pending.Commit();
+        throw;
     }
+    pending.Commit();
 }
 
 // ---------------------------------------------------------------------------
@@ -549,6 +662,7 @@ TXmlDElement::TXmlDElement(std::string_view TagName) : TXmlDNode(ntElement) { Se
 void TXmlDElement::SetTagName(std::string_view Name) { SetOwnName(Name); }
 
 TXmlDAttribute* TXmlDElement::GetAttributeNode(std::string_view Name) const {
+    UnpackAttributes();
     // The map is open to any node; only an attribute is read as one.
     const TXmlDNamedNodeMap* attributes = AttributesIfAny();
     if (!attributes) return nullptr;
@@ -560,6 +674,10 @@ TXmlDAttribute* TXmlDElement::GetAttributeNode(std::string_view Name) const {
 }
 
 std::string TXmlDElement::GetAttribute(std::string_view Name, std::string_view Default) const {
+    if (const TAttrPack* pack = PackedAttributes()) {
+        uint32_t i = pack->Find(Name);
+        return std::string(i < pack->Count ? pack->Value(i) : Default);
+    }
     TXmlDAttribute* attr = GetAttributeNode(Name);
     return attr ? attr->FValue : std::string(Default);
 }
@@ -590,6 +708,12 @@ TXmlDNode* TXmlDElement::CloneNode() const { return new TXmlDElement(NodeName())
 void TXmlDElement::XmlOpen(std::string& Out) const {
     Out.push_back('<');
     Out.append(NodeName());
+    if (const TAttrPack* pack = PackedAttributes()) {
+        for (uint32_t i = 0; i < pack->Count; ++i) {
+            Out.push_back(' ');
+            Out.append(pack->Name(i)).append("=\"").append(XmlEscape(pack->Value(i))).push_back('"');
+        }
+    }
     // The attribute list is not brought into being just to write nothing.
     if (const TXmlDNamedNodeMap* attributes = AttributesIfAny()) {
         for (int32_t i = 0, n = attributes->Count(); i < n; ++i) {

@@ -94,8 +94,20 @@ protected:
     // Whether any list of this node has a member.
     virtual bool HasMembers() const;
 
-    // The attribute list if it has come into being, else null.
-    const TXmlDNamedNodeMap* AttributesIfAny() const { return FAttributes; }
+    // Loading keeps an element's attributes as name and value pairs in one
+    // block: attribute nodes cost many times the bytes of the text they hold,
+    // and most are only ever read by name. The pairs become nodes of the
+    // attribute list, in the same order, once anybody asks for the list or
+    // for an attribute node. Names are unique within a pack.
+    struct TAttrPack;
+    // The pairs while the attributes are packed, else null.
+    const TAttrPack* PackedAttributes() const { return FPacked ? FAttrPack : nullptr; }
+    // Turns packed attributes into the attribute list; nothing if not packed.
+    void UnpackAttributes() const;
+
+    // The attribute list if it has come into being, else null (also while
+    // the attributes are packed).
+    const TXmlDNamedNodeMap* AttributesIfAny() const { return FPacked ? nullptr : FAttributes; }
 
     // Text of the children of kind element, text and CDATA section, elements
     // adding their own children's text in the same way.
@@ -132,10 +144,18 @@ private:
     // Whether Node is this node or one of its ancestors.
     bool IsSelfOrAncestor(const TXmlDNode* Node) const;
 
+    // A pack whose entries are left unset.
+    static TAttrPack* NewPack(uint32_t Count, uint32_t TextBytes);
+    static void FreePack(TAttrPack* Pack);
+
     uint8_t FNodeType;                            // kind number, fixed by the constructor
+    mutable bool FPacked = false;                 // FAttrPack holds the attributes, not FAttributes
     TSharedName* FName;                           // GetNodeName when last named; held
     mutable TXmlDNodeList* FChildNodes = nullptr;     // counted; null until first asked for
-    mutable TXmlDNamedNodeMap* FAttributes = nullptr; // counted; null until first asked for
+    union {
+        mutable TXmlDNamedNodeMap* FAttributes = nullptr; // counted; null until first asked for
+        mutable TAttrPack* FAttrPack;             // owned, never empty; while FPacked
+    };
     TXmlDNode* FParentNode = nullptr;             // owner of the list that holds this node
     TXmlDNode* FPreviousSibling = nullptr;        // member before this one in that list
     TXmlDNode* FNextSibling = nullptr;            // member after this one in that list
@@ -272,8 +292,8 @@ protected:
     void XmlOpen(std::string& Out) const override;
 
 private:
+    friend class TXmlDNode;      // unpacking moves values in
     friend class TXmlDElement;
-    friend class TXmlDDocument;  // loading moves values in
     std::string FValue;  // unescaped
 };
 

@@ -91,6 +91,41 @@ TEST(XmlLoad, DeclarationAndRootElement) {
     EXPECT_EQ(doc->GetXml(), "<other/>");
 }
 
+TEST(XmlLoad, LoadedAttributesActAsNodes) {
+    // Whether an element's loaded attributes have become nodes yet must not
+    // show: reading, writing and changing them give the same either way.
+    const std::string input = "<r><a x='1' y='&lt;' x='2'/><a x='1' y='&lt;' x='2'/></r>";
+    for (int asNodes = 0; asNodes < 2; ++asNodes) {
+        TRef<TXmlDDocument> doc(new TXmlDDocument);
+        TMemoryStream stream(input);
+        doc->LoadFromStream(stream);
+        auto* a = static_cast<TXmlDElement*>(doc->DocumentElement()->FirstChild());
+        auto* b = static_cast<TXmlDElement*>(a->NextSibling());
+        if (asNodes) {
+            a->Attributes();
+            b->Attributes();
+        }
+        EXPECT_EQ(a->GetAttribute("x"), "2");
+        EXPECT_EQ(a->GetAttribute("y"), "<");
+        EXPECT_EQ(a->GetAttribute("z", "d"), "d");
+        EXPECT_EQ(doc->GetXml(), "<r><a x=\"2\" y=\"&lt;\"/><a x=\"2\" y=\"&lt;\"/></r>");
+        a->SetAttribute("y", "3");
+        a->SetAttribute("n", "4");
+        b->ClearAttributes();
+        EXPECT_EQ(doc->GetXml(), "<r><a x=\"2\" y=\"3\" n=\"4\"/><a/></r>");
+        TXmlDNamedNodeMap* attrs = a->Attributes();
+        ASSERT_EQ(attrs->Count(), 3);
+        EXPECT_EQ(attrs->Item(0)->NodeName(), "x");
+        EXPECT_EQ(attrs->Item(0)->ParentNode(), a);
+        EXPECT_EQ(attrs->Item(1)->NextSibling(), attrs->Item(2));
+        EXPECT_EQ(a->GetAttributeNode("x"), attrs->Item(0));
+        EXPECT_EQ(a->GetAttributeNode("x")->Value(), "2");
+        attrs->Delete(0);
+        EXPECT_EQ(a->GetAttribute("x", "gone"), "gone");
+        EXPECT_EQ(b->Attributes()->Count(), 0);
+    }
+}
+
 TEST(XmlLoad, FromFile) {
     TRef<TXmlDDocument> doc(new TXmlDDocument);
     doc->LoadFromFile(KESTRUN_TEST_DATA "/data/project.xml");

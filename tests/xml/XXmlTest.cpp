@@ -171,10 +171,13 @@ TEST(XmlReader, LongRunsAcrossBlocksAndScratch) {
                         "<![CDATA[" + value + "]]></" + name + ">";
     EXPECT_EQ(Tokens(input), (V{"START " + name + "|", "ATTR " + name + "|" + value, "TEXT |" + text,
                                 "COMMENT |" + comment, "CDATA |" + value, "END " + name + "|"}));
-    for (std::size_t pad = 4080; pad < 4100; ++pad) {
-        std::string shifted = std::string(pad, ' ') + "<a b='1'><!----><![CDATA[]]></a>";
-        EXPECT_EQ(Tokens(shifted), (V{"START a|", "ATTR b|1", "COMMENT |", "CDATA |", "END a|"})) << pad;
-    }
+    // Every byte of these constructs in turn falls on the end of the first
+    // block (32 KB for an input larger than that).
+    const std::string tail = "<a b='1' c = \"2\"  ><!----><![CDATA[]]><d e='3'/></a ><f g='4'>";
+    const V expected{"START a|", "ATTR b|1", "ATTR c|2", "COMMENT |", "CDATA |", "START d|", "ATTR e|3", "END d|",
+                     "END a|",   "START f|", "ATTR g|4"};
+    for (std::size_t pad = 32768 - tail.size() - 1; pad <= 32768; ++pad)
+        EXPECT_EQ(Tokens(std::string(pad, ' ') + tail), expected) << pad;
 }
 
 TEST(XmlReader, ZeroBytesInValuesAndText) {
