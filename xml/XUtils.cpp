@@ -102,23 +102,6 @@ void XmlUnescapeTo(std::string& Out, std::string_view Text) {
 // ---------------------------------------------------------------------------
 // Small blocks
 
-// A slab: this header, then blocks of one size. Chunks, and so the slabs
-// inside them, are aligned to the slab size, so a block finds its slab by
-// masking its address.
-struct TSmallPool::TSlab {
-    static constexpr std::size_t Size = 64 * 1024;
-    static constexpr std::size_t ChunkSize = 4 * 1024 * 1024;
-    static constexpr std::size_t ChunkAlign = 2 * 1024 * 1024;  // a large page
-    TSlab* Prev;        // neighbours in the pool's list of slabs with a free block,
-    TSlab* Next;        // or Next in the list of empty slabs
-    void* FreeList;     // blocks given back, linked through their first bytes
-    char* Fresh;        // first block never handed out
-    char* End;          // end of the last whole block
-    std::size_t Used;   // blocks handed out and not given back
-    bool Listed;        // in the pool's list of slabs with a free block
-    char* First() { return reinterpret_cast<char*>(this) + (sizeof(TSlab) + Granule - 1) / Granule * Granule; }
-};
-
 namespace {
 // Bypassed where a memory checker should see every object on its own:
 // AddressSanitizer builds, and builds for valgrind (KESTRUN_XML_NO_POOL).
@@ -141,13 +124,10 @@ TSmallPool& TheSmallPool() {
 }
 }  // namespace
 
-void* TSmallPool::Get(std::size_t Size) {
-    return kBypassPool ? ::operator new(Size) : TheSmallPool().Allocate(Size);
-}
-
-void TSmallPool::Put(void* Block, std::size_t Size) {
-    if (kBypassPool) ::operator delete(Block);
-    else TheSmallPool().Free(Block, Size);
+void* TSmallPool::GetFirst(std::size_t Size) {
+    if (kBypassPool) return ::operator new(Size);
+    FInUse = &TheSmallPool();
+    return FInUse->Allocate(Size);
 }
 
 TSmallPool::~TSmallPool() {
@@ -183,41 +163,28 @@ TSmallPool::TSlab* TSmallPool::TakeSlab() {
     return slab;
 }
 
-void* TSmallPool::Allocate(std::size_t Size) {
-    std::size_t cls = (Size ? Size - 1 : 0) / Granule;
-    TSlab* slab = FAvailable[cls];
-    if (!slab) {
-        slab = TakeSlab();
-        std::size_t block = (cls + 1) * Granule;
-        slab->Fresh = slab->First();
-        slab->End = slab->Fresh + (reinterpret_cast<char*>(slab) + TSlab::Size - slab->Fresh) / block * block;
-        slab->FreeList = nullptr;
-        slab->Used = 0;
-        slab->Prev = nullptr;
-        slab->Next = nullptr;
-        slab->Listed = true;
-        FAvailable[cls] = slab;
-    }
-    void* block;
-    if (slab->FreeList) {
-        block = slab->FreeList;
-        slab->FreeList = *static_cast<void**>(block);
-    } else {
-        block = slab->Fresh;
-        slab->Fresh += (cls + 1) * Granule;
-    }
-    ++slab->Used;
-    if (!slab->FreeList && slab->Fresh == slab->End) {
-        // Full: out of the list until a block comes back.
-        FAvailable[cls] = slab->Next;
-        if (slab->Next) slab->Next->Prev = nullptr;
-        slab->Listed = false;
-    }
-    return block;
+TSmallPool::TSlab* TSmallPool::StartSlab(std::size_t Cls) {
+    TSlab* slab = TakeSlab();
+    std::size_t block = (Cls + 1) * Granule;
+    slab->Fresh = slab->First();
+    slab->End = slab->Fresh + (reinterpret_cast<char*>(slab) + TSlab::Size - slab->Fresh) / block * block;
+    slab->FreeList = nullptr;
+    slab->Used = 0;
+    slab->Prev = nullptr;
+    slab->Next = nullptr;
+    slab->Listed = true;
+    FAvailable[Cls] = slab;
+    return slab;
 }
 
-void TSmallPool::Free(void* Block, std::size_t Size) {
-    if (!Block) return;
+void TSmallPool::Unlist(TSlab* Slab, std::size_t Cls) {
+    // Full: out of the list until a block comes back.
+    FAvailable[Cls] = Slab->Next;
+    if (Slab->Next) Slab->Next->Prev = nullptr;
+    Slab->Listed = false;
+}
+
+void TSmallPool::FreeRarely(void* Block, std::size_t Size) {
     std::size_t cls = (Size ? Size - 1 : 0) / Granule;
     auto* slab = reinterpret_cast<TSlab*>(reinterpret_cast<std::uintptr_t>(Block) & ~(TSlab::Size - 1));
     if (--slab->Used == 0) {

@@ -48,20 +48,78 @@ public:
     TSmallPool(const TSmallPool&) = delete;
     TSmallPool& operator=(const TSmallPool&) = delete;
     ~TSmallPool();
-    void* Allocate(std::size_t Size);
+    // The common steps are inline: a load allocates and frees millions of
+    // blocks, and a call each would cost as much as the steps themselves.
+    void* Allocate(std::size_t Size) {
+        std::size_t cls = (Size ? Size - 1 : 0) / Granule;
+        TSlab* slab = FAvailable[cls];
+        if (!slab) slab = StartSlab(cls);
+        void* block;
+        if (slab->FreeList) {
+            block = slab->FreeList;
+            slab->FreeList = *static_cast<void**>(block);
+        } else {
+            block = slab->Fresh;
+            slab->Fresh += (cls + 1) * Granule;
+        }
+        ++slab->Used;
+        if (!slab->FreeList && slab->Fresh == slab->End) Unlist(slab, cls);
+        return block;
+    }
     // Size as given to Allocate.
-    void Free(void* Block, std::size_t Size);
+    void Free(void* Block, std::size_t Size) {
+        if (!Block) return;
+        auto* slab = reinterpret_cast<TSlab*>(reinterpret_cast<std::uintptr_t>(Block) & ~(TSlab::Size - 1));
+        if (slab->Used > 1 && slab->Listed) {
+            --slab->Used;
+            *static_cast<void**>(Block) = slab->FreeList;
+            slab->FreeList = Block;
+            return;
+        }
+        FreeRarely(Block, Size);
+    }
     // The pool that the library's objects and lists use. Under
     // AddressSanitizer they bypass it, so that every object keeps its own
     // poisoned memory after it is freed.
-    static void* Get(std::size_t Size);
-    static void Put(void* Block, std::size_t Size);
+    static void* Get(std::size_t Size) {
+        if (TSmallPool* pool = FInUse) return pool->Allocate(Size);
+        return GetFirst(Size);
+    }
+    static void Put(void* Block, std::size_t Size) {
+        // Without a pool in use every block came from the general heap.
+        if (TSmallPool* pool = FInUse) pool->Free(Block, Size);
+        else ::operator delete(Block);
+    }
 
 private:
-    struct TSlab;
+    // A slab: this header, then blocks of one size. Chunks, and so the slabs
+    // inside them, are aligned to the slab size, so a block finds its slab by
+    // masking its address.
+    struct TSlab {
+        static constexpr std::size_t Size = 64 * 1024;
+        static constexpr std::size_t ChunkSize = 4 * 1024 * 1024;
+        static constexpr std::size_t ChunkAlign = 2 * 1024 * 1024;  // a large page
+        TSlab* Prev;        // neighbours in the pool's list of slabs with a free block,
+        TSlab* Next;        // or Next in the list of empty slabs
+        void* FreeList;     // blocks given back, linked through their first bytes
+        char* Fresh;        // first block never handed out
+        char* End;          // end of the last whole block
+        std::size_t Used;   // blocks handed out and not given back
+        bool Listed;        // in the pool's list of slabs with a free block
+        char* First() { return reinterpret_cast<char*>(this) + (sizeof(TSlab) + Granule - 1) / Granule * Granule; }
+    };
     static constexpr std::size_t Granule = 16;
     static constexpr std::size_t ClassCount = MaxSize / Granule;
     TSlab* TakeSlab();
+    // A slab made ready for class Cls and listed, when the class has none.
+    TSlab* StartSlab(std::size_t Cls);
+    // Takes a slab that has just become full out of its class's list.
+    void Unlist(TSlab* Slab, std::size_t Cls);
+    // Free for a block whose slab becomes empty or was full.
+    void FreeRarely(void* Block, std::size_t Size);
+    // Get before any pool is in use: decides between the pool and the heap.
+    static void* GetFirst(std::size_t Size);
+    static inline TSmallPool* FInUse = nullptr;  // the shared pool once in use; null while bypassed
     TSlab* FAvailable[ClassCount] = {};  // per class: slabs with a free block
     TSlab* FEmpty = nullptr;             // slabs with no block in use, any class
     char* FChunkFresh = nullptr;         // the newest chunk's slabs not carved yet

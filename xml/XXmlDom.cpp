@@ -56,7 +56,7 @@ bool Accepts(uint8_t Parent, uint8_t Child) {
 // ---------------------------------------------------------------------------
 // TXmlDNode
 
-TXmlDNode::TXmlDNode(uint8_t Kind) : FNodeType(Kind), FName(FixedName({})) {}
+TXmlDNode::TXmlDNode(uint8_t Kind) : FNodeType(Kind), FName(KindName(Kind)) {}
 
 TXmlDNode::~TXmlDNode() {
     if (FPacked) FreePack(FAttrPack);
@@ -120,11 +120,22 @@ void TXmlDNode::UnpackAttributes() const {
     FreePack(pack);
 }
 
-TXmlDNode::TSharedName* TXmlDNode::FixedName(std::string_view Name) {
+TXmlDNode::TSharedName* TXmlDNode::KindName(uint8_t Kind) {
     // Never destroyed: nodes may be released during static destruction.
-    static TSharedName* const names = new TSharedName[5]{
+    static TSharedName* const kFixedNames = new TSharedName[5]{
         {"", 0}, {"#document", 0}, {"#text", 0}, {"#comment", 0}, {"#cdata-section", 0},
     };
+    switch (Kind) {
+        case ntDocument: return kFixedNames + 1;
+        case ntText: return kFixedNames + 2;
+        case ntComment: return kFixedNames + 3;
+        case ntCDATASection: return kFixedNames + 4;
+        default: return kFixedNames;
+    }
+}
+
+TXmlDNode::TSharedName* TXmlDNode::FixedName(std::string_view Name) {
+    TSharedName* const names = KindName(ntElement);
     if (Name.empty()) return names;
     if (Name[0] != '#') return nullptr;
     for (int i = 1; i < 5; ++i)
@@ -409,7 +420,7 @@ TXmlDNode* TXmlDNamedNodeMap::GetNamedItem(std::string_view Name) const {
 // ---------------------------------------------------------------------------
 // TXmlDDocument
 
-TXmlDDocument::TXmlDDocument() : TXmlDNode(ntDocument) { UpdateName(); }
+TXmlDDocument::TXmlDDocument() : TXmlDNode(ntDocument) {}
 
 TXmlDElement* TXmlDDocument::DocumentElement() const {
     for (TXmlDNode* n = FirstChild(); n; n = n->NextSibling())
@@ -440,10 +451,12 @@ void TXmlDDocument::LoadFromFile(const std::string& FileName) {
 namespace {
 
 bool IsIgnorableWhitespace(const std::string& Text) {
+    // Branch-free per byte: such texts are the indentation between most tags.
     bool lineBreak = false;
     for (char c : Text) {
-        if (static_cast<unsigned char>(c) > 32) return false;
-        if (c == '\r' || c == '\n') lineBreak = true;
+        auto b = static_cast<unsigned char>(c);
+        if (b > 32) return false;
+        lineBreak |= (b == '\r') | (b == '\n');
     }
     return lineBreak;
 }
@@ -767,18 +780,18 @@ void TXmlDCharacterData::SetNodeValue(const std::string& Value) { FData = Value;
 std::string TXmlDCharacterData::GetText() const { return GetNodeValue(); }
 void TXmlDCharacterData::SetText(const std::string& Text) { SetNodeValue(Text); }
 
-TXmlDComment::TXmlDComment(std::string Data) : TXmlDCharacterData(ntComment, std::move(Data)) { UpdateName(); }
+TXmlDComment::TXmlDComment(std::string Data) : TXmlDCharacterData(ntComment, std::move(Data)) {}
 std::string TXmlDComment::GetNodeName() const { return "#comment"; }
 TXmlDNode* TXmlDComment::CloneNode() const { return new TXmlDComment(Data()); }
 void TXmlDComment::XmlOpen(std::string& Out) const { Out.append("<!--").append(Data()).append("-->"); }
 
-TXmlDText::TXmlDText(std::string Data) : TXmlDCharacterData(ntText, std::move(Data)) { UpdateName(); }
+TXmlDText::TXmlDText(std::string Data) : TXmlDCharacterData(ntText, std::move(Data)) {}
 TXmlDText::TXmlDText(uint8_t Kind, std::string Data) : TXmlDCharacterData(Kind, std::move(Data)) {}
 std::string TXmlDText::GetNodeName() const { return "#text"; }
 TXmlDNode* TXmlDText::CloneNode() const { return new TXmlDText(Data()); }
 void TXmlDText::XmlOpen(std::string& Out) const { Out.append(XmlEscape(Data())); }
 
-TXmlDCDATASection::TXmlDCDATASection(std::string Data) : TXmlDText(ntCDATASection, std::move(Data)) { UpdateName(); }
+TXmlDCDATASection::TXmlDCDATASection(std::string Data) : TXmlDText(ntCDATASection, std::move(Data)) {}
 std::string TXmlDCDATASection::GetNodeName() const { return "#cdata-section"; }
 TXmlDNode* TXmlDCDATASection::CloneNode() const { return new TXmlDCDATASection(Data()); }
 void TXmlDCDATASection::XmlOpen(std::string& Out) const {

@@ -138,6 +138,8 @@ private:
     };
     // "" and the names of the kinds named by their kind, never freed.
     static TSharedName* FixedName(std::string_view Name);
+    // The fixed name a node of Kind bears from its construction on.
+    static TSharedName* KindName(uint8_t Kind);
     static TSharedName* NewName(std::string_view Name);
     static void DropName(TSharedName* Name);
     void ShareName(TSharedName* Name);
