@@ -3,12 +3,9 @@
 # (program built in bench/outline) against reading the same files.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
-build="$1"
+source "$here/../lib.sh"
 data="$2/quest"
-[ -f "$data/q0999.pua" ] || python3 "$root/bench/outline/gen.py" "$data"
-json="$build/find-in-project.json"
-"$build/bench/outline/quest_bench" "$data" --benchmark_filter='BM_ReadFiles|BM_FindInProject' \
-  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-  --benchmark_out="$json" --benchmark_out_format=json
-python3 "$root/bench/ratio.py" find-in-project "$json" BM_FindInProject BM_ReadFiles
+Inputs "$data" "$here/../outline/gen.py" q0999.pua
+Compare "$build/find-in-project.json" "$build/bench/outline/quest_bench" "$data" \
+  --benchmark_filter='BM_ReadFiles|BM_FindInProject'
+Ratio find-in-project "$build/find-in-project.json" BM_FindInProject BM_ReadFiles

@@ -3,17 +3,11 @@
 # highlighting benchmarks and prints the ratio lines, the whole module last.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
-build="$1"
+source "$here/../lib.sh"
 data="$2/highlight"
-if [ ! -f "$data/module10mb.pua" ] || [ ! -f "$data/prose.pua" ] || [ ! -f "$data/lines100k.pua" ]; then
-  python3 "$here/gen.py" "$data"
-fi
+Inputs "$data" "$here/gen.py" module10mb.pua prose.pua lines100k.pua
 json="$build/highlight.json"
-export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
-"$build/bench/highlight/highlight_bench" "$data" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
-  --benchmark_report_aggregates_only=true \
-  --benchmark_out="$json" --benchmark_out_format=json
-python3 "$root/bench/ratio.py" highlight-open "$json" BM_OpenOurs/lines100k BM_OpenQsciLexerLua/lines100k
-python3 "$root/bench/ratio.py" highlight-prose "$json" BM_ours/prose BM_QsciLexerLua/prose
-python3 "$root/bench/ratio.py" highlight "$json" BM_ours/module10mb BM_QsciLexerLua/module10mb
+Compare "$json" "$build/bench/highlight/highlight_bench" "$data"
+Ratio highlight-open "$json" BM_OpenOurs/lines100k BM_OpenQsciLexerLua/lines100k
+Ratio highlight-prose "$json" BM_ours/prose BM_QsciLexerLua/prose
+Ratio highlight "$json" BM_ours/module10mb BM_QsciLexerLua/module10mb

@@ -4,17 +4,11 @@
 # the ratio lines (the last one: the whole copy).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
-build="$1"
+source "$here/../lib.sh"
 data="$2/journal"
-if [ ! -f "$data/module10mb.pua" ]; then
-  python3 "$here/gen.py" "$data"
-fi
+Inputs "$data" "$here/gen.py" module10mb.pua
 json="$build/journal.json"
-export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
-"$build/bench/journal/journal_bench" "$data" --benchmark_repetitions=5 \
-  --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
-  --benchmark_out="$json" --benchmark_out_format=json
+Compare "$json" "$build/bench/journal/journal_bench" "$data"
 # What typing waits for: the copy of the editor's bytes on the user-interface thread.
-python3 "$root/bench/ratio.py" journal-typing "$json" BM_JournalSnapshot/module10mb BM_write/module10mb
-python3 "$root/bench/ratio.py" journal "$json" BM_JournalWrite/module10mb BM_write/module10mb
+Ratio journal-typing "$json" BM_JournalSnapshot/module10mb BM_write/module10mb
+Ratio journal "$json" BM_JournalWrite/module10mb BM_write/module10mb

@@ -4,8 +4,7 @@
 # comparison and prints its ratio lines.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
-build="$1"
+source "$here/../lib.sh"
 data="$2"
 input="$data/xml-load.xml"
 [ -f "$input" ] || python3 "$here/gen.py" "$input"
@@ -13,12 +12,9 @@ small="$data/xml-load-project.xml"
 [ -f "$small" ] || python3 "$here/gen_project.py" "$small"
 bin="$build/bench/xml-load/xml_load_bench"
 json="$data/xml-load.json"
-# Repetitions interleaved at random, so that a burst of load on the machine
-# does not fall on one library alone.
-"$bin" "$input" "$small" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
-  --benchmark_report_aggregates_only=true --benchmark_out="$json" --benchmark_out_format=json
+Compare "$json" "$bin" "$input" "$small"
 for which in ours libxml2 pugixml; do "$bin" --peak="$which" "$input"; done
-python3 "$root/bench/ratio.py" xml-load "$json" BM_ours BM_libxml2
-python3 "$root/bench/ratio.py" xml-load "$json" BM_ours BM_pugixml
-python3 "$root/bench/ratio.py" xml-load-project "$json" BM_ours_project BM_libxml2_project libxml2
-python3 "$root/bench/ratio.py" xml-load-project "$json" BM_ours_project BM_pugixml_project pugixml
+Ratio xml-load "$json" BM_ours BM_libxml2
+Ratio xml-load "$json" BM_ours BM_pugixml
+Ratio xml-load-project "$json" BM_ours_project BM_libxml2_project libxml2
+Ratio xml-load-project "$json" BM_ours_project BM_pugixml_project pugixml
