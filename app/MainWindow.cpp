@@ -25,6 +25,7 @@
 #include "app/WindowPlacement.h"
 #include "dialogs/PropertiesDialog.h"
 #include "editor/SynGeneralLexer.h"
+#include "platform/FontQt.h"
 #include "platform/CodePage.h"
 #include "platform/DialogsQt.h"
 #include "platform/CodePageQt.h"
@@ -35,14 +36,6 @@ namespace {
 
 const QString kCaption = QStringLiteral("KESTRUNIDE");
 
-// "%s" of a message filled with one text, all in the code page.
-std::string Format(std::string_view pattern, std::string_view arg) {
-    std::string out(pattern);
-    auto at = out.find("%s");
-    if (at != std::string::npos) out.replace(at, 2, arg);
-    return out;
-}
-
 // In-place editing of tree labels: the main window decides, when the edit
 // ends, whether the typed label stands (and what it becomes).
 class TTreeLabelDelegate : public QStyledItemDelegate {
@@ -52,13 +45,15 @@ public:
         auto* line = qobject_cast<QLineEdit*>(editor);
         QTreeWidgetItem* node = form_->projectTree->itemFromIndex(index);
         if (!line || !node) return;
-        const std::string oldLabel = TProjectList::NodeLabel(node);
+        const std::string oldLabel = TProjectTree::Label(node);
         std::string label = FromQt(line->text());
         if (label == oldLabel) return;
+        const TNode n = form_->NodeOf(node);
         Guard(form_->Dialogs(), [&] { form_->TreeLabelEdited(node, oldLabel, label); });
         if (label == oldLabel) return;
-        TProjectList::SetNodeLabel(node, label);
-        form_->list.SortSiblings(node);
+        // The new label stands: it moves among its siblings.
+        if (n.kind == TNode::Root) form_->workspace.SortProjects();
+        else if (n.kind == TNode::File) form_->workspace.SortGroup(n.project, n.group);
     }
 
 private:
@@ -75,11 +70,8 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
       mainMenu(nullptr),
       treeMenu(nullptr),
       treeImages(MakeTreeImages()),
-      list(projectTree, treeImages),
-      memtexts(list.memtexts),
-      vocabulary(highlighter, list),
-      projects(list.projects),
-      current(list.current),
+      tree(workspace, projectTree, treeImages),
+      vocabulary(highlighter, workspace),
       dialogs_(dialogs) {
     if (!dialogs_) {
         ownDialogs_ = std::make_unique<TQtDialogs>(this);
@@ -88,7 +80,7 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
     setWindowTitle(kCaption);
     setWindowIcon(ProgramIcon());
     setGeometry(192, 125, 870, 640);
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setFont(WindowFont());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, pal.color(QPalette::Button));
     setPalette(pal);
@@ -114,7 +106,7 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
     completion = std::make_unique<TSynCompletionProposal>(vocabulary, Dialogs());
     TEditorContext context;
     context.completionTarget = [this](TEditorWindow* w) { completion->SetEditor(w ? w->editor : nullptr); };
-    context.list = &list;
+    context.workspace = &workspace;
     context.dialogs = dialogs_;
     context.makeLexer = [this](QsciScintilla* editor) -> QsciLexer* {
         return new TSynGeneralLexer(highlighter, editor);
@@ -123,10 +115,10 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
     context.changed = [this](TEditorWindow* window) { if (Journal) Journal->TextChanged(window); };
     context.answered = [this](TEditorWindow* window, bool kept) { if (Journal) Journal->Answered(window, kept); };
     Editors = std::make_unique<TEditorWindows>(editorArea, std::move(context));
-    FindReplace = std::make_unique<TFindReplace>(list, *Editors, findpos, *dialogs_, this);
+    FindReplace = std::make_unique<TFindReplace>(workspace, *Editors, findpos, *dialogs_, this);
     BuildQuestPanels();
 
-    host_.list = &list;
+    host_.workspace = &workspace;
     host_.dialogs = dialogs_;
     host_.openDialog = &openDialog;
     host_.saveDialog = &saveDialog;
@@ -135,16 +127,12 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
         if (TEditorWindow* w = FindEditorWindow(name, number, true)) w->showMaximized();
     };
     host_.takeEditorTexts = [this](int number) {
-        for (TEditorWindow* w : Editors->Windows()) {
-            if (w->Tag() != number) continue;
-            const int e = list.FindModuleText(w->Caption(), number);
-            if (e < 0) continue;
-            memtexts[std::size_t(e)].lines = w->editor->Lines();
-        }
+        for (TEditorWindow* w : Editors->Windows())
+            if (w->Tag() == number) w->TakeText();
     };
     host_.editorTextsSaved = [this](int number) {
         for (TEditorWindow* w : Editors->Windows())
-            if (w->Tag() == number && list.FindModuleText(w->Caption(), number) >= 0) w->edited = false;
+            if (w->Tag() == number && w->Module()) w->edited = false;
     };
     host_.openModule = [this](std::string_view name, int number) { OpenModule(name, number); };
     host_.openNewModule = [this](std::string_view name, int number) {
@@ -162,7 +150,7 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
             if (w->Tag() == number) w->SetTag(0);
     };
     Journal = std::make_unique<TJournalKeeper>(
-        list, *Editors, host_, *dialogs_,
+        workspace, *Editors, host_, *dialogs_,
         std::filesystem::path(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString()) / "journal");
     stateHost_.commands = &host_;
     stateHost_.editors = Editors.get();
@@ -266,15 +254,15 @@ void TMainWindow::Wire(QAction* item, void (TMainWindow::*handler)()) {
 
 void TMainWindow::BuildQuestPanels() {
     editorStatus = new TEditorStatus(statusBar(), editorArea);
-    outlinePanel = new TOutlinePanel(list, *Editors, this);
+    outlinePanel = new TOutlinePanel(workspace, *Editors, this);
     outlinePanel->busy = [this] { return vocabulary.Scanning(); };
     addDockWidget(Qt::LeftDockWidgetArea, outlinePanel);
-    projectSearch = new TProjectSearch(list, *Editors, this);
+    projectSearch = new TProjectSearch(workspace, *Editors, this);
     projectSearch->busy = [this] { return vocabulary.Scanning(); };
     addDockWidget(Qt::BottomDockWidgetArea, projectSearch);
     projectSearch->hide();
-    declarationJump = new TDeclarationJump(list, *Editors, editorArea, Dialogs(), this);
-    roomMap = new TRoomMapPanel(list, *Editors, this);
+    declarationJump = new TDeclarationJump(workspace, *Editors, editorArea, Dialogs(), this);
+    roomMap = new TRoomMapPanel(workspace, *Editors, this);
     addDockWidget(Qt::RightDockWidgetArea, roomMap);
     roomMap->hide();
     outlinePanel->refreshed = [this] { roomMap->ShowIndex(outlinePanel->Index(), outlinePanel->ProjectNumber()); };
@@ -435,14 +423,13 @@ void TMainWindow::ConfirmClose(bool& canClose) {
     // in any of them leaves the windows and projects as they are.
     if (!ConfirmEditorChanges()) return;
     std::vector<std::int32_t> toSave;
-    if (projectTree->topLevelItemCount() > 0) {
-        for (std::size_t i = 0; i < projects.size(); ++i) {
-            SetCurrentProject(projects[i].number);
-            if (!projects[i].modified) continue;
-            TAnswer a = Dialogs().Confirm(Format("Сохранить проект \"%s\"?"_cp, projects[i].title));
-            if (a == TAnswer::Cancel) return;
-            if (a == TAnswer::Yes) toSave.push_back(projects[i].number);
-        }
+    for (std::size_t i = 0; i < workspace.Projects().size(); ++i) {
+        const TProject& p = *workspace.Projects()[i];
+        SetCurrentProject(p.number);
+        if (!p.modified) continue;
+        TAnswer a = Dialogs().Confirm(FillIn("Сохранить проект \"%s\"?"_cp, p.title));
+        if (a == TAnswer::Cancel) return;
+        if (a == TAnswer::Yes) toSave.push_back(p.number);
     }
     {
         // What the user kept is in the modules' entries now; a window he
@@ -458,12 +445,12 @@ void TMainWindow::ConfirmClose(bool& canClose) {
             }
         } restore{host_};
         for (std::int32_t number : toSave) {
-            const int i = list.ProjectIndex(number);
-            if (i < 0) continue;
+            const TProject* p = workspace.Find(number);
+            if (!p) continue;
             SetCurrentProject(number);
             // A save that fails or whose dialog is cancelled keeps the
             // program running, every window open, the project modified.
-            if (!SaveProject(projects[std::size_t(i)].filename)) return;
+            if (!SaveProject(p->filename)) return;
         }
     }
     for (TEditorWindow* w : Editors->Windows()) w->edited = false;
@@ -472,7 +459,7 @@ void TMainWindow::ConfirmClose(bool& canClose) {
 }
 
 void TMainWindow::UpdateMenuItems() {
-    const bool any = projectTree->topLevelItemCount() > 0;
+    const bool any = !workspace.Projects().empty();
     for (QAction* item : {moduleMenuAction, contentMenuAction, saveProjectAction, saveProjectAsAction, propertiesAction}) item->setEnabled(any);
 }
 
@@ -482,24 +469,23 @@ QTreeWidgetItem* TMainWindow::SelectedNode() const {
 }
 
 void TMainWindow::PrepareTreeMenu() {
-    QTreeWidgetItem* s = SelectedNode();
-    auto show = [this](bool n1, bool n11, bool n12, bool n15) {
-        treeAddContentAction->setVisible(n1);
-        treeCreateModuleAction->setVisible(n11);
-        treeAddModuleAction->setVisible(n12);
-        treeCloseProjectAction->setVisible(n15);
+    const TNode s = NodeOf(SelectedNode());
+    auto show = [this](bool addContent, bool createModule, bool addModule, bool closeProject) {
+        treeAddContentAction->setVisible(addContent);
+        treeCreateModuleAction->setVisible(createModule);
+        treeAddModuleAction->setVisible(addModule);
+        treeCloseProjectAction->setVisible(closeProject);
     };
-    if (!s) {
+    if (s.kind == TNode::None) {
         show(false, false, false, false);
         return;
     }
-    auto within = [s](QTreeWidgetItem* group) { return group && (s == group || s->parent() == group); };
-    if (const project* c = list.Current()) {
-        if (within(c->modulesnode)) return show(false, true, true, false);
-        if (within(c->contentnode)) return show(true, false, false, false);
-        if (within(c->mainnode)) return show(false, false, false, false);
+    if (s.kind != TNode::Root && s.project == workspace.CurrentNumber()) {
+        if (s.group == TGroup::Modules) return show(false, true, true, false);
+        if (s.group == TGroup::Content) return show(true, false, false, false);
+        return show(false, false, false, false);
     }
-    if (!s->parent()) show(false, false, false, true);
+    if (s.kind == TNode::Root) show(false, false, false, true);
     // Group and file nodes of another project keep what the last pop-up showed.
 }
 
@@ -539,7 +525,7 @@ void TMainWindow::NewProject() {
 }
 
 void TMainWindow::ShowProperties() {
-    const project* p = list.Current();
+    const TProject* p = workspace.Current();
     if (!p || !propertiesDialog) return;
     propertiesDialog->ShowProject(p->title, p->author, p->created);
 }
@@ -547,24 +533,23 @@ void TMainWindow::ShowProperties() {
 void TMainWindow::CloseProject() {
     // The pop-up offers "Закрыть" on a project's root: that project goes,
     // whichever is current.
-    std::int32_t number = current;
-    if (QTreeWidgetItem* s = SelectedNode(); s && !s->parent())
-        if (const int h = list.HoldingProject(s); h >= 0) number = projects[std::size_t(h)].number;
+    std::int32_t number = workspace.CurrentNumber();
+    if (const TNode s = NodeOf(SelectedNode()); s.kind == TNode::Root) number = s.project;
     const auto id = Journal->ProjectId(number);
     ::CloseProject(host_, number);
-    if (!list.ProjectExists(number)) Journal->ForgetProject(id);
+    if (!workspace.Exists(number)) Journal->ForgetProject(id);
 }
 void TMainWindow::CreateModule() { ::CreateModule(host_); }
 void TMainWindow::AddModule() { ::AddModule(host_); }
 void TMainWindow::AddContent() { ::AddContent(host_); }
-void TMainWindow::TreeDoubleClicked() { OpenNode(host_, SelectedNode()); }
+void TMainWindow::TreeDoubleClicked() { OpenNode(host_, NodeOf(SelectedNode())); }
 
 void TMainWindow::TreeLabelEdited(QTreeWidgetItem* node, const std::string& oldLabel, std::string& label) {
-    RenameNode(host_, node, oldLabel, label);
+    RenameNode(host_, NodeOf(node), oldLabel, label);
 }
 
 void TMainWindow::TreeKeyReleased(int key) {
-    if (key == Qt::Key_Delete) RemoveNode(host_, SelectedNode());
+    if (key == Qt::Key_Delete) RemoveNode(host_, NodeOf(SelectedNode()));
 }
 
 void TMainWindow::OpenProject() {
@@ -572,11 +557,11 @@ void TMainWindow::OpenProject() {
 }
 
 void TMainWindow::SaveCurrentProject() {
-    if (const project* p = list.Current()) SaveProject(p->filename);
+    if (const TProject* p = workspace.Current()) SaveProject(p->filename);
 }
 
 void TMainWindow::SaveProjectAs() {
-    if (list.Current()) SaveProject(std::string());
+    if (workspace.Current()) SaveProject(std::string());
 }
 
 void TMainWindow::ShowFind() { FindReplace->ShowFind(); }
@@ -602,7 +587,7 @@ void TMainWindow::RefreshVocabulary(TEditorWindow* window) {
     outlinePanel->RefreshAfterTyping();
 }
 bool TMainWindow::SaveProject(const std::string& filename) {
-    const int number = current;
+    const int number = workspace.CurrentNumber();
     const auto before = Journal->ProjectId(number);
     if (!::SaveProject(host_, filename)) return false;
     Journal->ProjectSaved(before, number);

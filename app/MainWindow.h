@@ -25,7 +25,8 @@
 #include "platform/Dialogs.h"
 #include "platform/StringList.h"
 #include "workspace/Commands.h"
-#include "workspace/ProjectList.h"
+#include "workspace/Workspace.h"
+#include "app/ProjectTree.h"
 
 class QAction;
 class QMdiArea;
@@ -69,16 +70,14 @@ public:
 
     // Fields.
     int findpos = 0;             // position of the last find hit
-    TProjectList list;           // open projects, their module texts and the current one
-    marray& memtexts;            // = list.memtexts
+    TWorkspace workspace;        // open projects, their module texts and the current one
+    TProjectTree tree;           // the project tree as a view of the workspace
     TVocabulary vocabulary;      // the completion item and insert lists, the module scan
     std::unique_ptr<TSynCompletionProposal> completion;  // the one completion pop-up
     bool firstactivate = false;  // true until the workspace state has been restored
-    parray& projects;            // = list.projects
     TStringList baseitems;       // the completion item list as built in
     TStringList basekeywords;    // the highlighter's keyword list as built in
     TStringList baseinserts;     // the completion insert list as built in
-    std::int32_t& current;       // = list.current
 
     // The editor windows in the frame, in their order.
     std::unique_ptr<TEditorWindows> Editors;
@@ -123,6 +122,8 @@ public:
     void TreeDoubleClicked();
     // The end of an in-place label edit; `label` may be set back to `oldLabel`.
     void TreeLabelEdited(QTreeWidgetItem* node, const std::string& oldLabel, std::string& label);
+    // What a node of the tree stands for.
+    TNode NodeOf(const QTreeWidgetItem* node) const { return tree.NodeOf(node); }
     void TreeKeyReleased(int key);
 
     // Makes a properties dialog of this window (owned by it) and attaches it.
@@ -142,7 +143,7 @@ public:
     // False when the save dialog was cancelled; a failure is an exception.
     bool SaveProject(const std::string& filename);
 
-    void SetCurrentProject(std::int32_t number) { list.SetCurrentProject(number); }
+    void SetCurrentProject(std::int32_t number) { workspace.SetCurrent(number); }
     TEditorWindow* FindEditorWindow(std::string_view caption, int tag, bool create) {
         return Editors->FindEditorWindow(caption, tag, create);
     }

@@ -5,12 +5,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "platform/FontQt.h"
 #include "platform/CodePageQt.h"
 
 TPropertiesDialog::TPropertiesDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Свойства проекта"));
     setModal(false);
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setFont(WindowFont());
     auto label = [this](const char* text, int y) {
         auto* l = new QLabel(QString::fromUtf8(text), this);
         l->setGeometry(8, y, 295, 16);

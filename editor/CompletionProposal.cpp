@@ -15,6 +15,7 @@
 #include "editor/CompletionText.h"
 #include "editor/ModuleScan.h"
 #include "editor/SynEdit.h"
+#include "platform/FontQt.h"
 #include "platform/CodePageQt.h"
 #include "platform/ErrorGuard.h"
 
@@ -23,7 +24,7 @@ namespace {
 using Sci = QsciScintillaBase;
 
 QFont EntryFont() {
-    QFont font(QStringLiteral("MS Sans Serif"), 8, QFont::Bold);
+    QFont font = WindowFont(true);
     font.setStyleHint(QFont::SansSerif);
     return font;
 }

@@ -6,11 +6,11 @@
 #include "editor/EditorWindows.h"
 #include "editor/QuestNavigation.h"
 #include "platform/ErrorGuard.h"
-#include "workspace/ProjectList.h"
+#include "workspace/Workspace.h"
 
-TDeclarationJump::TDeclarationJump(TProjectList& list, TEditorWindows& windows, QMdiArea* area, TDialogs& dialogs,
+TDeclarationJump::TDeclarationJump(TWorkspace& workspace, TEditorWindows& windows, QMdiArea* area, TDialogs& dialogs,
                                    QObject* parent)
-    : QObject(parent), list_(list), windows_(windows), area_(area), dialogs_(dialogs) {
+    : QObject(parent), workspace_(workspace), windows_(windows), area_(area), dialogs_(dialogs) {
     connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) { Watch(sub); });
 }
 
@@ -33,12 +33,12 @@ bool TDeclarationJump::GoToDeclaration(TEditorWindow* window, int line, int colu
     const std::string name = NameAt(lines[std::size_t(line)], std::size_t(std::max(column, 0)));
     if (name.empty()) return false;
     TProjectTexts texts;
-    CollectProjectTexts(list_, windows_, window->Tag(), texts);
+    CollectProjectTexts(workspace_, windows_, window->Tag(), texts);
     const TQuestIndex index = BuildQuestIndex(texts.modules);
     const TQuestDeclaration* d = index.FindDeclaration(name);
     if (!d) return false;
     const std::string module = index.modules[std::size_t(d->module)];
-    OpenModuleAt(list_, windows_, texts.number, module, d->line);
+    OpenModuleAt(workspace_, windows_, texts.number, module, d->line);
     return true;
 }
 

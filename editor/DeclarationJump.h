@@ -11,12 +11,12 @@ class QMdiSubWindow;
 class TDialogs;
 class TEditorWindow;
 class TEditorWindows;
-class TProjectList;
+class TWorkspace;
 
 class TDeclarationJump : public QObject {
     Q_OBJECT
 public:
-    TDeclarationJump(TProjectList& list, TEditorWindows& windows, QMdiArea* area, TDialogs& dialogs,
+    TDeclarationJump(TWorkspace& workspace, TEditorWindows& windows, QMdiArea* area, TDialogs& dialogs,
                      QObject* parent = nullptr);
 
     // The name under the front editor's caret; false when it declares nothing.
@@ -30,7 +30,7 @@ protected:
 private:
     void Watch(QMdiSubWindow* sub);
 
-    TProjectList& list_;
+    TWorkspace& workspace_;
     TEditorWindows& windows_;
     QMdiArea* area_;     // the frame of the editor windows
     TDialogs& dialogs_;  // where a failure of a click's jump is shown

@@ -3,16 +3,17 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 
+#include "platform/FontQt.h"
 #include "platform/CodePage.h"
 #include "platform/CodePageQt.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorGuard.h"
-#include "workspace/ProjectList.h"
+#include "workspace/Workspace.h"
 
 namespace {
 
 std::string ChangedQuestion(const std::string& caption) {
-    return Cp("Текст \""_cp) + caption + Cp("\" изменен. Сохранить?"_cp);
+    return FillIn("Текст \"%s\" изменен. Сохранить?"_cp, caption);
 }
 
 }  // namespace
@@ -22,7 +23,7 @@ TEditorWindow::TEditorWindow(const TEditorContext& context, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);  // destroyed after its close handler has returned
     setWidget(editor);
     resize(627, 447);
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setFont(WindowFont());
     if (context_.makeLexer) editor->setLexer(context_.makeLexer(editor));
     editor->installEventFilter(this);
     connect(editor, &TSynEdit::Editing, this, [this] { TextChanged(); });
@@ -33,12 +34,56 @@ void TEditorWindow::SetCaption(std::string_view caption) {
     setWindowTitle(ToQt(caption_));
 }
 
-int TEditorWindow::ModuleEntry() const { return context_.list ? context_.list->FindModuleText(caption_, tag_) : -1; }
+const TProjectItem* TEditorWindow::Module() const {
+    return context_.workspace ? context_.workspace->FindModule(tag_, caption_) : nullptr;
+}
+
+TTakenText TEditorWindow::TakeText() {
+    TTakenText taken;
+    taken.module = Module();
+    if (!taken.module) return taken;
+    const TProjectItem& module = *taken.module;
+    taken.oldCount = module.lines.size();
+    const bool own = !changes->Whole() && takenBy_ == &module && takenRevision_ == module.revision;
+    if (own && changes->Clean()) return taken;  // the module holds the editor's text already
+
+    const long length = editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    const std::size_t count = std::size_t(editor->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT));
+    const std::size_t head = changes->Head(), tail = changes->Tail();
+    // An empty editor has one line but no module line; a change of most of
+    // the text is read faster whole.
+    taken.partial = own && length > 0 && !module.lines.empty() && head + tail <= count &&
+                    head + tail <= module.lines.size() && count - head - tail <= count / 2 + 16;
+    if (taken.partial) {
+        taken.head = head;
+        taken.tail = tail;
+        context_.workspace->SpliceText(module, head, module.lines.size() - head - tail,
+                                       editor->Lines(long(head), long(count - head - tail)));
+    } else {
+        context_.workspace->SetText(module, editor->Lines());
+    }
+    taken.changed = true;
+    changes->Taken();
+    takenBy_ = &module;
+    takenRevision_ = module.revision;
+    return taken;
+}
+
+bool TEditorWindow::ModuleHoldsText() const {
+    const TProjectItem* module = Module();
+    return module && changes->Clean() && takenBy_ == module && takenRevision_ == module->revision;
+}
+
+void TEditorWindow::FillFromModule() {
+    const TProjectItem* module = Module();
+    if (!module) return;
+    editor->SetLines(module->lines);
+}
 
 void TEditorWindow::WindowActivated() {
     if (context_.activated) context_.activated(this);
     if (context_.completionTarget) context_.completionTarget(this);
-    if (project* p = context_.list ? context_.list->Current() : nullptr) p->node = caption_;
+    if (context_.workspace) context_.workspace->SetCurrentNode(context_.workspace->CurrentNumber(), caption_);
 }
 
 void TEditorWindow::TextChanged() {
@@ -61,22 +106,24 @@ bool TEditorWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TEditorWindow::KeepText() {
-    if (!context_.list) return;
-    int entry = ModuleEntry();
-    if (entry >= 0) context_.list->memtexts[std::size_t(entry)].lines = editor->Lines();
-    int p = context_.list->ProjectIndex(tag_);
-    if (p >= 0) context_.list->projects[std::size_t(p)].modified = true;
+    if (!context_.workspace) return;
+    TakeText();
+    context_.workspace->SetModified(tag_, true);
 }
 
 void TEditorWindow::ClearCurrentNode() {
-    if (project* p = context_.list ? context_.list->Current() : nullptr) p->node.clear();
+    if (context_.workspace) context_.workspace->SetCurrentNode(context_.workspace->CurrentNumber(), "");
 }
 
-bool TEditorWindow::ConfirmClose() {
+bool TEditorWindow::AskAboutText(bool windowStays) {
     if (edited) {
         const TAnswer a = context_.dialogs->Confirm(ChangedQuestion(caption_));
         switch (a) {
-        case TAnswer::Yes: KeepText(); break;
+        case TAnswer::Yes:
+            KeepText();
+            // A window that stays open holds nothing unkept any more.
+            if (windowStays) edited = false;
+            break;
         case TAnswer::No: break;
         default: return false;
         }
@@ -85,6 +132,8 @@ bool TEditorWindow::ConfirmClose() {
     ClearCurrentNode();
     return true;
 }
+
+bool TEditorWindow::ConfirmClose() { return AskAboutText(false); }
 
 void TEditorWindow::closeEvent(QCloseEvent* event) {
     bool close = false;
@@ -97,19 +146,4 @@ void TEditorWindow::closeEvent(QCloseEvent* event) {
     QMdiSubWindow::closeEvent(event);
 }
 
-bool ConfirmEditorText(TEditorWindow* window) {
-    if (window->edited) {
-        const TAnswer a = window->context_.dialogs->Confirm(ChangedQuestion(window->caption_));
-        switch (a) {
-        case TAnswer::Yes:
-            window->KeepText();
-            window->edited = false;
-            break;
-        case TAnswer::No: break;
-        default: return false;
-        }
-        if (window->context_.answered) window->context_.answered(window, a == TAnswer::Yes);
-    }
-    window->ClearCurrentNode();
-    return true;
-}
+bool ConfirmEditorText(TEditorWindow* window) { return window->AskAboutText(true); }

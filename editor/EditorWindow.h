@@ -3,9 +3,10 @@
 // window's frame. Its caption is the module's name, its tag the number of the
 // module's project; together they identify it (see EditorWindows.h).
 //
-// What the user types stays here until it is taken into the module's text
-// entry: on Yes to the close question, on Enter (the vocabulary refresh), on
-// Yes at program exit, and when the project is written.
+// What the user types stays here until it is taken into the module's text in
+// the workspace, always through TakeText: on Yes to the close question, on
+// Enter (the vocabulary refresh), on Yes at program exit, and when the
+// project is written.
 
 #include <QMdiSubWindow>
 #include <functional>
@@ -16,13 +17,14 @@
 #include "editor/SynEdit.h"
 
 class TDialogs;
-class TProjectList;
+class TWorkspace;
+struct TProjectItem;
 class QsciLexer;
 
 // What the editor windows need of the main window. Nothing here knows the
 // main window's class.
 struct TEditorContext {
-    TProjectList* list = nullptr;  // open projects and module texts
+    TWorkspace* workspace = nullptr;  // open projects and module texts
     TDialogs* dialogs = nullptr;   // where questions go
     // Makes a lexer for a new editor (the shared highlighter's adapter).
     std::function<QsciLexer*(QsciScintilla*)> makeLexer;
@@ -37,6 +39,17 @@ struct TEditorContext {
     std::function<void(class TEditorWindow*)> changed;
     // The window's save question was answered Yes (text kept) or No (dropped).
     std::function<void(class TEditorWindow*, bool kept)> answered;
+};
+
+// What TakeText did to the module's text.
+struct TTakenText {
+    const TProjectItem* module = nullptr;  // the window's module; nullptr: it has none, nothing was taken
+    bool changed = false;                  // the module's text changed
+    // Only the editor's lines [head, lineCount - tail) replaced the module's
+    // lines between its first `head` and last `tail`; else the whole text.
+    bool partial = false;
+    std::size_t head = 0, tail = 0;
+    std::size_t oldCount = 0;  // the module's line count before
 };
 
 class TEditorWindow : public QMdiSubWindow {
@@ -60,24 +73,38 @@ public:
     void TextChanged();
     void EditorKeyUp(int key);
 
-    // The index of the module's entry (FindModuleText(Caption, Tag)); -1.
-    int ModuleEntry() const;
+    // The window's module in the workspace (by caption and tag); nullptr.
+    const TProjectItem* Module() const;
+    // The one way an editor's text reaches the workspace: the module takes
+    // the editor's text, only the changed lines when it still holds what
+    // this window gave it last time. Marks nothing modified.
+    TTakenText TakeText();
+    // The module holds this window's text: nothing typed since it was taken
+    // or filled, and nobody has changed the module since.
+    bool ModuleHoldsText() const;
+    // Fills the editor with the module's text.
+    void FillFromModule();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Copies the editor's lines into the module's entry and marks the
-    // window's project modified.
+    // The text goes to the module and the window's project counts as modified.
     void KeepText();
     void ClearCurrentNode();
+    // The question about unsaved text: Yes keeps it in the module, No leaves
+    // it; false at Cancel. `windowStays`: the exit's question, which closes
+    // nothing.
+    bool AskAboutText(bool windowStays);
 
     friend bool ConfirmEditorText(TEditorWindow* window);
 
     TEditorContext context_;
     std::string caption_;  // the module's name, in the code page
     int tag_ = 0;          // the project's number; 0 when made without one
+    const TProjectItem* takenBy_ = nullptr;  // the module that last took or filled the text
+    std::uint64_t takenRevision_ = 0;         // that module's revision right after
 };
 
 // The question asked at program exit for one window; never closes it. Yes

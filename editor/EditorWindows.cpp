@@ -3,7 +3,7 @@
 #include <QMdiArea>
 #include <algorithm>
 
-#include "workspace/ProjectList.h"
+#include "workspace/Workspace.h"
 
 TEditorWindows::TEditorWindows(QMdiArea* area, TEditorContext context) : area_(area), context_(std::move(context)) {
     context_.activated = [this](TEditorWindow* w) { Activated(w); };
@@ -52,8 +52,8 @@ void TEditorWindows::BringRecentToFront() {
     if (windows.empty()) return;
     TEditorWindow* next = windows.front();
     // The current project and its module follow the window in front.
-    TProjectList& list = *context_.list;
-    if (list.ProjectExists(next->Tag())) list.SetCurrentProject(next->Tag());
+    TWorkspace& ws = *context_.workspace;
+    if (ws.Exists(next->Tag())) ws.SetCurrent(next->Tag());
     BringToFront(next);
 }
 
@@ -86,19 +86,16 @@ TEditorWindow* TEditorWindows::FindEditorWindow(std::string_view caption, int ta
 }
 
 void TEditorWindows::OpenModule(std::string_view name, int number) {
-    TProjectList& list = *context_.list;
-    int entry = list.FindModuleText(name, number);
-    if (entry < 0) return;
+    TWorkspace& ws = *context_.workspace;
+    if (!ws.FindModule(number, name)) return;
     // Only a new window takes the stored text: an open one holds the user's
     // text, even when he has emptied it.
     TEditorWindow* w = FindEditorWindow(name, number, false);
     if (!w) {
         w = FindEditorWindow(name, number, true);
-        entry = list.FindModuleText(name, number);  // activation handlers may have touched the list
-        if (entry >= 0) w->editor->SetLines(list.memtexts[std::size_t(entry)].lines);
+        w->FillFromModule();  // activation handlers may have touched the workspace: looked up again
     }
-    int p = list.ProjectIndex(number);
-    if (p >= 0) list.projects[std::size_t(p)].node = std::string(name);
+    ws.SetCurrentNode(number, name);
 }
 
 void TEditorWindows::CloseAllEditors() {

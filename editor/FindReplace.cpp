@@ -13,11 +13,12 @@
 
 #include "editor/EditorWindows.h"
 #include "editor/FindText.h"
+#include "platform/FontQt.h"
 #include "platform/CodePage.h"
 #include "platform/CodePageQt.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorGuard.h"
-#include "workspace/ProjectList.h"
+#include "workspace/Workspace.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ TFindDialog::TFindDialog(QWidget* parent) : TFindDialog(parent, false) {}
 TFindDialog::TFindDialog(QWidget* parent, bool replace) : QDialog(parent) {
     setWindowTitle(replace ? QStringLiteral("Замена") : QStringLiteral("Поиск"));
     setModal(false);
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setFont(WindowFont());
 
     findEdit = new QLineEdit(this);
     findEdit->setMaxLength(kMaxTextLength);
@@ -186,12 +187,12 @@ void TReplaceDialog::SetReplaceText(const QString& text) { replaceEdit->setText(
 
 // ---------------------------------------------------------------- handlers
 
-TFindReplace::TFindReplace(TProjectList& list, TEditorWindows& windows, int& findpos, TDialogs& dialogs,
+TFindReplace::TFindReplace(TWorkspace& workspace, TEditorWindows& windows, int& findpos, TDialogs& dialogs,
                            QWidget* parent)
     : QObject(parent),
       findDialog(new TFindDialog(parent)),
       replaceDialog(new TReplaceDialog(parent)),
-      list_(list),
+      workspace_(workspace),
       windows_(windows),
       findpos_(findpos),
       dialogs_(dialogs) {
@@ -202,9 +203,9 @@ TFindReplace::TFindReplace(TProjectList& list, TEditorWindows& windows, int& fin
 }
 
 TEditorWindow* TFindReplace::Target() {
-    const project* p = list_.Current();
+    const TProject* p = workspace_.Current();
     if (!p || p->node.empty()) return nullptr;
-    return windows_.FindEditorWindow(p->node, list_.current, false);
+    return windows_.FindEditorWindow(p->node, workspace_.CurrentNumber(), false);
 }
 
 std::optional<std::string> TFindReplace::SearchTextOf(const TFindDialog& dialog) {

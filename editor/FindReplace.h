@@ -18,7 +18,7 @@ class QPushButton;
 class TDialogs;
 class TEditorWindows;
 class TEditorWindow;
-class TProjectList;
+class TWorkspace;
 
 // The find dialog. Texts stay as typed (Qt strings) and are turned into the
 // code page when a handler uses them. Closing it only hides it, so its texts
@@ -77,7 +77,7 @@ class TFindReplace : public QObject {
     Q_OBJECT
 public:
     // `findpos` is the main window's; `parent` (the main window) owns the dialogs.
-    TFindReplace(TProjectList& list, TEditorWindows& windows, int& findpos, TDialogs& dialogs, QWidget* parent);
+    TFindReplace(TWorkspace& workspace, TEditorWindows& windows, int& findpos, TDialogs& dialogs, QWidget* parent);
 
     TFindDialog* findDialog;     // "Поиск"
     TReplaceDialog* replaceDialog;  // "Замена"
@@ -105,7 +105,7 @@ private:
     // editor holds them.
     void ReplaceAll(TEditorWindow* window, long selection, const std::string& find8, const std::string& replace8);
 
-    TProjectList& list_;        // for the current project and its current module
+    TWorkspace& workspace_;        // for the current project and its current module
     TEditorWindows& windows_;   // where the target is looked up
     int& findpos_;              // the position of the last hit; 0: none
     TDialogs& dialogs_;         // the beep, and errors of the handlers

@@ -12,7 +12,7 @@
 #include "platform/StringList.h"
 #include "workspace/Commands.h"
 #include "workspace/ProjectFile.h"
-#include "workspace/ProjectList.h"
+#include "workspace/Workspace.h"
 
 namespace fs = std::filesystem;
 
@@ -42,9 +42,9 @@ TJournalWriter::TSnapshot SnapshotOf(const TSynEdit& editor) {
     return snapshot;
 }
 
-TJournalKeeper::TJournalKeeper(TProjectList& list, TEditorWindows& editors, TCommandHost& host, TDialogs& dialogs,
+TJournalKeeper::TJournalKeeper(TWorkspace& workspace, TEditorWindows& editors, TCommandHost& host, TDialogs& dialogs,
                                fs::path root, QObject* parent)
-    : QObject(parent), list_(list), editors_(editors), host_(host), dialogs_(dialogs), root_(std::move(root)) {
+    : QObject(parent), workspace_(workspace), editors_(editors), host_(host), dialogs_(dialogs), root_(std::move(root)) {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] { Guard(dialogs_, [&] { WriteChanges(); }); });
 }
@@ -77,10 +77,9 @@ void TJournalKeeper::TextChanged(TEditorWindow* window) {
 }
 
 std::optional<TJournalKeeper::TProjectId> TJournalKeeper::ProjectId(int number) const {
-    const int p = list_.ProjectIndex(number);
-    if (p < 0) return std::nullopt;
-    const project& pr = list_.projects[std::size_t(p)];
-    return TProjectId{pr.filename, pr.dir};
+    const TProject* p = workspace_.Find(number);
+    if (!p) return std::nullopt;
+    return TProjectId{p->filename, p->dir};
 }
 
 std::optional<TRecoveryKey> TJournalKeeper::KeyOf(TEditorWindow* window) const {
@@ -160,8 +159,8 @@ void TJournalKeeper::DropKeys(const TProjectId& id) {
 }
 
 void TJournalKeeper::ProjectSaved(const std::optional<TProjectId>& before, int number) {
-    const int p = list_.ProjectIndex(number);
-    if (p < 0 || list_.projects[std::size_t(p)].modified) return;  // not saved, or changed again
+    const TProject* p = workspace_.Find(number);
+    if (!p || p->modified) return;  // not saved, or changed again
     for (TEditorWindow* w : editors_.Windows())
         if (w->Tag() == number && w->edited) return;
     if (before) DropKeys(*before);
@@ -255,8 +254,8 @@ void TJournalKeeper::OfferRecovery() {
 void TJournalKeeper::RestoreProject(const std::string& projectFile, const std::vector<TFoundCopy*>& copies,
                                     std::vector<const TFoundCopy*>& homeless) {
     auto openNumber = [&]() -> int {
-        for (const project& p : list_.projects)
-            if (SameFile(p.filename, projectFile)) return p.number;
+        for (const auto& p : workspace_.Projects())
+            if (SameFile(p->filename, projectFile)) return p->number;
         return 0;
     };
     int number = openNumber();
@@ -270,7 +269,7 @@ void TJournalKeeper::RestoreProject(const std::string& projectFile, const std::v
     for (TFoundCopy* f : copies) latest[f->copy->key.module] = f;
     for (TFoundCopy* f : copies) {
         const std::string& module = f->copy->key.module;
-        if (list_.FindModuleText(module, number) < 0) {
+        if (!workspace_.FindModule(number, module)) {
             homeless.push_back(f);
             continue;
         }

@@ -24,7 +24,7 @@
 class TDialogs;
 class TEditorWindow;
 class TEditorWindows;
-class TProjectList;
+class TWorkspace;
 struct TCommandHost;
 
 class TSynEdit;
@@ -43,7 +43,7 @@ public:
 
     // `host` opens projects and modules for a recovery; `root` is the
     // journal's folder (the user's application data folder).
-    TJournalKeeper(TProjectList& list, TEditorWindows& editors, TCommandHost& host, TDialogs& dialogs,
+    TJournalKeeper(TWorkspace& workspace, TEditorWindows& editors, TCommandHost& host, TDialogs& dialogs,
                    std::filesystem::path root, QObject* parent = nullptr);
     ~TJournalKeeper() override;
 
@@ -90,7 +90,7 @@ private:
     void RestoreProject(const std::string& projectFile, const std::vector<TFoundCopy*>& copies,
                         std::vector<const TFoundCopy*>& homeless);
 
-    TProjectList& list_;
+    TWorkspace& workspace_;
     TEditorWindows& editors_;
     TCommandHost& host_;
     TDialogs& dialogs_;

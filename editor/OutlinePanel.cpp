@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "platform/CodePageQt.h"
-#include "workspace/ProjectList.h"
+#include "workspace/Workspace.h"
 
 namespace {
 // Item data: which module and line an entry stands for.
@@ -17,11 +17,11 @@ constexpr int kFirstRole = Qt::UserRole + 2;
 constexpr int kEndRole = Qt::UserRole + 3;
 }  // namespace
 
-TOutlinePanel::TOutlinePanel(TProjectList& list, TEditorWindows& windows, QWidget* parent)
+TOutlinePanel::TOutlinePanel(TWorkspace& workspace, TEditorWindows& windows, QWidget* parent)
     : QDockWidget(QStringLiteral("Структура"), parent),
       filterEdit(new QLineEdit()),
       entryTree(new QTreeWidget()),
-      list_(list),
+      workspace_(workspace),
       windows_(windows),
       typingPause_(new QTimer(this)) {
     setObjectName(QStringLiteral("outlinePanel"));
@@ -63,7 +63,7 @@ void TOutlinePanel::Refresh() {
         QTimer::singleShot(50, this, [this] { RefreshSoon(); });
         return;
     }
-    CollectProjectTexts(list_, windows_, list_.current, texts_);
+    CollectProjectTexts(workspace_, windows_, workspace_.CurrentNumber(), texts_);
     index_ = BuildQuestIndex(texts_.modules);
     ShowEntries();
     if (refreshed) refreshed();
@@ -132,5 +132,5 @@ void TOutlinePanel::ActivateItem(QTreeWidgetItem* item) {
     if (module < 0 || std::size_t(module) >= index_.modules.size()) return;
     // The module's name, copied: opening it may refresh the index.
     const std::string name = index_.modules[std::size_t(module)];
-    OpenModuleAt(list_, windows_, texts_.number, name, item->data(0, kLineRole).toInt());
+    OpenModuleAt(workspace_, windows_, texts_.number, name, item->data(0, kLineRole).toInt());
 }

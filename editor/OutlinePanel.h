@@ -17,7 +17,7 @@ class QTreeWidgetItem;
 class TOutlinePanel : public QDockWidget {
     Q_OBJECT
 public:
-    TOutlinePanel(TProjectList& list, TEditorWindows& windows, QWidget* parent = nullptr);
+    TOutlinePanel(TWorkspace& workspace, TEditorWindows& windows, QWidget* parent = nullptr);
 
     // Gathers the current project again and shows it.
     void Refresh();
@@ -52,7 +52,7 @@ private:
     // Makes the entry items of a module group that has none yet.
     void FillGroup(QTreeWidgetItem* group);
 
-    TProjectList& list_;
+    TWorkspace& workspace_;
     TEditorWindows& windows_;
     TProjectTexts texts_;   // what the index was built from
     TQuestIndex index_;     // the current project's rooms, functions and calls

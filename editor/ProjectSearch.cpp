@@ -16,7 +16,7 @@
 #include "editor/QuestIndex.h"
 #include "editor/QuestNavigation.h"
 #include "platform/CodePageQt.h"
-#include "workspace/ProjectList.h"
+#include "workspace/Workspace.h"
 
 namespace {
 constexpr int kModuleRole = Qt::UserRole;   // the module's name (code page)
@@ -27,7 +27,7 @@ constexpr int kLengthRole = Qt::UserRole + 3;  // the hit's length
 constexpr qint64 kStepMilliseconds = 20;
 }  // namespace
 
-TProjectSearch::TProjectSearch(TProjectList& list, TEditorWindows& windows, QWidget* parent)
+TProjectSearch::TProjectSearch(TWorkspace& workspace, TEditorWindows& windows, QWidget* parent)
     : QDockWidget(QStringLiteral("Поиск в проекте"), parent),
       findEdit(new QLineEdit()),
       wholeWordBox(new QCheckBox(QStringLiteral("Только слово целиком"))),
@@ -35,7 +35,7 @@ TProjectSearch::TProjectSearch(TProjectList& list, TEditorWindows& windows, QWid
       cancelButton(new QPushButton(QStringLiteral("Отменить"))),
       resultList(new QListWidget()),
       summaryLabel(new QLabel()),
-      list_(list),
+      workspace_(workspace),
       windows_(windows) {
     setObjectName(QStringLiteral("projectSearchPanel"));
     auto* body = new QWidget();
@@ -72,7 +72,7 @@ void TProjectSearch::Start() {
     found_ = 0;
     summaryLabel->clear();
     const auto find = SearchText(FromQt(findEdit->text()), wholeWordBox->isChecked());
-    const project* p = list_.Current();
+    const TProject* p = workspace_.Current();
     if (!find || !p) {
         summaryLabel->setText(p ? QStringLiteral("Нечего искать") : QStringLiteral("Нет текущего проекта"));
         return;
@@ -80,10 +80,7 @@ void TProjectSearch::Start() {
     find_ = *find;
     number_ = p->number;
     modules_.clear();
-    for (QTreeWidgetItem* group : {p->mainnode, p->modulesnode}) {
-        if (!group) continue;
-        for (int i = 0; i < group->childCount(); ++i) modules_.push_back(TProjectList::NodeLabel(group->child(i)));
-    }
+    for (const TProjectItem* module : p->Modules()) modules_.push_back(module->name);
     next_ = 0;
     running_ = true;
     cancelButton->setEnabled(true);
@@ -128,9 +125,9 @@ void TProjectSearch::Step() {
                 break;
             }
         if (!lines) {
-            const int e = list_.FindModuleText(name, number_);
-            if (e < 0) continue;
-            lines = &list_.memtexts[std::size_t(e)].lines;
+            const TProjectItem* module = workspace_.FindModule(number_, name);
+            if (!module) continue;
+            lines = &module->lines;
         }
         const QString module = ToQt(name);
         for (const TLineHit& hit : FindInLines(*lines, find_)) {
@@ -156,6 +153,6 @@ void TProjectSearch::Step() {
 
 void TProjectSearch::ActivateResult(QListWidgetItem* item) {
     if (!item) return;
-    OpenModuleAt(list_, windows_, number_, FromQt(item->data(kModuleRole).toString()), item->data(kLineRole).toInt(),
+    OpenModuleAt(workspace_, windows_, number_, FromQt(item->data(kModuleRole).toString()), item->data(kLineRole).toInt(),
                  int(item->data(kColumnRole).toLongLong()), item->data(kLengthRole).toInt());
 }

@@ -17,12 +17,12 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class TEditorWindows;
-class TProjectList;
+class TWorkspace;
 
 class TProjectSearch : public QDockWidget {
     Q_OBJECT
 public:
-    TProjectSearch(TProjectList& list, TEditorWindows& windows, QWidget* parent = nullptr);
+    TProjectSearch(TWorkspace& workspace, TEditorWindows& windows, QWidget* parent = nullptr);
 
     // Shows the panel with the find text ready to be typed; `text`, when not
     // empty, becomes the find text.
@@ -50,7 +50,7 @@ private:
     void Step();
     void Finish(const QString& summary);
 
-    TProjectList& list_;
+    TWorkspace& workspace_;
     TEditorWindows& windows_;
     bool running_ = false;
     std::string find_;                  // what is looked for (code page, blanks added for whole words)

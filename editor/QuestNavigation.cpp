@@ -1,55 +1,44 @@
 #include "editor/QuestNavigation.h"
 
-#include <QTreeWidgetItem>
 #include <map>
 #include <string>
 
 #include "editor/ChangedLines.h"
 #include "editor/EditorWindow.h"
 #include "editor/EditorWindows.h"
-#include "workspace/ProjectList.h"
+#include "workspace/Workspace.h"
 
-void CollectProjectTexts(const TProjectList& list, const TEditorWindows& windows, int number, TProjectTexts& out) {
+void CollectProjectTexts(const TWorkspace& workspace, const TEditorWindows& windows, int number, TProjectTexts& out) {
     out.number = 0;
     out.modules.clear();
     out.held.clear();
-    const int p = list.ProjectIndex(number);
-    if (p < 0) return;
+    const TProject* p = workspace.Find(number);
+    if (!p) return;
     out.number = number;
     std::map<std::string, TEditorWindow*, std::less<>> open;
     for (TEditorWindow* w : windows.Windows())
         if (w->Tag() == number) open.emplace(w->Caption(), w);  // the first in order wins, as lookups do
-    const project& pr = list.projects[std::size_t(p)];
-    for (QTreeWidgetItem* group : {pr.mainnode, pr.modulesnode}) {
-        if (!group) continue;
-        for (int i = 0; i < group->childCount(); ++i) {
-            std::string label = TProjectList::NodeLabel(group->child(i));
-            const TStringList* lines = nullptr;
-            if (auto w = open.find(label); w != open.end()) {
-                // A window untouched since the last refresh took its text
-                // holds what its entry holds: a 10 MB module is not copied
-                // again on every Enter.
-                const int e = list.FindModuleText(label, number);
-                if (e >= 0 && w->second->changes && w->second->changes->Clean()) {
-                    lines = &list.memtexts[std::size_t(e)].lines;
-                } else {
-                    out.held.push_back(w->second->editor->Lines());
-                    lines = &out.held.back();
-                }
-            } else if (const int e = list.FindModuleText(label, number); e >= 0) {
-                lines = &list.memtexts[std::size_t(e)].lines;
+    for (const TProjectItem* module : p->Modules()) {
+        const TStringList* lines = &module->lines;
+        if (auto w = open.find(module->name); w != open.end() && p->Module(module->name) == module) {
+            // A window untouched since its text was last taken holds what
+            // its module holds: a 10 MB module is not copied again on every
+            // Enter.
+            if (!w->second->ModuleHoldsText()) {
+                out.held.push_back(w->second->editor->Lines());
+                lines = &out.held.back();
             }
-            out.modules.push_back({std::move(label), lines});
         }
+        out.modules.push_back({module->name, lines});
     }
 }
 
-void OpenModuleAt(TProjectList& list, TEditorWindows& windows, int number, std::string_view name, int line,
+void OpenModuleAt(TWorkspace& workspace, TEditorWindows& windows, int number, std::string_view name, int line,
                   int column, int length) {
-    if (list.FindModuleText(name, number) < 0) return;
-    if (number != list.current) {
-        if (project* c = list.Current()) c->node.clear();
-        list.SetCurrentProject(number);
+    if (!workspace.FindModule(number, name)) return;
+    if (number != workspace.CurrentNumber()) {
+        if (const TProject* c = workspace.Current()) workspace.SetCurrentNode(c->number, "");
+        workspace.SetCurrent(number);
     }
     windows.OpenModule(name, number);
     TEditorWindow* w = windows.FindEditorWindow(name, number, false);

@@ -9,7 +9,7 @@
 #include "editor/QuestIndex.h"
 
 class TEditorWindows;
-class TProjectList;
+class TWorkspace;
 
 // A project's module texts, main group first, then the modules, in tree
 // order; where a window of the module is open, the editor's text.
@@ -18,10 +18,10 @@ struct TProjectTexts {
     std::vector<TQuestModule> modules;  // names and texts
     std::deque<TStringList> held;      // the editors' texts the modules point into
 };
-void CollectProjectTexts(const TProjectList& list, const TEditorWindows& windows, int number, TProjectTexts& out);
+void CollectProjectTexts(const TWorkspace& workspace, const TEditorWindows& windows, int number, TProjectTexts& out);
 
 // Opens a module of a project as a double click in the tree does (making the
 // project current), then selects `length` characters at `line`, `column`
 // (0-based) and gives the editor the focus. A module that is gone: nothing.
-void OpenModuleAt(TProjectList& list, TEditorWindows& windows, int number, std::string_view name, int line,
+void OpenModuleAt(TWorkspace& workspace, TEditorWindows& windows, int number, std::string_view name, int line,
                   int column = 0, int length = 0);

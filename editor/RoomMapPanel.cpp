@@ -36,11 +36,11 @@ void TRoomMapView::FitMap() {
     if (transform().m11() > 1) resetTransform();
 }
 
-TRoomMapPanel::TRoomMapPanel(TProjectList& list, TEditorWindows& windows, QWidget* parent)
+TRoomMapPanel::TRoomMapPanel(TWorkspace& workspace, TEditorWindows& windows, QWidget* parent)
     : QDockWidget(QStringLiteral("Карта комнат"), parent),
       view(new TRoomMapView()),
       warningList(new QListWidget()),
-      list_(list),
+      workspace_(workspace),
       windows_(windows) {
     setObjectName(QStringLiteral("roomMapPanel"));
     auto* split = new QSplitter(Qt::Vertical);
@@ -58,7 +58,7 @@ TRoomMapPanel::TRoomMapPanel(TProjectList& list, TEditorWindows& windows, QWidge
         const int w = item->data(Qt::UserRole).toInt();
         if (w < 0 || std::size_t(w) >= index_.warnings.size()) return;
         const TQuestWarning warning = index_.warnings[std::size_t(w)];
-        OpenModuleAt(list_, windows_, number_, index_.modules[std::size_t(warning.module)], warning.line);
+        OpenModuleAt(workspace_, windows_, number_, index_.modules[std::size_t(warning.module)], warning.line);
     });
     connect(this, &QDockWidget::visibilityChanged, this, [this](bool visible) {
         if (visible && dirty_) Fill();
@@ -225,5 +225,5 @@ void TRoomMapPanel::OpenNode(int node) {
     if (node < 0 || std::size_t(node) >= graph_.nodes.size() || graph_.nodes[std::size_t(node)].room < 0) return;
     const TQuestDeclaration& room = index_.declarations[std::size_t(index_.rooms[std::size_t(graph_.nodes[std::size_t(node)].room)])];
     const std::string module = index_.modules[std::size_t(room.module)];
-    OpenModuleAt(list_, windows_, number_, module, room.line);
+    OpenModuleAt(workspace_, windows_, number_, module, room.line);
 }

@@ -14,7 +14,7 @@
 class QListWidget;
 class QProcess;
 class TEditorWindows;
-class TProjectList;
+class TWorkspace;
 
 class TRoomMapView : public QGraphicsView {
     Q_OBJECT
@@ -35,7 +35,7 @@ private:
 class TRoomMapPanel : public QDockWidget {
     Q_OBJECT
 public:
-    TRoomMapPanel(TProjectList& list, TEditorWindows& windows, QWidget* parent = nullptr);
+    TRoomMapPanel(TWorkspace& workspace, TEditorWindows& windows, QWidget* parent = nullptr);
     ~TRoomMapPanel() override;
 
     // Draws a project's index (laid out in the background while visible;
@@ -62,7 +62,7 @@ private:
     void Draw(const TPlainLayout& layout);
     void ShowMessage(const QString& text);
 
-    TProjectList& list_;
+    TWorkspace& workspace_;
     TEditorWindows& windows_;
     TQuestIndex index_;        // what is drawn
     TRoomGraph graph_;         // its graph

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
-#include <QTreeWidgetItem>
 
 #include <algorithm>
 #include <iterator>
@@ -12,7 +11,7 @@
 #include <unordered_map>
 
 #include "editor/EditorWindow.h"
-#include "workspace/ProjectList.h"
+#include "workspace/Workspace.h"
 
 namespace {
 
@@ -33,24 +32,12 @@ bool SameRows(TDeclarations::const_iterator a, TDeclarations::const_iterator aEn
                       [](const TDeclaration& x, const TDeclaration& y) { return x.item == y.item && x.insert == y.insert; });
 }
 
-// Replaces [at, at + count) of `v` by `by`, moving what follows once.
-template <class T>
-void Splice(std::vector<T>& v, std::size_t at, std::size_t count, std::vector<T>&& by) {
-    const std::size_t common = std::min(count, by.size());
-    std::move(by.begin(), by.begin() + std::ptrdiff_t(common), v.begin() + std::ptrdiff_t(at));
-    if (by.size() > count)
-        v.insert(v.begin() + std::ptrdiff_t(at + common), std::make_move_iterator(by.begin() + std::ptrdiff_t(common)),
-                 std::make_move_iterator(by.end()));
-    else
-        v.erase(v.begin() + std::ptrdiff_t(at + common), v.begin() + std::ptrdiff_t(at + count));
-}
-
 }  // namespace
 
-TVocabulary::TVocabulary(TSynGeneralSyn& keywords, TProjectList& list) : TModuleScan(keywords), list_(list) {
+TVocabulary::TVocabulary(TSynGeneralSyn& keywords, TWorkspace& workspace) : TModuleScan(keywords), workspace_(workspace) {
     processMessages = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     sortTree = [this] {
-        list_.SortTree();
+        workspace_.SortTree();
         if (!Scanning()) ScanFinished();
     };
 }
@@ -69,30 +56,27 @@ void TVocabulary::ScanWhole(TModuleRecord& record, const TStringList& lines) {
     Versioned(record, before);
 }
 
-void TVocabulary::TakeWindowText(TEditorWindow* window, int entry) {
-    memtext& module = list_.memtexts[std::size_t(entry)];
-    TChangedLines& changes = *window->changes;
-    TSynEdit& editor = *window->editor;
-    TModuleRecord& record = modules_[{module.name, module.number}];
+const TProjectItem* TVocabulary::TakeWindowText(TEditorWindow* window) {
+    const TProjectItem* module = window->Module();
+    if (!module) return nullptr;
+    TModuleRecord& record = modules_[{module->name, window->Tag()}];
     record.used = true;
-    const bool own = !changes.Whole() && record.version != 0 && record.taker == &changes &&
-                     record.version == changes.takenAs;
-    if (own && changes.Clean()) return;  // the entry holds the editor's text already
-
-    const long length = editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-    const std::size_t count = std::size_t(editor.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT));
-    const std::size_t head = changes.Head(), tail = changes.Tail();
-    // An empty editor has one line but no module line; a change of most of
-    // the text is read faster whole.
-    const bool partial = own && length > 0 && !module.lines.empty() && head + tail <= count &&
-                         head + tail <= module.lines.size() && head + tail <= record.lineCount &&
-                         count - head - tail <= count / 2 + 16;
+    window->TakeText();
+    // The record was made from the module's text at its mark: what changed
+    // since (this take, or a save's or a close question's before it) is
+    // rescanned alone.
+    const TTextMark& mark = module->mark;
+    const TStringList& lines = module->lines;
+    const bool known = record.version != 0 && record.module == module && mark.set &&
+                       mark.revision == record.revision && mark.lineCount == record.lineCount;
+    if (known && module->revision == record.revision) return module;
+    const std::size_t head = mark.head, tail = mark.tail;
+    // A change of most of the text is read faster whole.
+    const bool partial = known && head + tail <= lines.size() && lines.size() - head - tail <= lines.size() / 2 + 16;
     if (!partial) {
-        module.lines = editor.Lines();
-        ScanWhole(record, module.lines);
+        ScanWhole(record, lines);
     } else {
-        const std::size_t fresh = count - head - tail;
-        Splice(module.lines, head, module.lines.size() - head - tail, editor.Lines(long(head), long(fresh)));
+        const std::size_t fresh = lines.size() - head - tail;
         linesRead_ += fresh;
         // The rows of the untouched lines stay; those of the lines between go.
         auto byLine = [](const TDeclaration& d, std::size_t line) { return d.line < line; };
@@ -101,17 +85,20 @@ void TVocabulary::TakeWindowText(TEditorWindow* window, int entry) {
         const auto to = std::lower_bound(from, rows.end(), record.lineCount - tail, byLine);
         const std::size_t at = std::size_t(from - rows.begin()), gone = std::size_t(to - from);
         TDeclarations found;
-        CollectDeclarations(module.lines, head, head + fresh, found);
+        CollectDeclarations(lines, head, head + fresh, found);
         const bool same = SameRows(from, to, found.begin(), found.end());
-        for (auto it = to; it != rows.end(); ++it) it->line = it->line - record.lineCount + module.lines.size();
-        Splice(rows, at, gone, std::move(found));
-        record.lineCount = module.lines.size();
+        for (auto it = to; it != rows.end(); ++it) it->line = it->line - record.lineCount + lines.size();
+        rows.erase(rows.begin() + std::ptrdiff_t(at), rows.begin() + std::ptrdiff_t(at + gone));
+        rows.insert(rows.begin() + std::ptrdiff_t(at), std::make_move_iterator(found.begin()),
+                    std::make_move_iterator(found.end()));
+        record.lineCount = lines.size();
         if (!same) record.version = nextVersion_++;
     }
+    workspace_.MarkText(*module);
     record.hashed = false;
-    record.taker = &changes;
-    changes.Taken();
-    changes.takenAs = record.version;
+    record.module = module;
+    record.revision = module->revision;
+    return module;
 }
 
 void TVocabulary::RefreshVocabulary(TEditorWindow* window, const TStringList& baseitems, const TStringList& baseinserts,
@@ -120,49 +107,33 @@ void TVocabulary::RefreshVocabulary(TEditorWindow* window, const TStringList& ba
     if (Scanning()) return;
     linesRead_ = 0;
     for (auto& [key, record] : modules_) record.used = false;
-    int windowEntry = -1;
-    if (window) {
-        windowEntry = window->ModuleEntry();
-        if (windowEntry >= 0) TakeWindowText(window, windowEntry);
-    }
-    const project* current = list_.Current();
+    const TProjectItem* windowModule = window ? TakeWindowText(window) : nullptr;
+    const TProject* current = workspace_.Current();
     const std::int32_t number = current ? current->number : 0;
 
-    // The records of the file nodes in tree order, read before scanning: the
+    // The records of the modules in tree order, read before scanning: the
     // order must not change under the loop, and the tree is sorted once, at
     // the end, not after every module.
     std::vector<TModuleRecord*> plan;
     if (current) {
-        std::unordered_map<std::string_view, std::size_t> entries;  // the first entry of each name (FindModuleText)
-        for (std::size_t i = 0; i < list_.memtexts.size(); ++i)
-            if (list_.memtexts[i].number == number) entries.emplace(list_.memtexts[i].name, i);
-        std::vector<std::size_t> order;
-        for (QTreeWidgetItem* group : {current->mainnode, current->modulesnode}) {
-            if (!group) continue;
-            for (int i = 0; i < group->childCount(); ++i) {
-                const auto found = entries.find(TProjectList::NodeLabel(group->child(i)));
-                if (found != entries.end()) order.push_back(found->second);
-            }
-        }
+        const std::vector<const TProjectItem*> order = current->Modules();
         TScanGuard guard(*this);
-        for (std::size_t entry : order) {
-            const memtext& module = list_.memtexts[entry];
-            TModuleRecord& record = modules_[{module.name, number}];
-            if (int(entry) != windowEntry) {
-                const std::uint64_t hash = HashLines(module.lines);
-                if (!record.hashed || record.textHash != hash || record.lineCount != module.lines.size() ||
+        for (const TProjectItem* module : order) {
+            TModuleRecord& record = modules_[{module->name, number}];
+            if (module != windowModule) {
+                const std::uint64_t hash = HashLines(module->lines);
+                if (!record.hashed || record.textHash != hash || record.lineCount != module->lines.size() ||
                     record.version == 0) {
-                    ScanWhole(record, module.lines);
+                    ScanWhole(record, module->lines);
                     record.textHash = hash;
                     record.hashed = true;
-                    record.taker = nullptr;
+                    record.module = nullptr;
                 }
             }
             record.used = true;
             plan.push_back(&record);
         }
     }
-
     // The lists again only when what they are made of changed.
     std::vector<std::uint64_t> from;
     from.reserve(plan.size());
@@ -186,7 +157,7 @@ void TVocabulary::RefreshVocabulary(TEditorWindow* window, const TStringList& ba
     }
     std::erase_if(modules_, [](const auto& entry) { return !entry.second.used; });
     if (!current) return;
-    list_.SortTree();
+    workspace_.SortTree();
     ScanFinished();
 }
 

@@ -28,15 +28,16 @@
 #include "editor/ModuleScan.h"
 
 class TEditorWindow;
-class TProjectList;
+class TWorkspace;
+struct TProjectItem;
 
 class TVocabulary : public TModuleScan {
 public:
-    TVocabulary(TSynGeneralSyn& keywords, TProjectList& list);
+    TVocabulary(TSynGeneralSyn& keywords, TWorkspace& workspace);
 
     // Rebuilds the lists: the base copies, then the declarations of the
     // current project's modules, the window's own text taken first into its
-    // module entry. Does nothing while a scan is running.
+    // module. Does nothing while a scan is running.
     void RefreshVocabulary(TEditorWindow* window, const TStringList& baseitems, const TStringList& baseinserts,
                            const TStringList& basekeywords);
 
@@ -55,21 +56,23 @@ private:
         std::uint64_t textHash = 0;  // that text's hash, when hashed
         bool hashed = false;         // false: the text came from its window, which vouches for it
         std::uint64_t version = 0;   // changes when the rows change; never 0
-        const void* taker = nullptr;  // the window's changed-lines record that last took the text
+        const TProjectItem* module = nullptr;  // the module whose text a window gave it; nullptr: hashed
+        std::uint64_t revision = 0;            // that module's revision then
         bool used = false;           // found by the refresh under way
     };
     using TModuleKey = std::pair<std::string, std::int32_t>;  // module name, project number
 
     void ScanFinished();
-    // Takes the window's text into its module entry and its record: the
-    // changed lines alone when the record is the window's own.
-    void TakeWindowText(TEditorWindow* window, int entry);
+    // Has the window give its text to its module and brings the module's
+    // record up to date: the changed lines alone when the record was made
+    // from the module's text as it stood. The module; nullptr.
+    const TProjectItem* TakeWindowText(TEditorWindow* window);
     // Rescans a module's whole text into its record.
     void ScanWhole(TModuleRecord& record, const TStringList& lines);
     // A new version for rows that differ from `before`.
     void Versioned(TModuleRecord& record, const TDeclarations& before);
 
-    TProjectList& list_;                          // open projects and their module texts
+    TWorkspace& workspace_;                          // open projects and their module texts
     std::vector<std::function<void()>> waiting_;  // AfterScan work held back by a running scan
 
     std::map<TModuleKey, TModuleRecord> modules_;  // records of the current project's modules

@@ -119,3 +119,10 @@ constexpr std::string_view operator""_cp() {
 
 // std::string overload helper: keeps call sites short where a string is needed.
 inline std::string Cp(std::string_view s) { return std::string(s); }
+
+// A message with its "%s" filled in by one text, both in the code page.
+inline std::string FillIn(std::string_view pattern, std::string_view arg) {
+    std::string out(pattern);
+    if (auto at = out.find("%s"); at != std::string::npos) out.replace(at, 2, arg);
+    return out;
+}

@@ -1,7 +1,6 @@
 #include "state/StateFile.h"
 
 #include <QMdiArea>
-#include <QTreeWidget>
 #include <charconv>
 #include <climits>
 #include <filesystem>
@@ -26,9 +25,16 @@ std::string Attr(std::string_view name, std::string_view value) {
 
 std::string Attr(std::string_view name, long value) { return Attr(name, std::to_string(value)); }
 
-std::string Item(const QTreeWidgetItem* node) {
-    return "<item" + Attr("name", TProjectList::NodeLabel(node)) + Attr("expanded", node->isExpanded() ? "-1" : "0") + "/>";
+std::string Item(std::string_view label, bool expanded) {
+    return "<item" + Attr("name", label) + Attr("expanded", expanded ? "-1" : "0") + "/>";
 }
+
+// The label of a branch's node: the title, or the group's fixed label.
+std::string BranchLabel(const TProject& p, TBranch branch) {
+    return branch == TBranch::Root ? p.title : GroupLabel(TGroup(int(branch) - 1));
+}
+
+constexpr TBranch kBranches[] = {TBranch::Root, TBranch::Main, TBranch::Modules, TBranch::Content};
 
 int WindowState(const QWidget* w) {
     if (w->isMinimized()) return 1;
@@ -49,9 +55,9 @@ bool SameWord(const std::string& a, std::string_view b) {
 // smallest free one never goes down.
 class TNumbersInUse {
 public:
-    explicit TNumbersInUse(const TProjectList& list) {
-        for (const project& p : list.projects)
-            if (p.number > 0) taken_.insert(p.number);
+    explicit TNumbersInUse(const TWorkspace& workspace) {
+        for (const auto& p : workspace.Projects())
+            if (p->number > 0) taken_.insert(p->number);
     }
     bool Has(std::int32_t number) const { return taken_.count(number) > 0; }
     void Add(std::int32_t number) {
@@ -93,13 +99,12 @@ bool StateBoolean(const std::string& text) {
 }
 
 TStringList StateFileLines(TStateHost& host) {
-    TProjectList& list = *host.commands->list;
+    const TWorkspace& ws = *host.commands->workspace;
     TStringList lines{"<state>"};
-    for (const project& p : list.projects) {
-        lines.push_back("<project" + Attr("number", p.number) + Attr("dir", p.dir) + Attr("node", p.node) +
-                        Attr("filename", p.filename) + ">");
-        for (const QTreeWidgetItem* n : {p.projectnode, p.mainnode, p.modulesnode, p.contentnode})
-            if (n) lines.push_back(Item(n));
+    for (const auto& p : ws.Projects()) {
+        lines.push_back("<project" + Attr("number", p->number) + Attr("dir", p->dir) + Attr("node", p->node) +
+                        Attr("filename", p->filename) + ">");
+        for (TBranch b : kBranches) lines.push_back(Item(BranchLabel(*p, b), p->expanded[std::size_t(b)]));
         lines.push_back("</project>");
     }
     if (host.editors) {
@@ -142,11 +147,11 @@ std::string StateFilePath(const std::string& programDir, const std::string& conf
 }
 
 void ReadStateFile(TStateHost& host, const std::string& path) {
-    TProjectList& list = *host.commands->list;
+    TWorkspace& ws = *host.commands->workspace;
     // No state file yet is the first start, not a fault: nothing to restore.
     std::error_code missing;
     if (std::filesystem::symlink_status(path, missing).type() == std::filesystem::file_type::not_found) return;
-    TProjectList::TSortAtEnd sortOnce(list);
+    TWorkspace::TSortAtEnd sortOnce(ws);
     TRef<TXmlDDocument> doc(new TXmlDDocument());
     doc->LoadFromFile(path);
     TXmlDElement* root = doc->DocumentElement();
@@ -154,16 +159,14 @@ void ReadStateFile(TStateHost& host, const std::string& path) {
     TXmlDNodeList* children = root->ChildNodes();
 
     std::vector<std::string> problems;
-    TNumbersInUse numbers(list);
-    // Room for all of them at once, when nothing is open yet (no record of
-    // an open project moves under someone holding it): thousands of records
-    // moved again at every growth would cost more than reading them.
-    if (list.projects.empty() && list.memtexts.empty()) {
+    TNumbersInUse numbers(ws);
+    // Room for all of them at once: thousands of records moved again at
+    // every growth would cost more than reading them.
+    {
         std::size_t stored = 0;
         for (int32_t k = 0; k < children->Count(); ++k)
             if (children->Item(k)->NodeType() == ntElement && children->Item(k)->GetNodeName() == "project") ++stored;
-        list.projects.reserve(stored);
-        list.memtexts.reserve(stored);
+        ws.Reserve(stored);
     }
     // The folders are looked through for stale temporary files once, after
     // the projects are in, and also when a bad value ends the pass early.
@@ -190,10 +193,9 @@ void ReadStateFile(TStateHost& host, const std::string& path) {
                 problems.push_back(e.Message());
                 continue;
             }
-            const int at = list.ProjectIndex(number);
-            if (at < 0) continue;  // an empty project file adds nothing
+            const TProject* p = ws.Find(number);
+            if (!p) continue;  // an empty project file adds nothing
             numbers.Add(number);
-            project& p = list.projects[std::size_t(at)];
             TXmlDNodeList* items = element->ChildNodes();
             for (int32_t j = 0; j < items->Count(); ++j) {
                 TXmlDNode* node = items->Item(j);
@@ -201,9 +203,9 @@ void ReadStateFile(TStateHost& host, const std::string& path) {
                 auto* item = static_cast<TXmlDElement*>(node);
                 if (!StateBoolean(item->GetAttribute("expanded"))) continue;
                 const std::string name = item->GetAttribute("name", "");
-                for (QTreeWidgetItem* candidate : {p.projectnode, p.mainnode, p.modulesnode, p.contentnode}) {
-                    if (candidate && TProjectList::NodeLabel(candidate) == name) {
-                        candidate->setExpanded(true);
+                for (TBranch b : kBranches) {
+                    if (BranchLabel(*p, b) == name) {
+                        ws.SetExpanded(number, b, true);
                         break;
                     }
                 }
@@ -244,7 +246,7 @@ void ReadStateFile(TStateHost& host, const std::string& path) {
             const std::string caption = element->GetAttribute("caption", "");
             const int x = StateInteger(element->GetAttribute("editorx", "0"));
             const int y = StateInteger(element->GetAttribute("editory", "0"));
-            if (!list.ProjectExists(tag)) continue;
+            if (!ws.Exists(tag)) continue;
             host.windowsRestored.insert(k);
             host.editors->OpenModule(caption, tag);
             TEditorWindow* w = host.editors->FindEditorWindow(caption, tag, true);

@@ -5,12 +5,11 @@
 // tell whether a file on disk is one whole version, old or new. The kill -9
 // trial in kill-save-stress.sh drives it.
 
-#include <QApplication>
 #include <QCryptographicHash>
-#include <QTreeWidget>
 #include <fcntl.h>
 #include <filesystem>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include "platform/StringList.h"
 #include "workspace/Commands.h"
 #include "workspace/ProjectFile.h"
+#include "workspace/Workspace.h"
 
 namespace {
 
@@ -46,29 +46,29 @@ int main(int argc, char** argv) {
         std::cerr << "usage: kestrun-save-trial PROJECT.xml HASHLOG [ROUNDS]\n";
         return 2;
     }
-    QApplication app(argc, argv);
     const std::string path = std::filesystem::absolute(argv[1]).string();
     const std::string log = argv[2];
     const long rounds = argc > 3 ? std::stol(argv[3]) : 0;
 
-    QTreeWidget tree;
-    TProjectList list(&tree);
+    TWorkspace ws;
     TScriptedDialogs dialogs;
     TCommandHost host;
-    host.list = &list;
+    host.workspace = &ws;
     host.dialogs = &dialogs;
     try {
         ReadProjectFile(host, path, false);
         const std::string folder = std::filesystem::path(path).parent_path().string();
         for (long round = 1; rounds == 0 || round <= rounds; ++round) {
             std::string hashes;
-            for (memtext& m : list.memtexts) {
+            const TProject* project = ws.Current();
+            if (!project) throw std::runtime_error("the project did not open: " + path);
+            for (const TProjectItem* m : project->Modules()) {
                 const std::string mark = "-- save " + std::to_string(::getpid()) + "/" + std::to_string(round);
-                if (m.lines.empty()) m.lines.push_back(mark);
-                else m.lines[0] = mark;
-                hashes += HostPath(folder, m.name).string() + " " + Sha256(JoinLines(m.lines)) + "\n";
+                if (m->lines.empty()) ws.SpliceText(*m, 0, 0, {mark});
+                else ws.SpliceText(*m, 0, 1, {mark});
+                hashes += HostPath(folder, m->name).string() + " " + Sha256(JoinLines(m->lines)) + "\n";
             }
-            hashes += path + " " + Sha256(JoinLines(ProjectFileLines(host))) + "\n";
+            hashes += path + " " + Sha256(JoinLines(ProjectFileLines(*project))) + "\n";
             AppendSynced(log, hashes);
             WriteProjectFile(host, path);
         }

@@ -1,6 +1,5 @@
 #include "workspace/Commands.h"
 
-#include <QTreeWidget>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -16,27 +15,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Fill(std::string_view pattern, std::string_view arg) {
-    std::string out(pattern);
-    auto at = out.find("%s");
-    if (at != std::string::npos) out.replace(at, 2, arg);
-    return out;
-}
-
 // A typed or chosen name that cannot be a file of the project is refused
 // where it is given, before anything changes, not at the next save.
 void CheckName(std::string_view name) {
     if (std::string error = ModuleNameError(name); !error.empty()) throw Exception(error);
 }
 
-void CheckFree(const TProjectList& list, const project& p, std::string_view name,
-               const QTreeWidgetItem* except = nullptr) {
-    if (auto taken = NameTakenInProject(list, p, name, except)) throw Exception(FileTakenError(name));
+void CheckFree(const TProject& p, std::string_view name, const TProjectItem* except = nullptr) {
+    if (auto taken = NameTakenInProject(p, name, except)) throw Exception(FileTakenError(name));
 }
 
 // The folder of the project file, where its modules are written; the chosen
 // folder while the project has never been saved.
-std::string ModulesFolder(const project& p) {
+std::string ModulesFolder(const TProject& p) {
     if (p.filename.empty()) return p.dir;
     return fs::path(p.filename).parent_path().string();
 }
@@ -55,221 +46,205 @@ std::optional<fs::path> HostPathOrNone(const std::string& dir, std::string_view 
     }
 }
 
-// The file nodes of a project with the folder each is written in.
+// The files of a project in the tree's order, groups as the tree shows them.
 template <class F>
-void ForEachFileNode(const project& p, F&& f) {
-    for (QTreeWidgetItem* group : {p.mainnode, p.modulesnode, p.contentnode})
-        if (group)
-            for (int i = 0; i < group->childCount(); ++i) f(group->child(i), group == p.contentnode);
+void ForEachFile(const TProject& p, F&& f) {
+    for (TGroup g : p.groupOrder)
+        for (const auto& file : p.groups[std::size_t(g)]) f(*file);
 }
 
-bool IsGroupNode(const project& p, const QTreeWidgetItem* n) {
-    return n == p.mainnode || n == p.modulesnode || n == p.contentnode;
+// Asks for a file to add to the current project and checks its name; the
+// chosen host path and the project's name for it, or nothing at Cancel.
+// `rename` lets the user name a copy whose name the project has already.
+struct TChosenFile {
+    std::string path;  // as the dialog returned it
+    std::string name;  // the project's name for it
+    std::int32_t project = 0;
+};
+std::optional<TChosenFile> ChooseFile(TCommandHost& host, bool rename) {
+    TWorkspace& ws = *host.workspace;
+    if (!ws.Current()) return std::nullopt;
+    if (!host.dialogs->Execute(*host.openDialog)) return std::nullopt;
+    const TProject* p = ws.Current();
+    if (!p) return std::nullopt;
+    TChosenFile chosen{host.openDialog->fileName, {}, p->number};
+    chosen.name = codepage::FromUtf8(fs::path(chosen.path).filename().string());
+    CheckName(chosen.name);
+    if (!rename) {
+        CheckFree(*p, chosen.name);
+        return chosen;
+    }
+    // Another folder's file of a name the project already has would replace
+    // that module on disk: the user names the copy instead.
+    while (NameTakenInProject(*p, chosen.name)) {
+        const std::string prompt =
+            FillIn("Файл \"%s\" уже есть в проекте. Введите другое название модуля"_cp, chosen.name);
+        if (!host.dialogs->InputQuery("Название модуля"_cp, prompt, chosen.name)) return std::nullopt;
+        CheckName(chosen.name);
+        p = ws.Current();
+        if (!p) return std::nullopt;
+        chosen.project = p->number;
+    }
+    return chosen;
 }
 
 }  // namespace
 
 void NewProject(TCommandHost& host, const std::string& folder) {
-    TProjectList& list = *host.list;
-    int i = list.AppendProject();
-    list.projects[std::size_t(i)].number = list.NextProjectNumber();
+    TWorkspace& ws = *host.workspace;
     const std::string date = host.today ? host.today() : std::string();
-    const std::string title = Cp("Проект от "_cp) + date;
-    project& p = list.projects[std::size_t(i)];
-    p.projectnode = list.AddRootNode(title);
-    p.created = date;
-    p.title = title;
-    p.author = "-";
-    p.filename.clear();
-    p.dir = folder;
-    p.mainnode = list.AddChildNode(p.projectnode, MainGroupLabel(), kImageGroup);
+    TProjectInfo info;
+    info.title = Cp("Проект от "_cp) + date;
+    info.created = date;
+    info.author = "-";
+    info.dir = folder;
+    const std::int32_t number = ws.AddProject(info).number;
     const std::string module = Cp("новый.pua"_cp);
-    list.AddChildNode(p.mainnode, module, kImageFile);
-    list.memtexts.push_back({{}, module, p.number});
-    p.modulesnode = list.AddChildNode(p.projectnode, ModulesGroupLabel(), kImageGroup);
-    p.contentnode = list.AddChildNode(p.projectnode, ContentGroupLabel(), kImageGroup);
-    const int number = p.number;
-    list.SetCurrentProject(number);
+    ws.AddFile(number, TGroup::Main, module);
+    ws.SetCurrent(number);
     if (host.openNewModule) host.openNewModule(module, number);
 }
 
 void CloseProject(TCommandHost& host, int number) {
-    TProjectList& list = *host.list;
-    if (!list.ProjectExists(number)) return;
+    TWorkspace& ws = *host.workspace;
+    if (!ws.Exists(number)) return;
     // A window whose question was cancelled stays, and so does its project.
     if (host.closeProjectEditors && !host.closeProjectEditors(number)) return;
     // The windows' questions may have run anything; look the project up again.
-    int i = list.ProjectIndex(number);
-    if (i < 0) return;
-    if (list.projects[std::size_t(i)].modified) {
+    const TProject* p = ws.Find(number);
+    if (!p) return;
+    if (p->modified) {
         // Text kept at a window's Yes, or changed properties, are saved or
         // dropped as the user says, never dropped unasked.
-        list.SetCurrentProject(number);
-        switch (host.dialogs->Confirm(Fill("Сохранить проект \"%s\"?"_cp, list.projects[std::size_t(i)].title))) {
+        ws.SetCurrent(number);
+        switch (host.dialogs->Confirm(FillIn("Сохранить проект \"%s\"?"_cp, p->title))) {
         case TAnswer::Yes:
-            if (!SaveProject(host, list.projects[std::size_t(i)].filename)) return;
+            if (!SaveProject(host, p->filename)) return;
             break;
         case TAnswer::No: break;
         default: return;
         }
-        i = list.ProjectIndex(number);
-        if (i < 0) return;
+        p = ws.Find(number);
+        if (!p) return;
     }
-    host.dialogs->ShowMessage(Fill("Проект \"%s\" был закрыт."_cp, list.projects[std::size_t(i)].title));
-    i = list.ProjectIndex(number);
-    if (i < 0) return;
-    delete list.projects[std::size_t(i)].projectnode;
-    std::erase_if(list.memtexts, [number](const memtext& m) { return m.number == number; });
-    list.RemoveProject(number);
+    host.dialogs->ShowMessage(FillIn("Проект \"%s\" был закрыт."_cp, p->title));
+    if (!ws.Exists(number)) return;
+    ws.RemoveProject(number);
     if (host.orphanProjectEditors) host.orphanProjectEditors(number);
-    list.current = 0;
-    if (!list.projects.empty()) list.SetCurrentProject(list.projects.front().number);
+    ws.SetCurrent(0);
+    if (!ws.Projects().empty()) ws.SetCurrent(ws.Projects().front()->number);
 }
 
 void ApplyProperties(TCommandHost& host, std::string_view title, std::string_view author) {
-    project* p = host.list->Current();
+    TWorkspace& ws = *host.workspace;
+    const TProject* p = ws.Current();
     if (!p) return;
-    p->author = std::string(author);
-    p->title = std::string(title);
-    p->modified = true;
-    TProjectList::SetNodeLabel(p->projectnode, title);
-    host.list->SortSiblings(p->projectnode);
+    const std::int32_t number = p->number;
+    ws.SetAuthor(number, author);
+    ws.SetTitle(number, title);
+    ws.SetModified(number, true);
+    ws.SortProjects();
 }
 
 void CreateModule(TCommandHost& host) {
-    TProjectList& list = *host.list;
-    if (!list.Current()) return;
+    TWorkspace& ws = *host.workspace;
+    if (!ws.Current()) return;
     std::string name;
     if (!host.dialogs->InputQuery("Название модуля"_cp, "Введите название модуля"_cp, name)) return;
     CheckName(name);
-    project* p = list.Current();
+    const TProject* p = ws.Current();
     if (!p) return;
-    CheckFree(list, *p, name);
-    const int number = p->number;
-    list.memtexts.push_back({{}, name, number});
+    CheckFree(*p, name);
+    const std::int32_t number = p->number;
     if (host.parseModuleText) host.parseModuleText({});
-    p = list.Current();
-    if (p && p->number == number) list.AddChildNode(p->modulesnode, name, kImageFile);
+    if (ws.Exists(number)) ws.AddFile(number, TGroup::Modules, name);
 }
 
 void AddModule(TCommandHost& host) {
-    TProjectList& list = *host.list;
-    if (!list.Current()) return;
-    if (!host.dialogs->Execute(*host.openDialog)) return;
-    project* p = list.Current();
+    auto chosen = ChooseFile(host, true);
+    if (!chosen) return;
+    TWorkspace& ws = *host.workspace;
+    const TProject* p = ws.Find(chosen->project);
     if (!p) return;
-    const std::string chosen = host.openDialog->fileName;
-    std::string name = codepage::FromUtf8(fs::path(chosen).filename().string());
-    CheckName(name);
-    // Another folder's file of a name the project already has would replace
-    // that module on disk: the user names the copy instead.
-    while (NameTakenInProject(list, *p, name)) {
-        const std::string prompt = Fill("Файл \"%s\" уже есть в проекте. Введите другое название модуля"_cp, name);
-        if (!host.dialogs->InputQuery("Название модуля"_cp, prompt, name)) return;
-        CheckName(name);
-        p = list.Current();
-        if (!p) return;
-    }
-    CopyFileKeepDate(chosen, HostPath(p->dir, name));
-    TStringList lines = LoadLinesFromFile(chosen);
-    const int number = p->number;
-    list.memtexts.push_back({lines, name, number});
+    CopyFileKeepDate(chosen->path, HostPath(p->dir, chosen->name));
+    TStringList lines = LoadLinesFromFile(chosen->path);
     if (host.parseModuleText) host.parseModuleText(lines);
-    int i = list.ProjectIndex(number);
-    if (i >= 0) list.AddChildNode(list.projects[std::size_t(i)].modulesnode, name, kImageFile);
+    if (ws.Exists(chosen->project)) ws.AddFile(chosen->project, TGroup::Modules, chosen->name, std::move(lines));
 }
 
 void AddContent(TCommandHost& host) {
-    TProjectList& list = *host.list;
-    if (!list.Current()) return;
-    if (!host.dialogs->Execute(*host.openDialog)) return;
-    project* p = list.Current();
+    auto chosen = ChooseFile(host, false);
+    if (!chosen) return;
+    TWorkspace& ws = *host.workspace;
+    const TProject* p = ws.Find(chosen->project);
     if (!p) return;
-    const std::string chosen = host.openDialog->fileName;
-    const std::string name = codepage::FromUtf8(fs::path(chosen).filename().string());
-    CheckName(name);
-    CheckFree(list, *p, name);
-    CopyFileKeepDate(chosen, HostPath(p->dir, name));
-    list.AddChildNode(p->contentnode, name, kImageFile);
+    CopyFileKeepDate(chosen->path, HostPath(p->dir, chosen->name));
+    ws.AddFile(chosen->project, TGroup::Content, chosen->name);
 }
 
-void OpenNode(TCommandHost& host, QTreeWidgetItem* node) {
-    TProjectList& list = *host.list;
-    if (!node || !node->parent() || !node->parent()->parent()) return;  // none, a root or a group
+void OpenNode(TCommandHost& host, const TNode& node) {
+    TWorkspace& ws = *host.workspace;
+    if (node.kind != TNode::File || !ws.Exists(node.project)) return;  // none, a root or a group
     // The project whose branch holds the node: titles need not be unique.
-    int found = list.HoldingProject(node);
-    if (found < 0) return;
-    if (list.projects[std::size_t(found)].number != list.current) {
-        if (project* c = list.Current()) c->node.clear();
-        list.SetCurrentProject(list.projects[std::size_t(found)].number);
+    if (node.project != ws.CurrentNumber()) {
+        if (const TProject* c = ws.Current()) ws.SetCurrentNode(c->number, "");
+        ws.SetCurrent(node.project);
     }
-    project* c = list.Current();
-    const std::string label = TProjectList::NodeLabel(node);
+    const TProject* c = ws.Current();
+    const std::string label = node.file->name;
     if (c && c->node != label && host.openModule) host.openModule(label, c->number);
 }
 
-void RenameNode(TCommandHost& host, QTreeWidgetItem* node, const std::string& oldLabel, std::string& label) {
-    TProjectList& list = *host.list;
-    int h = list.HoldingProject(node);
-    if (h < 0 || node->parent() == list.projects[std::size_t(h)].contentnode ||
-        IsGroupNode(list.projects[std::size_t(h)], node)) {
+void RenameNode(TCommandHost& host, const TNode& node, const std::string& oldLabel, std::string& label) {
+    TWorkspace& ws = *host.workspace;
+    const TProject* p = ws.Find(node.project);
+    if (!p || node.kind == TNode::None || node.kind == TNode::Group ||
+        (node.kind == TNode::File && node.group == TGroup::Content)) {
         label = oldLabel;
         return;
     }
-    project& p = list.projects[std::size_t(h)];
-    if (node == p.projectnode) {
-        p.title = label;
+    if (node.kind == TNode::Root) {
+        ws.SetTitle(p->number, label);
         return;
     }
-    int e = list.FindModuleText(oldLabel, p.number);
-    if (e < 0) {
+    const TProjectItem* module = p->Module(oldLabel);
+    if (!module) {
         label = oldLabel;
         return;
     }
     std::string error = ModuleNameError(label);
-    if (error.empty() && NameTakenInProject(list, p, label, node)) error = FileTakenError(label);
+    if (error.empty() && NameTakenInProject(*p, label, node.file)) error = FileTakenError(label);
     if (!error.empty()) {
         label = oldLabel;
         throw Exception(error);
     }
-    if (p.node == oldLabel) p.node = label;
-    if (host.renameEditor) host.renameEditor(oldLabel, p.number, label);
-    list.memtexts[std::size_t(e)].name = label;
+    if (p->node == oldLabel) ws.SetCurrentNode(p->number, label);
+    if (host.renameEditor) host.renameEditor(oldLabel, p->number, label);
+    ws.RenameFile(p->number, *module, label);
 }
 
-void RemoveNode(TCommandHost& host, QTreeWidgetItem* node) {
-    TProjectList& list = *host.list;
-    if (!node || !node->parent()) return;
-    if (const project* c = list.Current(); c && node->parent() == c->mainnode) return;
-    if (!node->parent()->parent()) return;  // a group node
-    int h = list.HoldingProject(node);
-    if (h >= 0) {
-        int e = list.FindModuleText(TProjectList::NodeLabel(node), list.projects[std::size_t(h)].number);
-        if (e >= 0) {
-            list.memtexts[std::size_t(e)].lines.clear();
-            list.memtexts[std::size_t(e)].name = std::string(1, '\x03');
-        }
-    }
-    delete node;
+void RemoveNode(TCommandHost& host, const TNode& node) {
+    TWorkspace& ws = *host.workspace;
+    if (node.kind != TNode::File) return;  // none, a root or a group
+    if (const TProject* c = ws.Current(); c && c->number == node.project && node.group == TGroup::Main) return;
+    ws.RemoveFile(node.project, *node.file);
 }
 
-std::optional<std::string> NameTakenInProject(const TProjectList&, const project& p, std::string_view name,
-                                              const QTreeWidgetItem* except) {
+std::optional<std::string> NameTakenInProject(const TProject& p, std::string_view name, const TProjectItem* except) {
     const std::string key = ModuleNameKey(name);
     const std::string modules = ModulesFolder(p);
     std::optional<std::string> taken;
-    ForEachFileNode(p, [&](const QTreeWidgetItem* node, bool content) {
-        if (taken || node == except) return;
-        std::string label = TProjectList::NodeLabel(node);
-        if (ModuleNameKey(label) == key) {
-            taken = std::move(label);
+    ForEachFile(p, [&](const TProjectItem& file) {
+        if (taken || &file == except) return;
+        if (ModuleNameKey(file.name) == key) {
+            taken = file.name;
             return;
         }
         // Different names of one file: links, or a folder that ignores case.
-        const std::string& folder = content ? p.dir : modules;
-        auto mine = HostPathOrNone(folder, label);
+        const std::string& folder = file.group == TGroup::Content ? p.dir : modules;
+        auto mine = HostPathOrNone(folder, file.name);
         auto other = HostPathOrNone(folder, name);
-        if (mine && other && SameFileOnDisk(*mine, *other)) taken = std::move(label);
+        if (mine && other && SameFileOnDisk(*mine, *other)) taken = file.name;
     });
     if (taken) return taken;
     if (!p.filename.empty()) {
@@ -281,22 +256,19 @@ std::optional<std::string> NameTakenInProject(const TProjectList&, const project
     return std::nullopt;
 }
 
-std::optional<std::string> ProjectFileTaken(const TProjectList&, const project& p, const std::string& path) {
+std::optional<std::string> ProjectFileTaken(const TProject& p, const std::string& path) {
     const fs::path file(path);
     const std::string folder = file.parent_path().string();
     const std::string key = ModuleNameKey(codepage::FromUtf8(file.filename().string()));
     std::optional<std::string> taken;
-    ForEachFileNode(p, [&](const QTreeWidgetItem* node, bool content) {
+    ForEachFile(p, [&](const TProjectItem& item) {
         if (taken) return;
-        std::string label = TProjectList::NodeLabel(node);
+        const bool content = item.group == TGroup::Content;
         // Modules are written beside the new project file, content stays.
-        auto mine = HostPathOrNone(content ? p.dir : folder, label);
-        if ((!content && ModuleNameKey(label) == key) || (mine && SameFileOnDisk(*mine, file)))
-            taken = std::move(label);
+        auto mine = HostPathOrNone(content ? p.dir : folder, item.name);
+        if ((!content && ModuleNameKey(item.name) == key) || (mine && SameFileOnDisk(*mine, file))) taken = item.name;
     });
     return taken;
 }
 
-std::string FileTakenError(std::string_view name) {
-    return Fill("Файл \"%s\" уже есть в проекте."_cp, name);
-}
+std::string FileTakenError(std::string_view name) { return FillIn("Файл \"%s\" уже есть в проекте."_cp, name); }

@@ -1,8 +1,8 @@
 #pragma once
 // The commands on projects, modules and content, as the main window's
-// handlers run them. They change the open-project list and the tree; what
-// they need of the editor windows and the vocabulary comes through
-// TCommandHost, so nothing here knows those classes.
+// handlers run them. They change the workspace; what they need of the editor
+// windows and the vocabulary comes through TCommandHost, so nothing here
+// knows those classes.
 
 #include <functional>
 #include <optional>
@@ -10,14 +10,23 @@
 #include <string_view>
 
 #include "platform/StringList.h"
-#include "workspace/ProjectList.h"
+#include "workspace/Workspace.h"
 
 class TDialogs;
 struct TFileDialog;
-class QTreeWidgetItem;
+
+// A node of the project tree as the commands see it: a project's root, one of
+// its groups, or one of its files.
+struct TNode {
+    enum TKind { None, Root, Group, File };
+    TKind kind = None;
+    std::int32_t project = 0;       // the project's number
+    TGroup group = TGroup::Main;    // Group and File: the group
+    const TProjectItem* file = nullptr;  // File: the file
+};
 
 struct TCommandHost {
-    TProjectList* list = nullptr;
+    TWorkspace* workspace = nullptr;
     TDialogs* dialogs = nullptr;
     TFileDialog* openDialog = nullptr;  // openDialog, shared by open and both "add" commands
     TFileDialog* saveDialog = nullptr;  // saveDialog, for Save as
@@ -28,7 +37,7 @@ struct TCommandHost {
     // Opens a module in its editor window and maximises the window.
     std::function<void(std::string_view name, int number)> openModuleMaximized;
     // Every editor window of a project, in the windows' order, gives its text
-    // to its module's entry (it still counts as changed: the save may fail).
+    // to its module (it still counts as changed: the save may fail).
     std::function<void(int number)> takeEditorTexts;
     // The project has been written: its editor windows count as unchanged.
     std::function<void(int number)> editorTextsSaved;
@@ -60,20 +69,20 @@ void CreateModule(TCommandHost& host);
 void AddModule(TCommandHost& host);
 void AddContent(TCommandHost& host);
 // Double click on a node.
-void OpenNode(TCommandHost& host, QTreeWidgetItem* node);
+void OpenNode(TCommandHost& host, const TNode& node);
 // The end of an in-place edit of a node's label: `label` holds the typed
 // text and is set back to `oldLabel` when the edit is refused.
-void RenameNode(TCommandHost& host, QTreeWidgetItem* node, const std::string& oldLabel, std::string& label);
+void RenameNode(TCommandHost& host, const TNode& node, const std::string& oldLabel, std::string& label);
 // Delete released on a node.
-void RemoveNode(TCommandHost& host, QTreeWidgetItem* node);
+void RemoveNode(TCommandHost& host, const TNode& node);
 
 // The label of the project's file (main module, module or content) that a
 // file named `name` in the project would be as well, compared as the file
-// system would; `except` (a node being renamed) does not count. The project
+// system would; `except` (a file being renamed) does not count. The project
 // file's own name counts too. Nothing when the name is free.
-std::optional<std::string> NameTakenInProject(const TProjectList& list, const project& p, std::string_view name,
-                                              const QTreeWidgetItem* except = nullptr);
+std::optional<std::string> NameTakenInProject(const TProject& p, std::string_view name,
+                                              const TProjectItem* except = nullptr);
 // The label of the project's file that a project file at `path` (a host
 // path) would overwrite, or nothing.
-std::optional<std::string> ProjectFileTaken(const TProjectList& list, const project& p, const std::string& path);
+std::optional<std::string> ProjectFileTaken(const TProject& p, const std::string& path);
 std::string FileTakenError(std::string_view name);

@@ -1,7 +1,5 @@
 #include "workspace/ProjectFile.h"
 
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 #include <filesystem>
 
 #include "platform/CodePage.h"
@@ -18,11 +16,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* FlagOf(const project& p, const QTreeWidgetItem* parent) {
-    if (parent == p.mainnode) return "main";
-    if (parent == p.modulesnode) return "module";
-    if (parent == p.contentnode) return "media";
-    return nullptr;
+const char* FlagOf(TGroup group) {
+    switch (group) {
+    case TGroup::Main: return "main";
+    case TGroup::Modules: return "module";
+    case TGroup::Content: return "media";
+    }
+    return "";
 }
 
 std::string FileLine(std::string_view flag, std::string_view name) {
@@ -52,47 +52,41 @@ void LoadProjectDocument(TXmlDDocument& doc, const std::string& path) {
 
 }  // namespace
 
-TStringList ProjectFileLines(TCommandHost& host) {
-    project* p = host.list->Current();
-    if (!p) return {};
+TStringList ProjectFileLines(const TProject& p) {
     TStringList lines;
-    lines.push_back("<project title=\"" + XmlEscape(p->title) + "\" author=\"" + XmlEscape(p->author) +
-                    "\" created=\"" + XmlEscape(p->created) + "\">");
-    for (QTreeWidgetItemIterator it(host.list->Tree()); *it; ++it)
-        if (const char* flag = FlagOf(*p, (*it)->parent())) lines.push_back(FileLine(flag, TProjectList::NodeLabel(*it)));
+    lines.push_back("<project title=\"" + XmlEscape(p.title) + "\" author=\"" + XmlEscape(p.author) +
+                    "\" created=\"" + XmlEscape(p.created) + "\">");
+    for (TGroup g : p.groupOrder)
+        for (const auto& file : p.groups[std::size_t(g)]) lines.push_back(FileLine(FlagOf(g), file->name));
     lines.push_back("</project>");
     return lines;
 }
 
 bool WriteProjectFile(TCommandHost& host, const std::string& path) {
-    TProjectList& list = *host.list;
-    project* p = list.Current();
+    TWorkspace& ws = *host.workspace;
+    const TProject* p = ws.Current();
     if (!p) return false;
-    const int number = p->number;
+    const std::int32_t number = p->number;
     if (host.takeEditorTexts) host.takeEditorTexts(number);
-    p = list.Current();
+    p = ws.Find(number);
     if (!p) return false;
     const std::string base = Folder(path);
-    TStringList lines = ProjectFileLines(host);
+    TStringList lines = ProjectFileLines(*p);
 
     struct TModuleFile {
         fs::path file;
-        int entry;
+        const TProjectItem* module;
     };
     std::vector<TModuleFile> modules;
     std::vector<fs::path> targets{fs::path(path)};
     // Every failure is collected: one module that cannot be written must not
     // keep the others, or the project file, from being saved.
     std::vector<std::string> failures;
-    for (QTreeWidgetItemIterator it(list.Tree()); *it; ++it) {
-        QTreeWidgetItem* node = *it;
-        if (node->parent() != p->mainnode && node->parent() != p->modulesnode) continue;
-        const std::string label = TProjectList::NodeLabel(node);
+    for (const TProjectItem* module : p->Modules()) {
         try {
-            const fs::path file = HostPath(base, label);
+            const fs::path file = HostPath(base, module->name);
             targets.push_back(file);
-            const int e = list.FindModuleText(label, number);
-            if (e >= 0) modules.push_back({file, e});
+            modules.push_back({file, module});
         } catch (...) {
             failures.push_back(ErrorMessage(std::current_exception()));
         }
@@ -104,14 +98,14 @@ bool WriteProjectFile(TCommandHost& host, const std::string& path) {
         try {
             const std::string folder = m.file.parent_path().string();
             if (!fs::is_directory(folder)) CreateFolderPath(folder);
-            SaveLinesToFile(m.file, list.memtexts[std::size_t(m.entry)].lines);
+            SaveLinesToFile(m.file, m.module->lines);
         } catch (...) {
             failures.push_back(ErrorMessage(std::current_exception()));
         }
     }
     try {
         SaveLinesToFile(path, lines);
-        p->filename = path;
+        ws.SetFileName(number, path);
     } catch (...) {
         failures.push_back(ErrorMessage(std::current_exception()));
     }
@@ -122,14 +116,14 @@ bool WriteProjectFile(TCommandHost& host, const std::string& path) {
         for (const std::string& f : failures) message += (message.empty() ? "" : "\n") + f;
         throw Exception(message);
     }
-    p->modified = false;
+    ws.SetModified(number, false);
     if (host.editorTextsSaved) host.editorTextsSaved(number);
     return true;
 }
 
 bool SaveProject(TCommandHost& host, const std::string& path) {
     if (!path.empty()) return WriteProjectFile(host, path);
-    project* p = host.list->Current();
+    const TProject* p = host.workspace->Current();
     if (!p) return false;
     host.saveDialog->initialDir = p->dir;
     if (!host.dialogs->Execute(*host.saveDialog)) return false;
@@ -137,10 +131,10 @@ bool SaveProject(TCommandHost& host, const std::string& path) {
     const std::size_t last = name.find_last_of("/\\:");
     const std::string finalPart = last == std::string::npos ? name : name.substr(last + 1);
     if (finalPart.find('.') == std::string::npos) name += ".xml";
-    p = host.list->Current();
+    p = host.workspace->Current();
     if (!p) return false;
     // The project file must not land on one of the project's own files.
-    if (auto taken = ProjectFileTaken(*host.list, *p, name)) throw Exception(FileTakenError(*taken));
+    if (auto taken = ProjectFileTaken(*p, name)) throw Exception(FileTakenError(*taken));
     return WriteProjectFile(host, name);
 }
 
@@ -154,30 +148,25 @@ bool CreateFolderPath(const std::string& path) {
 }
 
 void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain, const TProjectReading& how) {
-    TProjectList& list = *host.list;
-    TProjectList::TSortAtEnd sortOnce(list);
+    TWorkspace& ws = *host.workspace;
+    TWorkspace::TSortAtEnd sortOnce(ws);
     TRef<TXmlDDocument> doc(new TXmlDDocument());
     LoadProjectDocument(*doc, path);
     TXmlDElement* root = doc->DocumentElement();
     if (!root) return;
 
-    const int previous = list.current;
-    int i = list.AppendProject();
-    list.projects[std::size_t(i)].number = how.number != 0 ? how.number : list.NextProjectNumber();
-    const int number = list.projects[std::size_t(i)].number;
-    {
-        project& p = list.projects[std::size_t(i)];
-        p.title = root->GetAttribute("title", "");
-        p.author = root->GetAttribute("author", "");
-        p.created = root->GetAttribute("created", "");
-        p.filename = path;
-        p.dir = Folder(path);
-        p.projectnode = list.AddRootNode(p.title);
-        p.mainnode = list.AddChildNode(p.projectnode, MainGroupLabel(), kImageGroup);
-        p.modulesnode = list.AddChildNode(p.projectnode, ModulesGroupLabel(), kImageGroup);
-        p.contentnode = list.AddChildNode(p.projectnode, ContentGroupLabel(), kImageGroup);
-    }
-    list.SetCurrentProject(number);
+    const std::int32_t previous = ws.CurrentNumber();
+    TProjectInfo info;
+    info.number = how.number;
+    info.title = root->GetAttribute("title", "");
+    info.author = root->GetAttribute("author", "");
+    info.created = root->GetAttribute("created", "");
+    info.filename = path;
+    info.dir = Folder(path);
+    const TProject& added = ws.AddProject(info);
+    const std::int32_t number = added.number;
+    const std::string dir = added.dir;
+    ws.SetCurrent(number);
 
     std::string mainName;
     bool hasMain = false;
@@ -192,24 +181,22 @@ void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain,
             if (element->TagName() != "file") continue;
             const std::string flag = element->GetAttribute("flag", "");
             const std::string name = element->GetText();
-            const int at = list.ProjectIndex(number);
-            if (at < 0) return;  // closed meanwhile
-            project& p = list.projects[std::size_t(at)];
+            if (!ws.Exists(number)) return;  // closed meanwhile
             if (flag == "main" || flag == "module") {
-                fs::path file = HostPath(p.dir, name);
+                fs::path file = HostPath(dir, name);
                 TStringList lines = LoadLinesFromFile(file);
                 targets.push_back(std::move(file));
-                list.AddChildNode(flag == "main" ? p.mainnode : p.modulesnode, name, kImageFile);
                 if (host.parseModuleText) host.parseModuleText(lines);
-                list.memtexts.push_back({std::move(lines), name, number});
+                if (!ws.Exists(number)) return;
+                ws.AddFile(number, flag == "main" ? TGroup::Main : TGroup::Modules, name, std::move(lines));
                 if (flag == "main") {
                     mainName = name;
                     hasMain = true;
                 }
             } else if (flag == "media") {
-                list.AddChildNode(p.contentnode, name, kImageFile);
+                ws.AddFile(number, TGroup::Content, name);
                 try {
-                    targets.push_back(HostPath(p.dir, name));
+                    targets.push_back(HostPath(dir, name));
                 } catch (const Exception&) {
                     // a name that leads out of the folder has nothing of ours to clear
                 }
@@ -218,19 +205,14 @@ void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain,
     } catch (...) {
         // Take the half-read project out again, as if it had never been
         // opened, and report why.
-        const int at = list.ProjectIndex(number);
-        if (at >= 0) {
-            delete list.projects[std::size_t(at)].projectnode;
-            std::erase_if(list.memtexts, [number](const memtext& m) { return m.number == number; });
-            list.RemoveProject(number);
-        }
-        list.current = 0;
-        if (list.ProjectExists(previous)) list.SetCurrentProject(previous);
+        ws.RemoveProject(number);
+        ws.SetCurrent(0);
+        if (ws.Exists(previous)) ws.SetCurrent(previous);
         throw;
     }
     if (how.tempTargets)
         how.tempTargets->insert(how.tempTargets->end(), targets.begin(), targets.end());
     else
         RemoveStaleTempFiles(targets);
-    if (openmain && hasMain && host.openModuleMaximized) host.openModuleMaximized(mainName, list.current);
+    if (openmain && hasMain && host.openModuleMaximized) host.openModuleMaximized(mainName, ws.CurrentNumber());
 }

@@ -12,10 +12,11 @@
 #include "platform/StringList.h"
 
 struct TCommandHost;
+struct TProject;
 
-// The lines of the current project's file as it stands now; the module
-// names in the order the tree shows them.
-TStringList ProjectFileLines(TCommandHost& host);
+// The lines of a project's file as it stands now; the file names in the
+// order the tree shows them.
+TStringList ProjectFileLines(const TProject& project);
 
 // Writes the current project's modules and then its project file at `path`
 // (a host path). Every file replaces its old version atomically; the windows

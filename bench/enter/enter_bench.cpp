@@ -1,6 +1,6 @@
 // The Enter key pressed and released in an editor window, as the user does
 // it: Scintilla's new line, the vocabulary refresh on the release (the
-// window's text taken into its module entry, the project rescanned, the
+// window's text taken into its module, the project rescanned, the
 // tree sorted) and the repaint. Once in a window holding a 10 MB module, once
 // in a window holding a tiny one; what the one costs over the other is what
 // grows with the size of the module.
@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
-#include <QTreeWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,19 +24,18 @@
 #include "editor/Vocabulary.h"
 #include "platform/Dialogs.h"
 #include "platform/StringList.h"
-#include "workspace/ProjectList.h"
+#include "workspace/Workspace.h"
 
 namespace {
 
 // A main window's share in Enter: one project holding the module, its window
 // open and maximised, the vocabulary refreshed on Enter.
 struct TBench {
-    QTreeWidget tree;
     QMdiArea area;
-    TProjectList list{&tree};
+    TWorkspace ws;
     TScriptedDialogs dialogs;
     TSynGeneralSyn syn;
-    TVocabulary vocabulary{syn, list};
+    TVocabulary vocabulary{syn, ws};
     TStringList baseitems, baseinserts, basekeywords;
     std::unique_ptr<TEditorWindows> windows;
     TEditorWindow* window = nullptr;
@@ -48,7 +46,7 @@ struct TBench {
         baseinserts = vocabulary.Inserts();
         basekeywords = syn.KeywordList();
         TEditorContext c;
-        c.list = &list;
+        c.workspace = &ws;
         c.dialogs = &dialogs;
         c.makeLexer = [this](QsciScintilla* e) -> QsciLexer* { return new TSynGeneralLexer(syn, e); };
         c.refreshVocabulary = [this](TEditorWindow* w) {
@@ -58,19 +56,16 @@ struct TBench {
         area.resize(1000, 700);
         area.show();
 
-        project& p = list.projects[std::size_t(list.AppendProject())];
-        p.number = list.NextProjectNumber();
-        p.projectnode = list.AddRootNode("bench");
-        p.mainnode = list.AddChildNode(p.projectnode, MainGroupLabel(), kImageGroup);
-        p.modulesnode = list.AddChildNode(p.projectnode, ModulesGroupLabel(), kImageGroup);
+        TProjectInfo info;
+        info.title = "bench";
+        const std::int32_t number = ws.AddProject(info).number;
         const std::string name = "main.pua";
-        list.AddChildNode(p.mainnode, name, kImageFile);
         TStringList lines = LoadLinesFromFile(path);
         vocabulary.ParseModuleText(lines);
-        list.memtexts.push_back({std::move(lines), name, p.number});
-        list.SetCurrentProject(p.number);
-        windows->OpenModule(name, p.number);
-        window = windows->FindEditorWindow(name, p.number, false);
+        ws.AddFile(number, TGroup::Main, name, std::move(lines));
+        ws.SetCurrent(number);
+        windows->OpenModule(name, number);
+        window = windows->FindEditorWindow(name, number, false);
         window->showMaximized();
         window->editor->setFocus();
         window->editor->setCursorPosition(window->editor->lines() / 2, 0);
@@ -131,8 +126,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     TBench big(dir + "/module10mb.pua");
     TBench tiny(dir + "/tiny.pua");
-    // Both must really refresh: the module entry follows the editor.
-    const auto lines = [](TBench& b) { return b.list.memtexts[0].lines.size(); };
+    // Both must really refresh: the module follows the editor.
+    const auto lines = [](TBench& b) { return b.window->Module()->lines.size(); };
     if (lines(big) != std::size_t(big.window->editor->lines()) || lines(tiny) != std::size_t(tiny.window->editor->lines())) {
         std::fprintf(stderr, "Enter did not take the editor's text\n");
         return 1;

@@ -23,7 +23,6 @@
 #include <string>
 
 #include <QMdiArea>
-#include <QTreeWidget>
 
 #include "bench/BenchMain.h"
 #include "editor/EditorWindows.h"
@@ -32,7 +31,7 @@
 #include "platform/CodePageQt.h"
 #include "platform/Dialogs.h"
 #include "platform/StringList.h"
-#include "workspace/ProjectList.h"
+#include "workspace/Workspace.h"
 
 namespace {
 
@@ -152,22 +151,20 @@ void BM_OpenQsci(benchmark::State& state, LexerMaker make) {
 // read before), the module opened in its editor window by the program's own
 // opening, maximised, then to the last line, painted.
 void BM_OpenProgram(benchmark::State& state) {
-    QTreeWidget tree;
     QMdiArea area;
-    TProjectList list(&tree);
+    TWorkspace ws;
     TScriptedDialogs dialogs;
     TEditorContext context;
-    context.list = &list;
+    context.workspace = &ws;
     context.dialogs = &dialogs;
     context.makeLexer = [](QsciScintilla* e) -> QsciLexer* { return MakeOurs(e); };
     TEditorWindows windows(&area, context);
     area.resize(1000, 700);
     area.show();
-    project& p = list.projects[std::size_t(list.AppendProject())];
-    p.number = list.NextProjectNumber();
+    const std::int32_t number = ws.AddProject({}).number;
     const std::string name = "lines100k.pua";
-    list.memtexts.push_back({LoadLinesFromFile(dataDir + "/" + name), name, p.number});
-    list.SetCurrentProject(p.number);
+    ws.AddFile(number, TGroup::Main, name, LoadLinesFromFile(dataDir + "/" + name));
+    ws.SetCurrent(number);
     const double bytes = double(ReadFile(name).size());
     double peakPerByte = 0;
     for (auto _ : state) {
@@ -176,8 +173,8 @@ void BM_OpenProgram(benchmark::State& state) {
         const bool peakKnown = ResetPeak();
         state.ResumeTiming();
 
-        windows.OpenModule(name, p.number);
-        TEditorWindow* w = windows.FindEditorWindow(name, p.number, false);
+        windows.OpenModule(name, number);
+        TEditorWindow* w = windows.FindEditorWindow(name, number, false);
         w->showMaximized();
         const int last = w->editor->lines() - 1;
         w->editor->SetCaretXY(last, 0);

@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
-#include <QTreeWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,7 +26,7 @@
 #include "editor/RoomGraph.h"
 #include "editor/RoomMapPanel.h"
 #include "editor/Vocabulary.h"
-#include "workspace/ProjectList.h"
+#include "workspace/Workspace.h"
 
 namespace {
 
@@ -35,29 +34,24 @@ std::vector<std::filesystem::path> files;
 
 // One open project of every file, the first the main module.
 struct TQuest {
-    QTreeWidget tree;
-    TProjectList list{&tree};
+    TWorkspace ws;
     QMdiArea area;
     TEditorWindows windows{&area, TEditorContext{}};
     TQuest() {
-        project& p = list.projects[std::size_t(list.AppendProject())];
-        p.number = list.NextProjectNumber();
-        p.projectnode = list.AddRootNode("bench");
-        p.mainnode = list.AddChildNode(p.projectnode, MainGroupLabel(), kImageGroup);
-        p.modulesnode = list.AddChildNode(p.projectnode, ModulesGroupLabel(), kImageGroup);
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            const std::string name = files[i].filename().string();
-            list.AddChildNode(i == 0 ? p.mainnode : p.modulesnode, name, kImageFile);
-            list.memtexts.push_back({LoadLinesFromFile(files[i]), name, p.number});
-        }
-        list.SetCurrentProject(p.number);
+        TProjectInfo info;
+        info.title = "bench";
+        const std::int32_t number = ws.AddProject(info).number;
+        for (std::size_t i = 0; i < files.size(); ++i)
+            ws.AddFile(number, i == 0 ? TGroup::Main : TGroup::Modules, files[i].filename().string(),
+                       LoadLinesFromFile(files[i]));
+        ws.SetCurrent(number);
     }
 };
 
 void BM_ModuleScan(benchmark::State& state) {
     TQuest quest;
     TSynGeneralSyn syn;
-    TVocabulary vocabulary(syn, quest.list);
+    TVocabulary vocabulary(syn, quest.ws);
     vocabulary.LoadFixedVocabulary();
     const TStringList baseitems = vocabulary.Items(), baseinserts = vocabulary.Inserts();
     const TStringList basekeywords = syn.KeywordList();
@@ -70,7 +64,7 @@ void BM_ModuleScan(benchmark::State& state) {
 
 void BM_Outline(benchmark::State& state) {
     TQuest quest;
-    TOutlinePanel outline(quest.list, quest.windows);
+    TOutlinePanel outline(quest.ws, quest.windows);
     for (auto _ : state) {
         outline.Refresh();
         benchmark::DoNotOptimize(outline.Index().declarations.data());
@@ -81,10 +75,10 @@ void BM_Outline(benchmark::State& state) {
 
 void BM_RoomMap(benchmark::State& state) {
     TQuest quest;
-    TRoomMapPanel map(quest.list, quest.windows);  // hidden: Graphviz runs only for a shown map
+    TRoomMapPanel map(quest.ws, quest.windows);  // hidden: Graphviz runs only for a shown map
     TProjectTexts texts;
     for (auto _ : state) {
-        CollectProjectTexts(quest.list, quest.windows, quest.list.current, texts);
+        CollectProjectTexts(quest.ws, quest.windows, quest.ws.CurrentNumber(), texts);
         map.ShowIndex(BuildQuestIndex(texts.modules), texts.number);
         benchmark::DoNotOptimize(map.warningList);
     }
@@ -94,7 +88,7 @@ void BM_RoomMap(benchmark::State& state) {
 void BM_RoomGraphText(benchmark::State& state) {
     TQuest quest;
     TProjectTexts texts;
-    CollectProjectTexts(quest.list, quest.windows, quest.list.current, texts);
+    CollectProjectTexts(quest.ws, quest.windows, quest.ws.CurrentNumber(), texts);
     const TQuestIndex index = BuildQuestIndex(texts.modules);
     std::size_t bytes = 0;
     for (auto _ : state) {
@@ -133,7 +127,7 @@ void BM_ReadFiles(benchmark::State& state) {
 // that stands on about one line in fifty).
 void BM_FindInProject(benchmark::State& state) {
     TQuest quest;
-    TProjectSearch search(quest.list, quest.windows);
+    TProjectSearch search(quest.ws, quest.windows);
     search.findEdit->setText(QStringLiteral("письмо"));
     for (auto _ : state) {
         search.Start();

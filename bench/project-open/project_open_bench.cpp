@@ -10,15 +10,17 @@
 #include <QApplication>
 #include <QTreeWidget>
 
+#include <optional>
 #include <string>
 
+#include "app/ProjectTree.h"
 #include "bench/BenchMain.h"
 #include "editor/Vocabulary.h"
 #include "platform/Dialogs.h"
 #include "platform/StringList.h"
 #include "workspace/Commands.h"
 #include "workspace/ProjectFile.h"
-#include "workspace/ProjectList.h"
+#include "workspace/Workspace.h"
 
 namespace {
 
@@ -31,25 +33,28 @@ std::string ModulePath(int m) {
 }
 
 struct TBench {
-    QTreeWidget tree;
-    TProjectList list{&tree};
+    QTreeWidget widget;
+    TWorkspace ws;
+    std::optional<TProjectTree> tree{std::in_place, ws, &widget};
     TScriptedDialogs dialogs;
     TSynGeneralSyn syn;
-    TVocabulary vocabulary{syn, list};
+    TVocabulary vocabulary{syn, ws};
     TCommandHost host;
 
     TBench() {
-        host.list = &list;
+        host.workspace = &ws;
         host.dialogs = &dialogs;
         host.parseModuleText = [this](const TStringList& lines) { vocabulary.ParseModuleText(lines); };
         vocabulary.LoadFixedVocabulary();
     }
     // Back to no project, as at start-up.
     void Clear() {
-        tree.clear();
-        list.projects.clear();
-        list.memtexts.clear();
-        list.current = 0;
+        // The view goes first: its nodes go in one clear, not one by one.
+        tree.reset();
+        widget.clear();
+        while (!ws.Projects().empty()) ws.RemoveProject(ws.Projects().back()->number);
+        ws.SetCurrent(0);
+        tree.emplace(ws, &widget);
         vocabulary.LoadFixedVocabulary();
     }
 };
@@ -83,7 +88,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     TBench bench;
     ReadProjectFile(bench.host, dataDir + "/p100.xml", false);
-    if (bench.list.memtexts.size() != 100) {
+    if (bench.ws.Projects().size() != 1 || bench.ws.Projects()[0]->Modules().size() != 100 ||
+        bench.widget.topLevelItemCount() != 1) {
         std::fprintf(stderr, "the project of 100 modules did not open\n");
         return 1;
     }

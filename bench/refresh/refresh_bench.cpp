@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QMdiArea>
-#include <QTreeWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,19 +29,18 @@
 #include "editor/Vocabulary.h"
 #include "platform/Dialogs.h"
 #include "platform/StringList.h"
-#include "workspace/ProjectList.h"
+#include "workspace/Workspace.h"
 
 namespace {
 
 std::vector<std::filesystem::path> files;
 
 struct TBench {
-    QTreeWidget tree;
     QMdiArea area;
-    TProjectList list{&tree};
+    TWorkspace ws;
     TScriptedDialogs dialogs;
     TSynGeneralSyn syn;
-    std::unique_ptr<TVocabulary> vocabulary = std::make_unique<TVocabulary>(syn, list);
+    std::unique_ptr<TVocabulary> vocabulary = std::make_unique<TVocabulary>(syn, ws);
     TStringList baseitems, baseinserts, basekeywords;
     std::unique_ptr<TEditorWindows> windows;
     TEditorWindow* window = nullptr;
@@ -53,27 +51,23 @@ struct TBench {
         baseinserts = vocabulary->Inserts();
         basekeywords = syn.KeywordList();
         TEditorContext c;
-        c.list = &list;
+        c.workspace = &ws;
         c.dialogs = &dialogs;
         c.makeLexer = [this](QsciScintilla* e) -> QsciLexer* { return new TSynGeneralLexer(syn, e); };
         windows = std::make_unique<TEditorWindows>(&area, c);
         area.resize(1000, 700);
         area.show();
 
-        project& p = list.projects[std::size_t(list.AppendProject())];
-        p.number = list.NextProjectNumber();
-        p.projectnode = list.AddRootNode("bench");
-        p.mainnode = list.AddChildNode(p.projectnode, MainGroupLabel(), kImageGroup);
-        p.modulesnode = list.AddChildNode(p.projectnode, ModulesGroupLabel(), kImageGroup);
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            const std::string name = files[i].filename().string();
-            list.AddChildNode(i == 0 ? p.mainnode : p.modulesnode, name, kImageFile);
-            list.memtexts.push_back({LoadLinesFromFile(files[i]), name, p.number});
-        }
-        list.SetCurrentProject(p.number);
-        list.SortTree();
-        windows->OpenModule(files[0].filename().string(), p.number);
-        window = windows->FindEditorWindow(files[0].filename().string(), p.number, false);
+        TProjectInfo info;
+        info.title = "bench";
+        const std::int32_t number = ws.AddProject(info).number;
+        for (std::size_t i = 0; i < files.size(); ++i)
+            ws.AddFile(number, i == 0 ? TGroup::Main : TGroup::Modules, files[i].filename().string(),
+                       LoadLinesFromFile(files[i]));
+        ws.SetCurrent(number);
+        ws.SortTree();
+        windows->OpenModule(files[0].filename().string(), number);
+        window = windows->FindEditorWindow(files[0].filename().string(), number, false);
         QApplication::processEvents();
     }
     ~TBench() {
@@ -96,30 +90,27 @@ TPlainLists PlainScan(const TBench& bench) {
         out.items.push_back(std::move(item));
         out.inserts.push_back(std::move(insert));
     };
-    const project& p = bench.list.projects[0];
-    for (QTreeWidgetItem* group : {p.mainnode, p.modulesnode})
-        for (int i = 0; i < group->childCount(); ++i) {
-            const int entry = bench.list.FindModuleText(TProjectList::NodeLabel(group->child(i)), p.number);
-            for (const std::string& line : bench.list.memtexts[std::size_t(entry)].lines) {
-                std::size_t b = 0, e = line.size();
-                while (b < e && static_cast<unsigned char>(line[b]) <= 32) ++b;
-                while (e > b && static_cast<unsigned char>(line[e - 1]) <= 32) --e;
-                if (b == e) continue;
-                if (line[b] == ':') {
-                    std::string name = line.substr(b + 1, e - b - 1);
-                    add(name, RoomDisplayPrefix() + name);
-                    continue;
-                }
-                const bool maybe = line.compare(b, 8, "function") == 0 || line[b] == '\'' || line[b] == '#';
-                sarray tokens;
-                if (!maybe || !TrySplitTokens(line, tokens) || tokens.size() < 2 || tokens[0] != "function") continue;
-                std::string display;
-                for (std::size_t k = 1; k < tokens.size(); ++k) {
-                    display += tokens[k];
-                    if (tokens[k] == ")") break;
-                }
-                add(tokens[1], display);
+    const TProject& p = *bench.ws.Projects()[0];
+    for (const TProjectItem* module : p.Modules())
+        for (const std::string& line : module->lines) {
+            std::size_t b = 0, e = line.size();
+            while (b < e && static_cast<unsigned char>(line[b]) <= 32) ++b;
+            while (e > b && static_cast<unsigned char>(line[e - 1]) <= 32) --e;
+            if (b == e) continue;
+            if (line[b] == ':') {
+                std::string name = line.substr(b + 1, e - b - 1);
+                add(name, RoomDisplayPrefix() + name);
+                continue;
             }
+            const bool maybe = line.compare(b, 8, "function") == 0 || line[b] == '\'' || line[b] == '#';
+            sarray tokens;
+            if (!maybe || !TrySplitTokens(line, tokens) || tokens.size() < 2 || tokens[0] != "function") continue;
+            std::string display;
+            for (std::size_t k = 1; k < tokens.size(); ++k) {
+                display += tokens[k];
+                if (tokens[k] == ")") break;
+            }
+            add(tokens[1], display);
         }
     return out;
 }
@@ -135,7 +126,7 @@ void BM_PlainScan(benchmark::State& state, TBench* bench) {
 void BM_RefreshFirst(benchmark::State& state, TBench* bench) {
     for (auto _ : state) {
         state.PauseTiming();
-        bench->vocabulary = std::make_unique<TVocabulary>(bench->syn, bench->list);
+        bench->vocabulary = std::make_unique<TVocabulary>(bench->syn, bench->ws);
         state.ResumeTiming();
         bench->Refresh();
     }

@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QMdiArea>
-#include <QTreeWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +33,7 @@
 #include "platform/CodePageQt.h"
 #include "platform/Dialogs.h"
 #include "platform/StringList.h"
-#include "workspace/ProjectList.h"
+#include "workspace/Workspace.h"
 
 extern char** environ;
 
@@ -62,9 +61,8 @@ std::string ReadFile(const std::string& path) {
 // module open in its window, and the dialogs.
 struct TBench {
     QWidget mainWindow;
-    QTreeWidget tree;
     QMdiArea area;
-    TProjectList list{&tree};
+    TWorkspace ws;
     TScriptedDialogs dialogs;
     TSynGeneralSyn syn;
     std::unique_ptr<TEditorWindows> windows;
@@ -74,19 +72,17 @@ struct TBench {
 
     explicit TBench(const TStringList& lines) {
         TEditorContext c;
-        c.list = &list;
+        c.workspace = &ws;
         c.dialogs = &dialogs;
         c.makeLexer = [this](QsciScintilla* e) -> QsciLexer* { return new TSynGeneralLexer(syn, e); };
         windows = std::make_unique<TEditorWindows>(&area, c);
-        find = std::make_unique<TFindReplace>(list, *windows, findpos, dialogs, &mainWindow);
+        find = std::make_unique<TFindReplace>(ws, *windows, findpos, dialogs, &mainWindow);
         area.resize(1000, 700);
         area.show();
-        const int i = list.AppendProject();
-        list.projects[std::size_t(i)].number = list.NextProjectNumber();
-        const int number = list.projects[std::size_t(i)].number;
+        const int number = ws.AddProject({}).number;
         const std::string name = std::string("модуль.pua"_cp);
-        list.memtexts.push_back({lines, name, number});
-        list.SetCurrentProject(number);
+        ws.AddFile(number, TGroup::Main, name, lines);
+        ws.SetCurrent(number);
         windows->OpenModule(name, number);
         window = windows->FindEditorWindow(name, number, false);
         find->replaceDialog->SetFindText(ToQt(kFind));

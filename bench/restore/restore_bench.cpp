@@ -12,15 +12,17 @@
 #include <QTreeWidget>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
+#include "app/ProjectTree.h"
 #include "bench/BenchMain.h"
 #include "editor/Vocabulary.h"
 #include "platform/Dialogs.h"
 #include "platform/StringList.h"
 #include "state/StateFile.h"
 #include "workspace/Commands.h"
-#include "workspace/ProjectList.h"
+#include "workspace/Workspace.h"
 
 namespace {
 
@@ -49,26 +51,29 @@ void WriteState(int projects) {
 }
 
 struct TBench {
-    QTreeWidget tree;
-    TProjectList list{&tree};
+    QTreeWidget widget;
+    TWorkspace ws;
+    std::optional<TProjectTree> tree{std::in_place, ws, &widget};
     TScriptedDialogs dialogs;
     TSynGeneralSyn syn;
-    TVocabulary vocabulary{syn, list};
+    TVocabulary vocabulary{syn, ws};
     TCommandHost commands;
     TStateHost host;
 
     TBench() {
-        commands.list = &list;
+        commands.workspace = &ws;
         commands.dialogs = &dialogs;
         commands.parseModuleText = [this](const TStringList& lines) { vocabulary.ParseModuleText(lines); };
         host.commands = &commands;
         vocabulary.LoadFixedVocabulary();
     }
     void Clear() {
-        tree.clear();
-        list.projects.clear();
-        list.memtexts.clear();
-        list.current = 0;
+        // The view goes first: its nodes go in one clear, not one by one.
+        tree.reset();
+        widget.clear();
+        while (!ws.Projects().empty()) ws.RemoveProject(ws.Projects().back()->number);
+        ws.SetCurrent(0);
+        tree.emplace(ws, &widget);
         host.restored.clear();
         vocabulary.LoadFixedVocabulary();
     }
@@ -81,7 +86,7 @@ void BM_Restore(benchmark::State& state, TBench* bench, int projects) {
         state.ResumeTiming();
         ReadStateFile(bench->host, StatePath(projects));
     }
-    state.counters["projects"] = double(bench->list.projects.size());
+    state.counters["projects"] = double(bench->ws.Projects().size());
 }
 
 void BM_ReadFiles(benchmark::State& state, int projects) {
@@ -106,7 +111,9 @@ int main(int argc, char** argv) {
     for (int n : {1000, 10000}) WriteState(n);
     TBench bench;
     ReadStateFile(bench.host, StatePath(1000));
-    if (bench.list.projects.size() != 1000 || bench.list.memtexts.size() != 1000) {
+    std::size_t modules = 0;
+    for (const auto& p : bench.ws.Projects()) modules += p->Modules().size();
+    if (bench.ws.Projects().size() != 1000 || modules != 1000 || bench.widget.topLevelItemCount() != 1000) {
         std::fprintf(stderr, "the state file of 1,000 projects did not restore them\n");
         return 1;
     }

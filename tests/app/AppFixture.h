@@ -61,11 +61,30 @@ protected:
         Guard(dialogs, std::forward<F>(f));
     }
 
-    project& New(const std::string& sub = "p") {
+    const TProject& New(const std::string& sub = "p") {
         fs::create_directories(dir.path / sub);
         dialogs.answers.push_back((dir.path / sub).string());
         Run([&] { mainWindow.NewProject(); });
-        return mainWindow.projects.back();
+        return *Ws().Projects().back();
+    }
+
+    // The workspace and its projects, in the order they were opened.
+    TWorkspace& Ws() { return mainWindow.workspace; }
+    const TProject& Project(std::size_t i) { return *Ws().Projects().at(i); }
+    std::size_t ProjectCount() { return Ws().Projects().size(); }
+    // The nodes the tree shows for a project.
+    QTreeWidgetItem* RootNode(const TProject& p) { return mainWindow.tree.RootNode(p.number); }
+    QTreeWidgetItem* GroupNode(const TProject& p, TGroup group) { return mainWindow.tree.GroupNode(p.number, group); }
+    QTreeWidgetItem* FileNode(const TProject& p, std::string_view name) { return mainWindow.tree.FileNode(p.File(name)); }
+    // A module of a project by name; nullptr.
+    const TProjectItem* Module(const TProject& p, std::string_view name) { return p.Module(name); }
+    // Every module of every project: projects in the order they were opened,
+    // each project's modules in tree order.
+    std::vector<const TProjectItem*> AllModules() {
+        std::vector<const TProjectItem*> out;
+        for (const auto& p : Ws().Projects())
+            for (const TProjectItem* m : p->Modules()) out.push_back(m);
+        return out;
     }
 
     // What was asked and shown since the last call.
@@ -77,7 +96,7 @@ protected:
 
     static std::vector<std::string> Labels(QTreeWidgetItem* parent) {
         std::vector<std::string> out;
-        for (int i = 0; i < parent->childCount(); ++i) out.push_back(TProjectList::NodeLabel(parent->child(i)));
+        for (int i = 0; i < parent->childCount(); ++i) out.push_back(TProjectTree::Label(parent->child(i)));
         return out;
     }
 

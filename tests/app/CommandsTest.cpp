@@ -9,10 +9,10 @@ using Commands = AppTest;
 TEST_F(Commands, NewTwiceOnTheSameDay) {
     New("a");
     New("b");
-    ASSERT_EQ(mainWindow.projects.size(), 2u);
+    ASSERT_EQ(ProjectCount(), 2u);
     const std::string title = Cp("Проект от 14.12.2026"_cp);
     for (int i = 0; i < 2; ++i) {
-        const project& p = mainWindow.projects[std::size_t(i)];
+        const TProject& p = Project(std::size_t(i));
         EXPECT_EQ(p.number, i + 1);
         EXPECT_EQ(p.title, title);
         EXPECT_EQ(p.author, "-");
@@ -20,42 +20,48 @@ TEST_F(Commands, NewTwiceOnTheSameDay) {
         EXPECT_FALSE(p.modified);
         EXPECT_EQ(p.filename, "");
         EXPECT_EQ(p.dir, (dir.path / (i ? "b" : "a")).string());
-        EXPECT_EQ(Labels(p.projectnode), (std::vector<std::string>{MainGroupLabel(), ModulesGroupLabel(), ContentGroupLabel()}));
-        EXPECT_EQ(Labels(p.mainnode), std::vector<std::string>{kNew});
-        EXPECT_EQ(mainWindow.list.FindModuleText(kNew, p.number), i);
+        EXPECT_EQ(Labels(RootNode(p)), (std::vector<std::string>{GroupLabel(TGroup::Main), GroupLabel(TGroup::Modules), GroupLabel(TGroup::Content)}));
+        EXPECT_EQ(Labels(GroupNode(p, TGroup::Main)), std::vector<std::string>{kNew});
+        // Each project has its own, empty main module.
+        const TProjectItem* main = Module(p, kNew);
+        ASSERT_NE(main, nullptr);
+        EXPECT_EQ(main->group, TGroup::Main);
+        EXPECT_TRUE(main->lines.empty());
+        EXPECT_EQ(p.Modules(), std::vector<const TProjectItem*>{main});
     }
-    EXPECT_EQ(mainWindow.current, 2);
-    EXPECT_TRUE(mainWindow.projects[1].projectnode->font(0).bold());
-    EXPECT_FALSE(mainWindow.projects[0].projectnode->font(0).bold());
+    EXPECT_NE(Module(Project(0), kNew), Module(Project(1), kNew));
+    EXPECT_EQ(Ws().CurrentNumber(), 2);
+    EXPECT_TRUE(RootNode(Project(1))->font(0).bold());
+    EXPECT_FALSE(RootNode(Project(0))->font(0).bold());
     EXPECT_EQ(Windows(), (std::vector<std::string>{kNew + "/2", kNew + "/1"}));
     EXPECT_TRUE(mainWindow.Editors->Windows()[0]->isMaximized());
     EXPECT_TRUE(fs::is_empty(dir.path / "a"));  // New writes nothing
 
     dialogs.answers = {"<cancel>"};
     mainWindow.NewProject();
-    EXPECT_EQ(mainWindow.projects.size(), 2u);
+    EXPECT_EQ(ProjectCount(), 2u);
 }
 
 TEST_F(Commands, CloseAsksAboutAModifiedProject) {
     New("a");
     New("b");
-    mainWindow.projects[1].modified = true;
+    Ws().SetModified(Project(1).number, true);
     dialogs.asked.clear();
     dialogs.answers = {"no"};
     mainWindow.CloseProject();  // closes B, the current one
     EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"confirm: " + Cp("Сохранить проект \"Проект от 14.12.2026\"?"_cp),
                                                       "message: " + Cp("Проект \"Проект от 14.12.2026\" был закрыт."_cp)}));
-    ASSERT_EQ(mainWindow.projects.size(), 1u);
-    EXPECT_EQ(mainWindow.current, 1);
-    EXPECT_TRUE(mainWindow.projects[0].projectnode->font(0).bold());
-    EXPECT_EQ(mainWindow.memtexts.size(), 1u);
+    ASSERT_EQ(ProjectCount(), 1u);
+    EXPECT_EQ(Ws().CurrentNumber(), 1);
+    EXPECT_TRUE(RootNode(Project(0))->font(0).bold());
+    EXPECT_EQ(AllModules(), std::vector<const TProjectItem*>{Module(Project(0), kNew)});
     QApplication::processEvents();
     EXPECT_EQ(Windows(), (std::vector<std::string>{kNew + "/1"}));
 
     mainWindow.CloseProject();  // not modified: nothing to ask
-    EXPECT_EQ(mainWindow.current, 0);
+    EXPECT_EQ(Ws().CurrentNumber(), 0);
     EXPECT_EQ(mainWindow.projectTree->topLevelItemCount(), 0);
-    EXPECT_TRUE(mainWindow.memtexts.empty());
+    EXPECT_TRUE(AllModules().empty());
     dialogs.asked.clear();
     mainWindow.CloseProject();  // nothing current: nothing happens
     EXPECT_TRUE(dialogs.asked.empty());
@@ -70,7 +76,7 @@ TEST_F(Commands, CancelInAWindowsQuestionKeepsItsProjectOpen) {
     dialogs.answers = {"cancel"};
     mainWindow.CloseProject();
     QApplication::processEvents();
-    EXPECT_EQ(mainWindow.projects.size(), 1u);
+    EXPECT_EQ(ProjectCount(), 1u);
     EXPECT_EQ(Windows(), (std::vector<std::string>{kNew + "/1"}));
     EXPECT_TRUE(w->edited);
     EXPECT_EQ(dialogs.asked.size(), 1u);  // no notice: nothing was closed
@@ -87,20 +93,20 @@ TEST_F(Commands, PropertiesChangeTheCurrentProject) {
     propertiesDialog.authorEdit->setText(QStringLiteral("Автор"));
     propertiesDialog.OkClicked();
     EXPECT_FALSE(propertiesDialog.isVisible());
-    const project& p = mainWindow.projects[0];
+    const TProject& p = Project(0);
     EXPECT_EQ(p.title, Cp("Квест & <\"кухня\">"_cp));
     EXPECT_EQ(p.author, Cp("Автор"_cp));
     EXPECT_TRUE(p.modified);
-    EXPECT_EQ(TProjectList::NodeLabel(p.projectnode), p.title);
+    EXPECT_EQ(TProjectTree::Label(RootNode(p)), p.title);
 
     mainWindow.ShowProperties();
     propertiesDialog.titleEdit->setText(QStringLiteral("другое"));
     propertiesDialog.CancelClicked();
-    EXPECT_EQ(mainWindow.projects[0].title, Cp("Квест & <\"кухня\">"_cp));
+    EXPECT_EQ(Project(0).title, Cp("Квест & <\"кухня\">"_cp));
 }
 
 TEST_F(Commands, CreateModuleTakesAFileNameAsTyped) {
-    project& p = New("a");
+    const TProject& p = New("a");
     const int number = p.number;
     struct Case { std::string typed; bool added; std::size_t questions; };
     const Case cases[] = {
@@ -114,18 +120,20 @@ TEST_F(Commands, CreateModuleTakesAFileNameAsTyped) {
     for (const auto& c : cases) {
         dialogs.asked.clear();
         dialogs.answers = {c.typed};
-        const std::size_t before = mainWindow.memtexts.size();
+        const std::size_t before = AllModules().size();
         Guard(dialogs, [&] { mainWindow.CreateModule(); });
         EXPECT_EQ(dialogs.asked[0], "input: " + Cp("Название модуля / Введите название модуля []"_cp));
-        EXPECT_EQ(mainWindow.memtexts.size(), before + (c.added ? 1 : 0)) << c.typed;
+        EXPECT_EQ(AllModules().size(), before + (c.added ? 1 : 0)) << c.typed;
         EXPECT_EQ(dialogs.asked.size(), c.questions) << c.typed;
         if (c.added) {
-            EXPECT_EQ(mainWindow.memtexts.back().name, c.typed);
-            EXPECT_EQ(mainWindow.memtexts.back().number, number);
-            EXPECT_EQ(Labels(mainWindow.projects[0].modulesnode).back(), c.typed);
+            const TProjectItem* m = Ws().FindModule(number, c.typed);
+            ASSERT_NE(m, nullptr) << c.typed;
+            EXPECT_EQ(m->group, TGroup::Modules) << c.typed;
+            EXPECT_TRUE(m->lines.empty()) << c.typed;
+            EXPECT_EQ(Labels(GroupNode(p, TGroup::Modules)).back(), c.typed);
         }
     }
-    EXPECT_FALSE(mainWindow.projects[0].modified);
+    EXPECT_FALSE(p.modified);
 }
 
 TEST_F(Commands, AddModuleAndContentCopyIntoTheProjectFolder) {
@@ -137,10 +145,12 @@ TEST_F(Commands, AddModuleAndContentCopyIntoTheProjectFolder) {
     dialogs.answers = {src.string()};
     mainWindow.AddModule();
     EXPECT_TRUE(fs::exists(dir.path / "a" / "кухня.pua"));
-    ASSERT_EQ(mainWindow.memtexts.size(), 2u);
-    EXPECT_EQ(mainWindow.memtexts[1].name, Cp("кухня.pua"_cp));
-    EXPECT_EQ(mainWindow.memtexts[1].lines, (TStringList{"\xEA\xF3\xF5\xED\xFF", "function f(x)"}));
-    EXPECT_EQ(Labels(mainWindow.projects[0].modulesnode), std::vector<std::string>{Cp("кухня.pua"_cp)});
+    ASSERT_EQ(AllModules().size(), 2u);
+    const TProjectItem* added = Module(Project(0), Cp("кухня.pua"_cp));
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->group, TGroup::Modules);
+    EXPECT_EQ(added->lines, (TStringList{"\xEA\xF3\xF5\xED\xFF", "function f(x)"}));
+    EXPECT_EQ(Labels(GroupNode(Project(0), TGroup::Modules)), std::vector<std::string>{Cp("кухня.pua"_cp)});
 
     // The same file again from inside the project folder: its name is the
     // project's already, so the copy needs another; cancelled, nothing changes.
@@ -149,7 +159,7 @@ TEST_F(Commands, AddModuleAndContentCopyIntoTheProjectFolder) {
     Guard(dialogs, [&] { mainWindow.AddModule(); });
     ASSERT_EQ(dialogs.asked.size(), 2u);
     EXPECT_EQ(dialogs.asked[1].rfind("input: ", 0), 0u);
-    EXPECT_EQ(mainWindow.memtexts.size(), 2u);
+    EXPECT_EQ(AllModules().size(), 2u);
     EXPECT_EQ(fs::file_size(dir.path / "a" / "кухня.pua"), fs::file_size(src));
 
     const fs::path png = dir.path / "картинка.png";
@@ -157,102 +167,111 @@ TEST_F(Commands, AddModuleAndContentCopyIntoTheProjectFolder) {
     dialogs.answers = {png.string()};
     mainWindow.AddContent();
     EXPECT_TRUE(fs::exists(dir.path / "a" / "картинка.png"));
-    EXPECT_EQ(Labels(mainWindow.projects[0].contentnode), std::vector<std::string>{Cp("картинка.png"_cp)});
-    EXPECT_EQ(mainWindow.memtexts.size(), 2u);  // content is never read
+    EXPECT_EQ(Labels(GroupNode(Project(0), TGroup::Content)), std::vector<std::string>{Cp("картинка.png"_cp)});
+    const TProjectItem* content = Project(0).File(Cp("картинка.png"_cp));
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->group, TGroup::Content);
+    EXPECT_TRUE(content->lines.empty());
+    EXPECT_EQ(AllModules().size(), 2u);  // content is never read
 }
 
 TEST_F(Commands, RenameRules) {
-    New("a");
-    New("b");
-    mainWindow.memtexts.push_back({{"x"}, "m.pua", 1});
-    project& a = mainWindow.projects[0];
-    QTreeWidgetItem* module = mainWindow.list.AddChildNode(a.modulesnode, "m.pua", kImageFile);
-    QTreeWidgetItem* content = mainWindow.list.AddChildNode(a.contentnode, "c.png", kImageFile);
+    const TProject& a = New("a");
+    const TProject& b = New("b");
+    Ws().AddFile(a.number, TGroup::Modules, "m.pua", {"x"});
+    Ws().AddFile(a.number, TGroup::Content, "c.png");
+    QTreeWidgetItem* module = FileNode(a, "m.pua");
+    QTreeWidgetItem* content = FileNode(a, "c.png");
     mainWindow.OpenModule(kNew, 1);
-    a.node = kNew;
+    Ws().SetCurrentNode(a.number, kNew);
 
     struct Case { QTreeWidgetItem* node; std::string typed; bool stands; };
     const Case cases[] = {
         {content, "d.png", false},
-        {a.mainnode, "main", false},
-        {a.modulesnode, "mods", false},
-        {a.projectnode, Cp("Новое имя"_cp), true},  // a project that is not current
+        {GroupNode(a, TGroup::Main), "main", false},
+        {GroupNode(a, TGroup::Modules), "mods", false},
+        {RootNode(a), Cp("Новое имя"_cp), true},  // a project that is not current
         {module, "n.pua", true},
-        {a.mainnode->child(0), Cp("главный.pua"_cp), true},
+        {FileNode(a, kNew), Cp("главный.pua"_cp), true},
         {module, "..\\..\\n.pua", false},
     };
     for (const auto& c : cases) {
         std::string label = c.typed;
-        const std::string old = TProjectList::NodeLabel(c.node);
+        const std::string old = TProjectTree::Label(c.node);
         try {
             mainWindow.TreeLabelEdited(c.node, old, label);
         } catch (...) {
         }
         EXPECT_EQ(label, c.stands ? c.typed : old) << c.typed;
-        if (label != old) TProjectList::SetNodeLabel(c.node, label);
+        // The node shows what the workspace took, without help from the edit.
+        EXPECT_EQ(TProjectTree::Label(c.node), label) << c.typed;
     }
     EXPECT_EQ(a.title, Cp("Новое имя"_cp));
-    EXPECT_EQ(mainWindow.memtexts[2].name, "n.pua");
-    EXPECT_EQ(mainWindow.memtexts[0].name, Cp("главный.pua"_cp));
+    ASSERT_NE(Module(a, "n.pua"), nullptr);
+    EXPECT_EQ(Module(a, "n.pua")->lines, TStringList{"x"});
+    EXPECT_EQ(Module(a, "m.pua"), nullptr);
+    ASSERT_NE(Module(a, Cp("главный.pua"_cp)), nullptr);
+    EXPECT_EQ(Module(a, Cp("главный.pua"_cp))->group, TGroup::Main);
+    EXPECT_EQ(Module(a, kNew), nullptr);
     EXPECT_EQ(a.node, Cp("главный.pua"_cp));
-    EXPECT_EQ(mainWindow.memtexts[1].name, kNew);  // the other project's module of the same name
+    EXPECT_NE(Module(b, kNew), nullptr);  // the other project's module of the same name
     EXPECT_EQ(Windows(), (std::vector<std::string>{Cp("главный.pua/1"_cp), kNew + "/2"}));
     EXPECT_FALSE(a.modified);
 }
 
 TEST_F(Commands, DeleteRules) {
-    New("a");
-    New("b");  // current
-    mainWindow.memtexts.push_back({{"x"}, "m.pua", 1});
-    project& a = mainWindow.projects[0];
-    project& b = mainWindow.projects[1];
-    mainWindow.list.AddChildNode(a.modulesnode, "m.pua", kImageFile);
-    mainWindow.list.AddChildNode(b.contentnode, "c.png", kImageFile);
+    const TProject& a = New("a");
+    const TProject& b = New("b");  // current
+    Ws().AddFile(a.number, TGroup::Modules, "m.pua", {"x"});
+    Ws().AddFile(b.number, TGroup::Content, "c.png");
     auto press = [&](QTreeWidgetItem* node) {
+        ASSERT_NE(node, nullptr);
         mainWindow.projectTree->clearSelection();
         node->setSelected(true);
         mainWindow.TreeKeyReleased(Qt::Key_Delete);
     };
-    press(b.mainnode->child(0));  // the current project's main module stays
-    press(b.modulesnode);         // group nodes stay
-    press(b.projectnode);         // roots stay
-    EXPECT_EQ(mainWindow.memtexts[1].name, kNew);
-    EXPECT_EQ(b.mainnode->childCount(), 1);
-    press(b.contentnode->child(0));
-    EXPECT_EQ(b.contentnode->childCount(), 0);
-    press(a.modulesnode->child(0));
-    EXPECT_EQ(mainWindow.memtexts[2].name, std::string(1, '\x03'));
-    EXPECT_TRUE(mainWindow.memtexts[2].lines.empty());
-    press(a.mainnode->child(0));  // another project's main module goes
-    EXPECT_EQ(a.mainnode->childCount(), 0);
-    EXPECT_EQ(mainWindow.memtexts[0].name, std::string(1, '\x03'));
-    EXPECT_EQ(mainWindow.list.FindModuleText(kNew, 1), -1);
+    press(FileNode(b, kNew));                 // the current project's main module stays
+    press(GroupNode(b, TGroup::Modules));     // group nodes stay
+    press(RootNode(b));                       // roots stay
+    EXPECT_NE(Module(b, kNew), nullptr);
+    EXPECT_EQ(GroupNode(b, TGroup::Main)->childCount(), 1);
+    EXPECT_EQ(RootNode(b)->childCount(), 3);
+    press(FileNode(b, "c.png"));
+    EXPECT_EQ(GroupNode(b, TGroup::Content)->childCount(), 0);
+    EXPECT_EQ(b.File("c.png"), nullptr);
+    press(FileNode(a, "m.pua"));
+    EXPECT_EQ(GroupNode(a, TGroup::Modules)->childCount(), 0);
+    EXPECT_EQ(Ws().FindModule(a.number, "m.pua"), nullptr);
+    EXPECT_EQ(AllModules(), (std::vector<const TProjectItem*>{Module(a, kNew), Module(b, kNew)}));
+    press(FileNode(a, kNew));  // another project's main module goes
+    EXPECT_EQ(GroupNode(a, TGroup::Main)->childCount(), 0);
+    EXPECT_EQ(Ws().FindModule(a.number, kNew), nullptr);
+    EXPECT_EQ(AllModules(), std::vector<const TProjectItem*>{Module(b, kNew)});
 }
 
 TEST_F(Commands, DoubleClickOnAnotherProjectsModule) {
-    New("a");
-    mainWindow.memtexts.push_back({{Cp("текст"_cp)}, "m.pua", 1});
-    mainWindow.list.AddChildNode(mainWindow.projects[0].modulesnode, "m.pua", kImageFile);
-    mainWindow.list.AddChildNode(mainWindow.projects[0].contentnode, "c.png", kImageFile);
-    New("b");
-    mainWindow.projects[1].node = kNew;
+    const TProject& a = New("a");
+    Ws().AddFile(a.number, TGroup::Modules, "m.pua", {Cp("текст"_cp)});
+    Ws().AddFile(a.number, TGroup::Content, "c.png");
+    const TProject& b = New("b");
+    Ws().SetCurrentNode(b.number, kNew);
     auto click = [&](QTreeWidgetItem* node) {
         mainWindow.projectTree->clearSelection();
         node->setSelected(true);
         mainWindow.TreeDoubleClicked();
     };
-    click(mainWindow.projects[0].contentnode->child(0));
-    EXPECT_EQ(mainWindow.current, 1);
-    EXPECT_TRUE(mainWindow.projects[0].projectnode->font(0).bold());
-    EXPECT_FALSE(mainWindow.projects[1].projectnode->font(0).bold());
-    EXPECT_EQ(mainWindow.projects[1].node, "");
+    click(FileNode(a, "c.png"));
+    EXPECT_EQ(Ws().CurrentNumber(), 1);
+    EXPECT_TRUE(RootNode(a)->font(0).bold());
+    EXPECT_FALSE(RootNode(b)->font(0).bold());
+    EXPECT_EQ(b.node, "");
     EXPECT_EQ(Windows().size(), 2u);  // content opens nothing
 
-    click(mainWindow.projects[0].modulesnode->child(0));
+    click(FileNode(a, "m.pua"));
     EXPECT_EQ(Windows().front(), "m.pua/1");
     EXPECT_EQ(mainWindow.Editors->Windows()[0]->editor->Lines(), TStringList{Cp("текст"_cp)});
-    EXPECT_EQ(mainWindow.projects[0].node, "m.pua");
-    click(mainWindow.projects[0].modulesnode);  // a group node: nothing
+    EXPECT_EQ(a.node, "m.pua");
+    click(GroupNode(a, TGroup::Modules));  // a group node: nothing
     EXPECT_EQ(Windows().size(), 3u);
 }
 

@@ -90,9 +90,10 @@ TEST_F(Desktop, ThePropertiesDialogEndsWithTheMainWindow) {
     TPropertiesDialog* dialog = own->CreatePropertiesDialog();
     EXPECT_EQ(dialog->parentWidget(), own.get());
     own->show();
-    own->list.AppendProject();
-    own->projects[0].number = 1;
-    own->projects[0].projectnode = own->list.AddRootNode("A");
+    TProjectInfo info;
+    info.number = 1;
+    info.title = "A";
+    own->workspace.AddProject(info);
     own->SetCurrentProject(1);
     own->ShowProperties();
     ASSERT_TRUE(dialog->isVisible());
@@ -128,16 +129,16 @@ TEST_F(Desktop, ClosingTheFrontWindowBringsTheMostRecentOne) {
     ASSERT_EQ(Windows().size(), 2u);
     EXPECT_EQ(Windows().front(), kNew + "/1");
     EXPECT_EQ(mainWindow.editorArea->activeSubWindow(), mainWindow.FindEditorWindow(kNew, 1, false));
-    EXPECT_EQ(mainWindow.current, 1);
-    EXPECT_EQ(mainWindow.projects[0].node, kNew);
-    EXPECT_TRUE(mainWindow.projects[0].projectnode->font(0).bold());
-    EXPECT_FALSE(mainWindow.projects[1].projectnode->font(0).bold());
+    EXPECT_EQ(Ws().CurrentNumber(), 1);
+    EXPECT_EQ(Project(0).node, kNew);
+    EXPECT_TRUE(RootNode(Project(0))->font(0).bold());
+    EXPECT_FALSE(RootNode(Project(1))->font(0).bold());
 
     mainWindow.FindEditorWindow(kNew, 1, false)->close();
     QApplication::processEvents();
     EXPECT_EQ(Windows(), (std::vector<std::string>{kNew + "/2"}));
-    EXPECT_EQ(mainWindow.current, 2);
-    EXPECT_EQ(mainWindow.projects[1].node, kNew);
+    EXPECT_EQ(Ws().CurrentNumber(), 2);
+    EXPECT_EQ(Project(1).node, kNew);
 }
 
 // A double click opens the module of the project that was clicked, also when
@@ -150,15 +151,15 @@ TEST_F(Desktop, DoubleClickOpensTheClickedProjectsModule) {
     Asked();
     mainWindow.Editors->CloseAllEditors();
     QApplication::processEvents();
-    ASSERT_EQ(mainWindow.projects[0].title, mainWindow.projects[1].title);
+    ASSERT_EQ(Project(0).title, Project(1).title);
     mainWindow.SetCurrentProject(1);
     mainWindow.projectTree->clearSelection();
-    mainWindow.projects[1].mainnode->child(0)->setSelected(true);  // новый.pua of project 2
+    FileNode(Project(1), kNew)->setSelected(true);  // новый.pua of project 2
     Run([&] { mainWindow.TreeDoubleClicked(); });
-    EXPECT_EQ(mainWindow.current, 2);
+    EXPECT_EQ(Ws().CurrentNumber(), 2);
     EXPECT_EQ(Windows(), (std::vector<std::string>{kNew + "/2"}));
     mainWindow.projectTree->clearSelection();
-    mainWindow.projects[1].modulesnode->child(0)->setSelected(true);
+    FileNode(Project(1), "m.pua")->setSelected(true);
     Run([&] { mainWindow.TreeDoubleClicked(); });
     EXPECT_EQ(Windows().front(), "m.pua/2");
     EXPECT_TRUE(Asked().empty());

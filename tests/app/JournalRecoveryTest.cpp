@@ -284,7 +284,7 @@ TEST_F(JournalTest, NoDeletesTheCopiesCancelKeepsThem) {
     dialogs.answers = {"cancel", "no"};
     mainWindow.WindowActivated();
     EXPECT_EQ(AskedAfterStart().size(), 2u);
-    EXPECT_TRUE(mainWindow.projects.empty());
+    EXPECT_TRUE(Ws().Projects().empty());
     const auto left = Copies(Root());
     ASSERT_EQ(left.size(), 1u);
     // Asked once per start only.
@@ -300,7 +300,7 @@ TEST_F(JournalTest, ARenamedModulesCopyMovesWithIt) {
     mainWindow.Journal->Flush();
     ASSERT_EQ(Copies(Root()).size(), 1u);
     std::string label = Cp("начало.pua"_cp);
-    Run([&] { mainWindow.TreeLabelEdited(mainWindow.projects[0].mainnode->child(0), projects.aModule, label); });
+    Run([&] { mainWindow.TreeLabelEdited(GroupNode(Project(0), TGroup::Main)->child(0), projects.aModule, label); });
     ASSERT_EQ(label, Cp("начало.pua"_cp));
     mainWindow.Journal->WriteChanges();
     mainWindow.Journal->Flush();

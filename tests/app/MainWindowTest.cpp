@@ -16,23 +16,25 @@ protected:
     TScriptedDialogs dialogs;
     TMainWindow mainWindow{&dialogs};
 
-    // A project branch as New builds it, without its editor window.
-    int AddProject(std::string_view title, bool modified = false) {
-        int i = mainWindow.list.AppendProject();
-        project& p = mainWindow.projects[std::size_t(i)];
-        p.number = mainWindow.list.NextProjectNumber();
-        p.title = std::string(title);
-        p.modified = modified;
-        p.projectnode = mainWindow.list.AddRootNode(title);
-        p.mainnode = mainWindow.list.AddChildNode(p.projectnode, MainGroupLabel(), kImageGroup);
-        mainWindow.list.AddChildNode(p.mainnode, Cp("новый.pua"_cp), kImageFile);
-        p.modulesnode = mainWindow.list.AddChildNode(p.projectnode, ModulesGroupLabel(), kImageGroup);
-        mainWindow.list.AddChildNode(p.modulesnode, "m.pua", kImageFile);
-        p.contentnode = mainWindow.list.AddChildNode(p.projectnode, ContentGroupLabel(), kImageGroup);
-        mainWindow.list.AddChildNode(p.contentnode, "c.png", kImageFile);
+    // A project with a main module, a module and a content file, made
+    // current, without an editor window.
+    const TProject& AddProject(std::string_view title, bool modified = false) {
+        TWorkspace& ws = mainWindow.workspace;
+        TProjectInfo info;
+        info.title = std::string(title);
+        const TProject& p = ws.AddProject(info);
+        ws.AddFile(p.number, TGroup::Main, Cp("новый.pua"_cp));
+        ws.AddFile(p.number, TGroup::Modules, "m.pua");
+        ws.AddFile(p.number, TGroup::Content, "c.png");
+        ws.SetModified(p.number, modified);
         mainWindow.SetCurrentProject(p.number);
-        return i;
+        return p;
     }
+
+    // The tree's nodes of a project.
+    QTreeWidgetItem* Root(const TProject& p) { return mainWindow.tree.RootNode(p.number); }
+    QTreeWidgetItem* Group(const TProject& p, TGroup group) { return mainWindow.tree.GroupNode(p.number, group); }
+    QTreeWidgetItem* File(const TProject& p, std::string_view name) { return mainWindow.tree.FileNode(p.File(name)); }
 
     std::string Popup() {
         mainWindow.PrepareTreeMenu();
@@ -53,7 +55,7 @@ TEST_F(MainWindow, StartsAsDesigned) {
     EXPECT_EQ(mainWindow.windowTitle(), QStringLiteral("KESTRUNIDE"));
     EXPECT_EQ(mainWindow.geometry(), QRect(192, 125, 870, 640));
     EXPECT_TRUE(mainWindow.firstactivate);
-    EXPECT_EQ(mainWindow.current, 0);
+    EXPECT_EQ(mainWindow.workspace.CurrentNumber(), 0);
     EXPECT_EQ(mainWindow.projectTree->indentation(), 19);
     EXPECT_EQ(mainWindow.treeImages.size(), 4u);
     EXPECT_EQ(mainWindow.newProjectAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
@@ -78,8 +80,7 @@ TEST_F(MainWindow, MenuEnablingFollowsTheTree) {
     AddProject("A");
     mainWindow.UpdateMenuItems();
     EXPECT_EQ(enabled(), "11111111");
-    delete mainWindow.projects[0].projectnode;
-    mainWindow.list.RemoveProject(1);
+    mainWindow.workspace.RemoveProject(1);
     QApplication::processEvents();  // the tree's change notification comes queued
     EXPECT_EQ(enabled(), "00000111");
 }
@@ -88,22 +89,22 @@ TEST_F(MainWindow, PopupRulesCarryOverTheLastVisibility) {
     EXPECT_EQ(Popup(), "0000");  // nothing selected, empty tree
     AddProject("A");
     AddProject("B");  // current
-    project& a = mainWindow.projects[0];
-    project& b = mainWindow.projects[1];
-    QTreeWidgetItem* other = a.modulesnode->child(0);  // a node of a project that is not current
+    const TProject& a = *mainWindow.workspace.Projects()[0];
+    const TProject& b = *mainWindow.workspace.Projects()[1];
+    QTreeWidgetItem* other = File(a, "m.pua");  // a node of a project that is not current
 
     struct Step { QTreeWidgetItem* node; const char* shown; const char* what; };
     const Step steps[] = {
         {other, "0000", "another project's node keeps the first visibility"},
-        {b.modulesnode, "0110", "modules group"},
+        {Group(b, TGroup::Modules), "0110", "modules group"},
         {other, "0110", "carried over from the modules group"},
-        {b.modulesnode->child(0), "0110", "module file"},
-        {b.contentnode, "1000", "content group"},
-        {b.contentnode->child(0), "1000", "content file"},
-        {a.contentnode, "1000", "another project's content keeps it"},
-        {b.mainnode->child(0), "0000", "main module"},
-        {a.projectnode, "0001", "root of another project: close only"},
-        {b.projectnode, "0001", "root of the current project"},
+        {File(b, "m.pua"), "0110", "module file"},
+        {Group(b, TGroup::Content), "1000", "content group"},
+        {File(b, "c.png"), "1000", "content file"},
+        {Group(a, TGroup::Content), "1000", "another project's content keeps it"},
+        {File(b, Cp("новый.pua"_cp)), "0000", "main module"},
+        {Root(a), "0001", "root of another project: close only"},
+        {Root(b), "0001", "root of the current project"},
         {nullptr, "0000", "no selection"},
     };
     // Before the first pop-up all four are visible; reset to that state.
@@ -117,15 +118,14 @@ TEST_F(MainWindow, PopupRulesCarryOverTheLastVisibility) {
 }
 
 TEST_F(MainWindow, RightClickSelectsTheNodeUnderThePointer) {
-    AddProject("A");
+    const TProject& a = AddProject("A");
     AddProject("B");
-    project& a = mainWindow.projects[0];
     mainWindow.show();
     mainWindow.projectTree->expandAll();
     QApplication::processEvents();
-    QRect r = mainWindow.projectTree->visualItemRect(a.contentnode);
+    QRect r = mainWindow.projectTree->visualItemRect(Group(a, TGroup::Content));
     mainWindow.ShowTreePopup(r.center());
-    EXPECT_EQ(mainWindow.SelectedNode(), a.contentnode);
+    EXPECT_EQ(mainWindow.SelectedNode(), Group(a, TGroup::Content));
     mainWindow.treeMenu->hide();
 }
 
@@ -138,8 +138,8 @@ TEST_F(MainWindow, CloseAsksModifiedProjectsInOrderAndCancelKeepsTheWindow) {
     mainWindow.ConfirmClose(canClose);
     EXPECT_FALSE(canClose);
     EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"confirm: " + Cp("Сохранить проект \"Первый\"?"_cp)}));
-    EXPECT_EQ(mainWindow.current, 1);  // the project whose question was cancelled
-    EXPECT_TRUE(mainWindow.projects[0].projectnode->font(0).bold());
+    EXPECT_EQ(mainWindow.workspace.CurrentNumber(), 1);  // the project whose question was cancelled
+    EXPECT_TRUE(Root(*mainWindow.workspace.Projects()[0])->font(0).bold());
 
     dialogs.asked.clear();
     dialogs.answers = {"no", "no"};
@@ -147,7 +147,7 @@ TEST_F(MainWindow, CloseAsksModifiedProjectsInOrderAndCancelKeepsTheWindow) {
     EXPECT_TRUE(canClose);
     EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"confirm: " + Cp("Сохранить проект \"Первый\"?"_cp),
                                                       "confirm: " + Cp("Сохранить проект \"Второй\"?"_cp)}));
-    EXPECT_EQ(mainWindow.current, 3);
+    EXPECT_EQ(mainWindow.workspace.CurrentNumber(), 3);
 }
 
 TEST_F(MainWindow, CloseWithoutProjectsAsksNothing) {
@@ -165,9 +165,10 @@ TEST_F(MainWindow, FirstActivationRunsOnceWithoutAWindowManager) {
 }
 
 TEST_F(MainWindow, EditItemsActOnTheFrontEditorWindow) {
-    const int number = mainWindow.projects[std::size_t(AddProject("P"))].number;
-    mainWindow.memtexts.push_back({{Cp("задний"_cp)}, "m.pua", number});
-    mainWindow.memtexts.push_back({{Cp("передний"_cp)}, Cp("новый.pua"_cp), number});
+    const TProject& p = AddProject("P");
+    const int number = p.number;
+    mainWindow.workspace.SetText(*p.Module("m.pua"), {Cp("задний"_cp)});
+    mainWindow.workspace.SetText(*p.Module(Cp("новый.pua"_cp)), {Cp("передний"_cp)});
     mainWindow.OpenModule("m.pua", number);
     mainWindow.OpenModule(Cp("новый.pua"_cp), number);  // now in front
     ASSERT_EQ(mainWindow.Editors->Windows().size(), 2u);

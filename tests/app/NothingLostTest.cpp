@@ -17,8 +17,7 @@ protected:
     // A new project in "p" whose main module's window holds typed text and
     // whose properties were changed: a project and a window both modified.
     TEditorWindow* Edited(const char* text = "p(\"Привет\")") {
-        New("p");
-        mainWindow.projects.back().modified = true;
+        Ws().SetModified(New("p").number, true);
         TEditorWindow* w = mainWindow.Editors->Windows()[0];
         w->editor->setText(QString::fromUtf8(text));
         return w;
@@ -43,14 +42,14 @@ TEST_F(NothingLost, FailedSaveLeavesTheProjectAndItsWindowsModified) {
     for (const char* step : {"open", "write", "sync", "rename", "syncdir"}) {
         TEditorWindow* w = Edited();
         const fs::path file = dir.path / "p" / "a.xml";
-        mainWindow.projects.back().filename = file.string();
+        Ws().SetFileName(Ws().Projects().back()->number, file.string());
         failAt = step;
         SetWriteFaultHook(Fail);
         Asked();
         Run([&] { mainWindow.SaveCurrentProject(); });
         SetWriteFaultHook(nullptr);
         EXPECT_EQ(Asked().size(), 1u) << step;  // the error
-        EXPECT_TRUE(mainWindow.projects.back().modified) << step;
+        EXPECT_TRUE(Ws().Projects().back()->modified) << step;
         EXPECT_TRUE(w->edited) << step;
         // So the close sequence still asks about both.
         dialogs.answers = {"cancel"};
@@ -59,7 +58,7 @@ TEST_F(NothingLost, FailedSaveLeavesTheProjectAndItsWindowsModified) {
         EXPECT_FALSE(canClose) << step;
         EXPECT_EQ(Asked(), std::vector<std::string>{"confirm: " + Cp("Текст \"новый.pua\" изменен. Сохранить?"_cp)}) << step;
         mainWindow.Editors->Windows()[0]->edited = false;
-        mainWindow.projects.back().modified = false;
+        Ws().SetModified(Ws().Projects().back()->number, false);
         Run([&] { mainWindow.CloseProject(); });
         QApplication::processEvents();
         Asked();
@@ -73,7 +72,7 @@ TEST_F(NothingLost, FailedSaveLeavesTheProjectAndItsWindowsModified) {
     Asked();
     Run([&] { mainWindow.SaveCurrentProject(); });
     EXPECT_EQ(Asked().back().rfind(Cp("error: Не удается создать файл"_cp), 0), 0u);
-    EXPECT_TRUE(mainWindow.projects.back().modified);
+    EXPECT_TRUE(Ws().Projects().back()->modified);
     EXPECT_TRUE(w->edited);
 }
 
@@ -105,7 +104,9 @@ TEST_F(NothingLost, OneBadModuleDoesNotKeepTheOthersFromDisk) {
     for (const char* name : {"a.pua", "x\\b.pua", "c.pua", "y\\d.pua"}) {
         dialogs.answers = {name};
         Run([&] { mainWindow.CreateModule(); });
-        mainWindow.memtexts.back().lines = {name};
+        const TProjectItem* m = Module(Project(0), name);
+        ASSERT_NE(m, nullptr) << name;
+        Ws().SetText(*m, {name});
     }
     const fs::path file = dir.path / "p" / "a.xml";
     dialogs.answers = {file.string()};
@@ -121,8 +122,8 @@ TEST_F(NothingLost, OneBadModuleDoesNotKeepTheOthersFromDisk) {
     EXPECT_EQ(Slurp(dir.path / "p" / "c.pua"), "c.pua\r\n");
     EXPECT_EQ(Slurp(dir.path / "p" / "новый.pua"), Cp("главный\r\n"_cp));
     EXPECT_NE(Slurp(file).find("y\\d.pua"), std::string::npos);
-    EXPECT_EQ(mainWindow.projects[0].filename, file.string());
-    EXPECT_TRUE(mainWindow.projects[0].modified);
+    EXPECT_EQ(Project(0).filename, file.string());
+    EXPECT_TRUE(Project(0).modified);
     EXPECT_TRUE(mainWindow.Editors->Windows()[0]->edited);
 }
 
@@ -145,7 +146,7 @@ TEST_F(NothingLost, StaleTemporaryFilesGoAtTheNextSaveAndOpen) {
     litter();
     Run([&] { ReadProjectFile(mainWindow.Host(), (p / "a.xml").string(), false); });
     EXPECT_EQ(Files(p), foreign);
-    EXPECT_EQ(mainWindow.projects.size(), 2u);
+    EXPECT_EQ(ProjectCount(), 2u);
 }
 
 TEST_F(NothingLost, CancelInAnyQuestionOfTheCloseSequenceClosesNothing) {
@@ -167,11 +168,11 @@ TEST_F(NothingLost, CancelInAnyQuestionOfTheCloseSequenceClosesNothing) {
         ASSERT_EQ(mainWindow.Editors->Windows().size(), 1u) << c.name;
         EXPECT_EQ(mainWindow.Editors->Windows()[0], w) << c.name;
         EXPECT_EQ(w->editor->Lines(), TStringList{Cp("текст"_cp)}) << c.name;
-        EXPECT_TRUE(mainWindow.projects[0].modified) << c.name;
+        EXPECT_TRUE(Project(0).modified) << c.name;
         // Asked again, the window keeps its text unless told otherwise.
-        EXPECT_TRUE(w->edited || mainWindow.memtexts[0].lines == TStringList{Cp("текст"_cp)}) << c.name;
+        EXPECT_TRUE(w->edited || Module(Project(0), kNew)->lines == TStringList{Cp("текст"_cp)}) << c.name;
         w->edited = false;
-        mainWindow.projects[0].modified = false;
+        Ws().SetModified(Project(0).number, false);
         Run([&] { mainWindow.CloseProject(); });
         QApplication::processEvents();
     }
@@ -183,7 +184,7 @@ TEST_F(NothingLost, CloseOnARootClosesThatProjectAndKeepsWhatTheUserKept) {
     New("b");  // current
     auto closeA = [&](std::vector<std::string> answers) {
         mainWindow.projectTree->clearSelection();
-        mainWindow.projects[0].projectnode->setSelected(true);
+        RootNode(Project(0))->setSelected(true);
         dialogs.answers.assign(answers.begin(), answers.end());
         Asked();
         Run([&] { mainWindow.CloseProject(); });
@@ -193,17 +194,17 @@ TEST_F(NothingLost, CloseOnARootClosesThatProjectAndKeepsWhatTheUserKept) {
     // Yes to the window, Cancel to the project: A stays, with the text.
     auto asked = closeA({"yes", "cancel"});
     EXPECT_EQ(asked.size(), 2u);
-    ASSERT_EQ(mainWindow.projects.size(), 2u);
-    EXPECT_TRUE(mainWindow.projects[0].modified);
-    EXPECT_EQ(mainWindow.memtexts[0].lines, TStringList{Cp("текст А"_cp)});
+    ASSERT_EQ(ProjectCount(), 2u);
+    EXPECT_TRUE(Project(0).modified);
+    EXPECT_EQ(Module(Project(0), kNew)->lines, TStringList{Cp("текст А"_cp)});
     // Yes to the project: saved, then closed; B stays and is current.
     const fs::path file = dir.path / "a" / "a.xml";
     asked = closeA({"yes", file.string()});
     EXPECT_EQ(asked.back(), "message: " + Cp("Проект \"Проект от 14.12.2026\" был закрыт."_cp));
     EXPECT_EQ(Slurp(dir.path / "a" / "новый.pua"), Cp("текст А\r\n"_cp));
-    ASSERT_EQ(mainWindow.projects.size(), 1u);
-    EXPECT_EQ(mainWindow.projects[0].number, 2);
-    EXPECT_EQ(mainWindow.current, 2);
+    ASSERT_EQ(ProjectCount(), 1u);
+    EXPECT_EQ(Project(0).number, 2);
+    EXPECT_EQ(Ws().CurrentNumber(), 2);
     EXPECT_EQ(Windows(), std::vector<std::string>{kNew + "/2"});
 }
 
@@ -212,12 +213,12 @@ TEST_F(NothingLost, NamesThatCollideWithTheProjectsFilesAreRefused) {
     const fs::path k = dir.path / "k";
     dialogs.answers = {(k / "квест.xml").string()};
     Run([&] { mainWindow.OpenProject(); });
-    ASSERT_EQ(mainWindow.projects.size(), 1u);
-    project& p = mainWindow.projects[0];
+    ASSERT_EQ(ProjectCount(), 1u);
+    const TProject& p = Project(0);
     const std::string mainText = Slurp(k / "главный.pua");
     const std::string utilText = Slurp(k / "lib" / "util.pua");
-    QTreeWidgetItem* rooms = p.modulesnode->child(1);
-    ASSERT_EQ(TProjectList::NodeLabel(rooms), Cp("комнаты.pua"_cp));
+    QTreeWidgetItem* rooms = GroupNode(p, TGroup::Modules)->child(1);
+    ASSERT_EQ(TProjectTree::Label(rooms), Cp("комнаты.pua"_cp));
 
     // Renamed in place.
     for (std::string typed : {std::string("lib\\util.pua"), std::string("LIB/Util.pua"), std::string("lib\\.\\util.pua"), Cp("Главный.pua"_cp),
@@ -231,7 +232,7 @@ TEST_F(NothingLost, NamesThatCollideWithTheProjectsFilesAreRefused) {
     std::string own = Cp("Комнаты.pua"_cp);  // its own name in other letters stands
     Run([&] { mainWindow.TreeLabelEdited(rooms, Cp("комнаты.pua"_cp), own); });
     EXPECT_EQ(own, Cp("Комнаты.pua"_cp));
-    TProjectList::SetNodeLabel(rooms, own);
+    EXPECT_EQ(TProjectTree::Label(rooms), own);
 
     // Created.
     for (std::string typed : {Cp("главный.pua"_cp), std::string("Lib\\util.pua")}) {
@@ -240,20 +241,23 @@ TEST_F(NothingLost, NamesThatCollideWithTheProjectsFilesAreRefused) {
         Run([&] { mainWindow.CreateModule(); });
         EXPECT_EQ(Asked().back(), "error: " + Cp("Файл \""_cp) + typed + Cp("\" уже есть в проекте."_cp));
     }
-    EXPECT_EQ(p.modulesnode->childCount(), 2);
+    EXPECT_EQ(GroupNode(p, TGroup::Modules)->childCount(), 2);
 
     // Added from another folder: the copy is named anew, or nothing happens.
     Spit(dir.path / "other" / "главный.pua", "other main\r\n");
     dialogs.answers = {(dir.path / "other" / "главный.pua").string(), "<cancel>"};
     Run([&] { mainWindow.AddModule(); });
-    EXPECT_EQ(p.modulesnode->childCount(), 2);
+    EXPECT_EQ(GroupNode(p, TGroup::Modules)->childCount(), 2);
     dialogs.answers = {(dir.path / "other" / "главный.pua").string(), Cp("главный.pua"_cp), Cp("главный2.pua"_cp)};
     Asked();
     Run([&] { mainWindow.AddModule(); });
     const std::string again = "input: " + Cp("Название модуля / Файл \"главный.pua\" уже есть в проекте. Введите другое название модуля [главный.pua]"_cp);
     EXPECT_EQ(Asked(), (std::vector<std::string>{"open: " + mainWindow.openDialog.filter, again, again}));
     EXPECT_EQ(Slurp(k / "главный2.pua"), "other main\r\n");
-    EXPECT_EQ(mainWindow.memtexts.back().name, Cp("главный2.pua"_cp));
+    const TProjectItem* copy = Module(p, Cp("главный2.pua"_cp));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->group, TGroup::Modules);
+    EXPECT_EQ(copy->lines, TStringList{"other main"});
 
     // Content of a module's name.
     Spit(dir.path / "other" / "lib" / "util.pua", "other util");
@@ -275,7 +279,7 @@ TEST_F(NothingLost, NamesThatCollideWithTheProjectsFilesAreRefused) {
 }
 
 TEST_F(NothingLost, NamesThatCannotBeFilesAreRefusedWhereTheyAreGiven) {
-    project& p = New("p");
+    const TProject& p = New("p");
     // "日本.pua" and "中国.pua" both arrive as "??.pua" from the input box.
     for (std::string typed : {std::string(), std::string("."), std::string("lib\\"), std::string("??.pua")}) {
         dialogs.answers = {typed};
@@ -285,16 +289,16 @@ TEST_F(NothingLost, NamesThatCannotBeFilesAreRefusedWhereTheyAreGiven) {
         ASSERT_EQ(asked.size(), 2u) << typed;
         EXPECT_EQ(asked[1], "error: " + ModuleNameError(typed)) << typed;
         std::string label = typed;
-        Run([&] { mainWindow.TreeLabelEdited(p.mainnode->child(0), kNew, label); });
+        Run([&] { mainWindow.TreeLabelEdited(GroupNode(p, TGroup::Main)->child(0), kNew, label); });
         EXPECT_EQ(label, kNew) << typed;
         EXPECT_EQ(Asked(), std::vector<std::string>{"error: " + ModuleNameError(typed)}) << typed;
     }
-    EXPECT_EQ(p.modulesnode->childCount(), 0);
-    EXPECT_EQ(mainWindow.memtexts.size(), 1u);
+    EXPECT_EQ(GroupNode(p, TGroup::Modules)->childCount(), 0);
+    EXPECT_EQ(AllModules().size(), 1u);
     // A file on disk whose name the code page cannot hold.
     Spit(dir.path / "日本.pua", "x");
     dialogs.answers = {(dir.path / "日本.pua").string()};
     Run([&] { mainWindow.AddModule(); });
-    EXPECT_EQ(p.modulesnode->childCount(), 0);
+    EXPECT_EQ(GroupNode(p, TGroup::Modules)->childCount(), 0);
     EXPECT_FALSE(fs::exists(dir.path / "p" / "??.pua"));
 }

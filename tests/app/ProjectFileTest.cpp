@@ -12,19 +12,19 @@ protected:
     // A new project with a title that needs escaping, a module in a
     // subfolder, a content file and typed text in its main module.
     void MakeProject() {
-        New("p");
+        const TProject& p = New("p");
         mainWindow.ShowProperties();
         propertiesDialog.titleEdit->setText(QStringLiteral("Квест & <\"кухня\">"));
         propertiesDialog.authorEdit->setText(QStringLiteral("Автор"));
         propertiesDialog.OkClicked();
         dialogs.answers = {Cp("lib\\утилиты.pua"_cp)};
         Run([&] { mainWindow.CreateModule(); });
-        mainWindow.memtexts.back().lines = {Cp("function f(x)"_cp), "end"};
+        Ws().SetText(*Module(p, Cp("lib\\утилиты.pua"_cp)), {Cp("function f(x)"_cp), "end"});
         Spit(dir.path / "кухня.png", "PNG");
         dialogs.answers = {(dir.path / "кухня.png").string()};
         Run([&] { mainWindow.AddContent(); });
         mainWindow.Editors->Windows()[0]->editor->setText(QStringLiteral("p(\"Привет\")\n"));
-        mainWindow.list.SortTree();
+        Ws().SortTree();
     }
 
     const TStringList kLines = {
@@ -52,23 +52,26 @@ TEST_F(ProjectFile, FirstSaveWritesEveryFileAndReadsBack) {
     EXPECT_EQ(Slurp(dir.path / "p" / "новый.pua"), Cp("p(\"Привет\")\r\n\r\n"_cp));
     EXPECT_EQ(Slurp(dir.path / "p" / "lib" / "утилиты.pua"), "function f(x)\r\nend\r\n");
     EXPECT_FALSE(window->edited);
-    EXPECT_FALSE(mainWindow.projects[0].modified);
-    EXPECT_EQ(mainWindow.projects[0].filename, file.string());
+    EXPECT_FALSE(Project(0).modified);
+    EXPECT_EQ(Project(0).filename, file.string());
 
     // Read back: the same project, sorted, with its texts.
     Run([&] { ReadProjectFile(mainWindow.Host(), file.string(), true); });
-    ASSERT_EQ(mainWindow.projects.size(), 2u);
-    const project& q = mainWindow.projects[1];
+    ASSERT_EQ(ProjectCount(), 2u);
+    const TProject& q = Project(1);
     EXPECT_EQ(q.number, 2);
     EXPECT_EQ(q.title, Cp("Квест & <\"кухня\">"_cp));
     EXPECT_EQ(q.author, Cp("Автор"_cp));
     EXPECT_EQ(q.created, "14.12.2026");
     EXPECT_EQ(q.dir, (dir.path / "p").string() + "/");
     EXPECT_FALSE(q.modified);
-    EXPECT_EQ(Labels(q.projectnode), (std::vector<std::string>{MainGroupLabel(), ContentGroupLabel(), ModulesGroupLabel()}));
-    EXPECT_EQ(mainWindow.memtexts[mainWindow.list.FindModuleText(kNew, 2)].lines, (TStringList{Cp("p(\"Привет\")"_cp), ""}));
-    EXPECT_EQ(mainWindow.memtexts[mainWindow.list.FindModuleText(Cp("lib\\утилиты.pua"_cp), 2)].lines,
-              (TStringList{"function f(x)", "end"}));
+    EXPECT_EQ(Labels(RootNode(q)), (std::vector<std::string>{GroupLabel(TGroup::Main), GroupLabel(TGroup::Content), GroupLabel(TGroup::Modules)}));
+    const TProjectItem* main = Ws().FindModule(2, kNew);
+    const TProjectItem* lib = Ws().FindModule(2, Cp("lib\\утилиты.pua"_cp));
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(lib, nullptr);
+    EXPECT_EQ(main->lines, (TStringList{Cp("p(\"Привет\")"_cp), ""}));
+    EXPECT_EQ(lib->lines, (TStringList{"function f(x)", "end"}));
     EXPECT_EQ(Windows().front(), kNew + "/2");
     EXPECT_TRUE(mainWindow.Editors->Windows()[0]->isMaximized());
     // Written again, it is the same file.
@@ -86,8 +89,8 @@ TEST_F(ProjectFile, SaveAsIntoAnotherFolder) {
     EXPECT_TRUE(fs::exists(dir.path / "other" / "lib" / "утилиты.pua"));
     EXPECT_TRUE(fs::exists(dir.path / "other" / "новый.pua"));
     EXPECT_FALSE(fs::exists(dir.path / "other" / "кухня.png"));  // content stays where it is
-    EXPECT_EQ(mainWindow.projects[0].dir, (dir.path / "p").string());
-    EXPECT_EQ(mainWindow.projects[0].filename, (dir.path / "other" / "b.v1").string());
+    EXPECT_EQ(Project(0).dir, (dir.path / "p").string());
+    EXPECT_EQ(Project(0).filename, (dir.path / "other" / "b.v1").string());
 }
 
 TEST_F(ProjectFile, InterruptedSaveLeavesEveryFileWhole) {
@@ -97,8 +100,8 @@ TEST_F(ProjectFile, InterruptedSaveLeavesEveryFileWhole) {
     Run([&] { mainWindow.SaveCurrentProject(); });
     const std::string before = Slurp(file);
     const std::string moduleBefore = Slurp(dir.path / "p" / "новый.pua");
-    mainWindow.memtexts[0].lines = {"changed"};
-    mainWindow.memtexts.back().lines = {"changed too"};
+    Ws().SetText(*Module(Project(0), kNew), {"changed"});
+    Ws().SetText(*Module(Project(0), Cp("lib\\утилиты.pua"_cp)), {"changed too"});
     mainWindow.Editors->Windows()[0]->close();
     QApplication::processEvents();
 
@@ -126,15 +129,16 @@ TEST_F(ProjectFile, WindowsProjectOpensAsItIs) {
     dialogs.answers = {(dir.path / "kitchen" / "квест.xml").string()};
     Run([&] { mainWindow.OpenProject(); });
     EXPECT_TRUE(Asked().size() == 1);  // only the open dialog
-    ASSERT_EQ(mainWindow.projects.size(), 1u);
-    const project& p = mainWindow.projects[0];
+    ASSERT_EQ(ProjectCount(), 1u);
+    const TProject& p = Project(0);
     EXPECT_EQ(p.title, Cp("Кухонный квест & Ко"_cp));
-    EXPECT_EQ(Labels(p.mainnode), std::vector<std::string>{Cp("главный.pua"_cp)});
-    EXPECT_EQ(Labels(p.modulesnode), (std::vector<std::string>{"lib\\util.pua", Cp("комнаты.pua"_cp)}));
-    EXPECT_EQ(Labels(p.contentnode), std::vector<std::string>{Cp("картинки\\кухня.png"_cp)});
-    const TStringList& util = mainWindow.memtexts[mainWindow.list.FindModuleText("lib\\util.pua", 1)].lines;
-    ASSERT_GE(util.size(), 3u);
-    EXPECT_EQ(util[2], "end");
+    EXPECT_EQ(Labels(GroupNode(p, TGroup::Main)), std::vector<std::string>{Cp("главный.pua"_cp)});
+    EXPECT_EQ(Labels(GroupNode(p, TGroup::Modules)), (std::vector<std::string>{"lib\\util.pua", Cp("комнаты.pua"_cp)}));
+    EXPECT_EQ(Labels(GroupNode(p, TGroup::Content)), std::vector<std::string>{Cp("картинки\\кухня.png"_cp)});
+    const TProjectItem* util = Ws().FindModule(1, "lib\\util.pua");
+    ASSERT_NE(util, nullptr);
+    ASSERT_GE(util->lines.size(), 3u);
+    EXPECT_EQ(util->lines[2], "end");
     EXPECT_EQ(Windows(), std::vector<std::string>{Cp("главный.pua/1"_cp)});
     // Saved here, it stays a Windows project file.
     Run([&] { mainWindow.SaveCurrentProject(); });
@@ -163,14 +167,14 @@ TEST_F(ProjectFile, ReadingFailuresAddNothing) {
         const auto asked = Asked();
         ASSERT_EQ(asked.size(), 1u) << c.name;
         EXPECT_EQ(asked[0].substr(0, c.error.size()), c.error) << c.name;
-        EXPECT_EQ(mainWindow.projects.size(), 1u) << c.name;
+        EXPECT_EQ(ProjectCount(), 1u) << c.name;
         EXPECT_EQ(mainWindow.projectTree->topLevelItemCount(), 1) << c.name;
-        EXPECT_EQ(mainWindow.memtexts.size(), 1u) << c.name;
-        EXPECT_EQ(mainWindow.current, 1) << c.name;
-        EXPECT_TRUE(mainWindow.projects[0].projectnode->font(0).bold()) << c.name;
+        EXPECT_EQ(AllModules().size(), 1u) << c.name;
+        EXPECT_EQ(Ws().CurrentNumber(), 1) << c.name;
+        EXPECT_TRUE(RootNode(Project(0))->font(0).bold()) << c.name;
     }
     Run([&] { ReadProjectFile(mainWindow.Host(), (p / "none.xml").string(), true); });
-    EXPECT_EQ(mainWindow.projects.size(), 1u);
+    EXPECT_EQ(ProjectCount(), 1u);
 }
 
 TEST_F(ProjectFile, FlagsAndOddContentAreSkipped) {
@@ -183,11 +187,12 @@ TEST_F(ProjectFile, FlagsAndOddContentAreSkipped) {
     Run([&] { ReadProjectFile(mainWindow.Host(), (p / "a.xml").string(), true); });
     Run([&] { ReadProjectFile(mainWindow.Host(), (p / "a.xml").string(), true); });
     EXPECT_TRUE(Asked().empty());
-    ASSERT_EQ(mainWindow.projects.size(), 2u);  // the same file twice: two projects
-    EXPECT_EQ(mainWindow.projects[1].number, 2);
-    EXPECT_EQ(mainWindow.projects[1].title, "t");
-    EXPECT_EQ(mainWindow.projects[0].mainnode->childCount(), 0);
-    EXPECT_EQ(Labels(mainWindow.projects[0].modulesnode), std::vector<std::string>{"m.pua"});
+    ASSERT_EQ(ProjectCount(), 2u);  // the same file twice: two projects
+    EXPECT_EQ(Project(1).number, 2);
+    EXPECT_EQ(Project(1).title, "t");
+    EXPECT_TRUE(Project(0).groups[std::size_t(TGroup::Main)].empty());
+    EXPECT_EQ(GroupNode(Project(0), TGroup::Main)->childCount(), 0);
+    EXPECT_EQ(Labels(GroupNode(Project(0), TGroup::Modules)), std::vector<std::string>{"m.pua"});
     EXPECT_TRUE(Windows().empty());  // no main module, no window
 }
 
@@ -211,13 +216,15 @@ TEST_F(ProjectFile, WindowsNamesOnDiskAreFoundAndSavedBackInPlace) {
     dialogs.answers = {(k / "квест.xml").string()};
     Run([&] { mainWindow.OpenProject(); });
     EXPECT_EQ(Asked().size(), 1u);  // only the open dialog
-    ASSERT_EQ(mainWindow.projects.size(), 1u);
-    const int util = mainWindow.list.FindModuleText("lib\\util.pua", 1);
-    ASSERT_GE(util, 0);
-    EXPECT_EQ(mainWindow.memtexts[std::size_t(util)].lines[2], "end");
-    mainWindow.memtexts[std::size_t(util)].lines.push_back("-- saved");
-    const int rooms = mainWindow.list.FindModuleText(Cp("комнаты.pua"_cp), 1);
-    mainWindow.memtexts[std::size_t(rooms)].lines.push_back("-- saved");
+    ASSERT_EQ(ProjectCount(), 1u);
+    const TProjectItem* util = Ws().FindModule(1, "lib\\util.pua");
+    ASSERT_NE(util, nullptr);
+    ASSERT_GE(util->lines.size(), 3u);
+    EXPECT_EQ(util->lines[2], "end");
+    Ws().SpliceText(*util, util->lines.size(), 0, {"-- saved"});
+    const TProjectItem* rooms = Ws().FindModule(1, Cp("комнаты.pua"_cp));
+    ASSERT_NE(rooms, nullptr);
+    Ws().SpliceText(*rooms, rooms->lines.size(), 0, {"-- saved"});
     Run([&] { mainWindow.SaveCurrentProject(); });
     EXPECT_TRUE(Asked().empty());
     EXPECT_EQ(listing(), before);

@@ -134,9 +134,11 @@ TEST_F(Quest, OutlineFollowsTheEditorsTextAtEnterAndFilters) {
 }
 
 TEST_F(Quest, ALongOutlineShowsItsModulesFoldedUntilUnfolded) {
-    const int e = mainWindow.list.FindModuleText(Cp("комнаты.pua"_cp), mainWindow.current);
-    ASSERT_GE(e, 0);
-    for (std::size_t k = 0; k <= TOutlinePanel::kUnfoldedEntries; ++k) mainWindow.memtexts[std::size_t(e)].lines.push_back(":r" + std::to_string(k));
+    const TProjectItem* module = Ws().FindModule(Ws().CurrentNumber(), Cp("комнаты.pua"_cp));
+    ASSERT_NE(module, nullptr);
+    TStringList more;
+    for (std::size_t k = 0; k <= TOutlinePanel::kUnfoldedEntries; ++k) more.push_back(":r" + std::to_string(k));
+    Ws().SpliceText(*module, module->lines.size(), 0, std::move(more));
     mainWindow.outlinePanel->Refresh();
     QTreeWidget* t = mainWindow.outlinePanel->entryTree;
     ASSERT_EQ(t->topLevelItemCount(), 3);  // the main module, lib\util.pua, комнаты.pua

@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 
 #include <QMdiArea>
+#include <array>
 #include <climits>
 #include <set>
 #include <QSplitter>
@@ -32,11 +33,14 @@ protected:
 }  // namespace
 
 TEST_F(StateFile, OneProjectWithoutWindowsIsNineLines) {
-    project& p = New("p");
-    p.node = Cp("новый.pua"_cp);
+    const TProject& p = New("p");
+    Ws().SetCurrentNode(p.number, Cp("новый.pua"_cp));
     mainWindow.Editors->Windows()[0]->close();
     QApplication::processEvents();
-    p.modulesnode->setExpanded(true);
+    // The state file takes the flag from the workspace, which the tree keeps
+    // up to date as the user unfolds a branch.
+    GroupNode(p, TGroup::Modules)->setExpanded(true);
+    EXPECT_TRUE(p.expanded[std::size_t(TBranch::Modules)]);
     mainWindow.WriteStateFile(mainWindow.statefile);
     const TStringList lines = LoadLinesFromFile(mainWindow.statefile);
     ASSERT_EQ(lines.size(), 9u);
@@ -58,10 +62,10 @@ TEST_F(StateFile, RestoresProjectsUnderTheirNumbersWithBranchesAndWindows) {
     const std::string b = SavedProject("b", Cp("Б"_cp), {Cp("б1"_cp), Cp("б2"_cp)});
     Restore("<state>\r\n"
             "<project number=\"2\" dir=\"x\" node=\"a.pua\" filename=\"" + a + "\">\r\n"
-            "<item name=\"A &amp; &lt;\" expanded=\"-1\"/>\r\n<item name=\"" + MainGroupLabel() + "\" expanded=\"0\"/>\r\n"
+            "<item name=\"A &amp; &lt;\" expanded=\"-1\"/>\r\n<item name=\"" + GroupLabel(TGroup::Main) + "\" expanded=\"0\"/>\r\n"
             "</project>\r\n"
             "<project number=\"3\" filename=\"" + b + "\">\r\n"
-            "<item name=\"" + ModulesGroupLabel() + "\" expanded=\"True\"/>\r\n<item name=\"other\" expanded=\"1\"/>\r\n"
+            "<item name=\"" + GroupLabel(TGroup::Modules) + "\" expanded=\"True\"/>\r\n<item name=\"other\" expanded=\"1\"/>\r\n"
             "</project>\r\n"
             "<project number=\"5\" filename=\"" + (dir.path / "gone.xml").string() + "\"></project>\r\n"
             "<window caption=\"b.pua\" tag=\"3\" editorx=\"1\" editory=\"99\"/>\r\n"
@@ -76,18 +80,24 @@ TEST_F(StateFile, RestoresProjectsUnderTheirNumbersWithBranchesAndWindows) {
     EXPECT_EQ(asked[0].rfind("error: " + Cp("Не удалось восстановить проекты:\nНе удается открыть файл"_cp), 0), 0u)
         << codepage::ToUtf8(asked[0]);
     EXPECT_FALSE(mainWindow.firstactivate);
-    ASSERT_EQ(mainWindow.projects.size(), 2u);
-    EXPECT_EQ(mainWindow.projects[0].number, 2);
-    EXPECT_EQ(mainWindow.projects[1].number, 3);
-    EXPECT_EQ(mainWindow.projects[0].title, "A & <");
-    EXPECT_EQ(mainWindow.current, 3);
-    EXPECT_TRUE(mainWindow.projects[1].projectnode->font(0).bold());
-    EXPECT_EQ(mainWindow.memtexts[0].number, 2);
-    EXPECT_EQ(mainWindow.memtexts[1].number, 3);
-    EXPECT_TRUE(mainWindow.projects[0].projectnode->isExpanded());
-    EXPECT_FALSE(mainWindow.projects[0].modulesnode->isExpanded());
-    EXPECT_TRUE(mainWindow.projects[1].modulesnode->isExpanded());
-    EXPECT_FALSE(mainWindow.projects[1].projectnode->isExpanded());
+    ASSERT_EQ(ProjectCount(), 2u);
+    const TProject& pa = Project(0);
+    const TProject& pb = Project(1);
+    EXPECT_EQ(pa.number, 2);
+    EXPECT_EQ(pb.number, 3);
+    EXPECT_EQ(pa.title, "A & <");
+    EXPECT_EQ(Ws().CurrentNumber(), 3);
+    EXPECT_TRUE(RootNode(pb)->font(0).bold());
+    EXPECT_NE(Ws().FindModule(2, "a.pua"), nullptr);
+    EXPECT_NE(Ws().FindModule(3, "b.pua"), nullptr);
+    // Expanded in the workspace, and the tree shows it so.
+    using TExpanded = std::array<bool, 4>;  // by TBranch: root, main, modules, content
+    EXPECT_EQ(pa.expanded, (TExpanded{true, false, false, false}));
+    EXPECT_EQ(pb.expanded, (TExpanded{false, false, true, false}));
+    EXPECT_TRUE(RootNode(pa)->isExpanded());
+    EXPECT_FALSE(GroupNode(pa, TGroup::Modules)->isExpanded());
+    EXPECT_TRUE(GroupNode(pb, TGroup::Modules)->isExpanded());
+    EXPECT_FALSE(RootNode(pb)->isExpanded());
 
     // The window listed last ends up in front; all are maximized.
     EXPECT_EQ(Windows(), (std::vector<std::string>{"a.pua/2", "b.pua/3"}));
@@ -109,8 +119,8 @@ TEST_F(StateFile, RestoresProjectsUnderTheirNumbersWithBranchesAndWindows) {
 
     // A double click on a restored module opens it with its number.
     mainWindow.projectTree->clearSelection();
-    mainWindow.projects[1].mainnode->child(0)->setSelected(true);
-    mainWindow.projects[1].node.clear();
+    GroupNode(pb, TGroup::Main)->child(0)->setSelected(true);
+    Ws().SetCurrentNode(pb.number, "");
     mainWindow.TreeDoubleClicked();
     EXPECT_EQ(Windows().front(), "b.pua/3");
 }
@@ -126,40 +136,42 @@ TEST_F(StateFile, HostileProjectNumbersAreRenumberedAndNeverShareModules) {
             "<project number=\"0\" filename=\"" + c + "\"></project>"
             "<window caption=\"a.pua\" tag=\"2147483647\"/><window caption=\"b.pua\" tag=\"-1\"/></state>");
     EXPECT_TRUE(Asked().empty());
-    ASSERT_EQ(mainWindow.projects.size(), 3u);
+    ASSERT_EQ(ProjectCount(), 3u);
     std::set<std::int32_t> numbers;
-    for (const project& p : mainWindow.projects) {
-        EXPECT_GT(p.number, 0);
-        EXPECT_LT(p.number, INT32_MAX);
-        numbers.insert(p.number);
+    for (const auto& p : Ws().Projects()) {
+        EXPECT_GT(p->number, 0);
+        EXPECT_LT(p->number, INT32_MAX);
+        numbers.insert(p->number);
     }
     EXPECT_EQ(numbers.size(), 3u);
     EXPECT_TRUE(Windows().empty());
     // All three modules share a name: each window finds its own project's.
-    for (const project& p : mainWindow.projects) {
-        const int i = mainWindow.list.ProjectIndex(p.number);
-        mainWindow.memtexts[std::size_t(i)].name = "m.pua";
+    const char* const names[] = {"a.pua", "b.pua", "c.pua"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const TProject& p = Project(i);
+        Ws().RenameFile(p.number, *Module(p, names[i]), "m.pua");
         mainWindow.OpenModule("m.pua", p.number);
     }
-    TEditorWindow* wb = mainWindow.FindEditorWindow("m.pua", mainWindow.projects[1].number, false);
+    TEditorWindow* wb = mainWindow.FindEditorWindow("m.pua", Project(1).number, false);
+    ASSERT_NE(wb, nullptr);
     wb->editor->setText(QStringLiteral("новое"));
-    mainWindow.SetCurrentProject(mainWindow.projects[1].number);
+    mainWindow.SetCurrentProject(Project(1).number);
     Run([&] { WriteProjectFile(mainWindow.Host(), b); });
-    EXPECT_EQ(mainWindow.memtexts[0].lines, TStringList{"a1"});
-    EXPECT_EQ(mainWindow.memtexts[1].lines, TStringList{Cp("новое"_cp)});
-    EXPECT_EQ(mainWindow.memtexts[2].lines, TStringList{"c1"});
+    EXPECT_EQ(Module(Project(0), "m.pua")->lines, TStringList{"a1"});
+    EXPECT_EQ(Module(Project(1), "m.pua")->lines, TStringList{Cp("новое"_cp)});
+    EXPECT_EQ(Module(Project(2), "m.pua")->lines, TStringList{"c1"});
     EXPECT_EQ(Slurp(fs::path(a).parent_path() / "a.pua"), "a1\r\n");
 }
 
 TEST_F(StateFile, WrittenAndReadBackWithTextsThatNeedEscaping) {
     const std::string a = SavedProject("a", "t", {"x"});
     Run([&] { ReadProjectFile(mainWindow.Host(), a, true); });
-    mainWindow.projects[0].node = "a.pua";
+    Ws().SetCurrentNode(Project(0).number, "a.pua");
     std::string title = Cp("Кв & <\"о\">"_cp);
     std::string label = title;
-    mainWindow.TreeLabelEdited(mainWindow.projects[0].projectnode, "t", label);
-    TProjectList::SetNodeLabel(mainWindow.projects[0].projectnode, label);
-    mainWindow.projects[0].projectnode->setExpanded(true);
+    mainWindow.TreeLabelEdited(RootNode(Project(0)), "t", label);
+    EXPECT_EQ(Project(0).title, title);
+    RootNode(Project(0))->setExpanded(true);
     mainWindow.WriteStateFile(mainWindow.statefile);
     EXPECT_NE(Slurp(mainWindow.statefile).find(Cp("name=\"Кв &amp; &lt;&quot;о&quot;&gt;\" expanded=\"-1\""_cp)),
               std::string::npos);
@@ -168,10 +180,13 @@ TEST_F(StateFile, WrittenAndReadBackWithTextsThatNeedEscaping) {
     second.statefile = mainWindow.statefile;
     Run([&] { second.ReadStateFile(second.statefile); });
     EXPECT_TRUE(Asked().empty());
-    ASSERT_EQ(second.projects.size(), 1u);
+    ASSERT_EQ(second.workspace.Projects().size(), 1u);
     // The project file still says "t"; the branch named in the state is
     // looked up by label and so stays folded.
-    EXPECT_EQ(second.projects[0].title, "t");
+    const TProject& p = *second.workspace.Projects()[0];
+    EXPECT_EQ(p.title, "t");
+    EXPECT_FALSE(p.expanded[std::size_t(TBranch::Root)]);
+    EXPECT_FALSE(second.tree.RootNode(p.number)->isExpanded());
     EXPECT_EQ(second.Editors->Windows().size(), 1u);
 }
 
@@ -199,7 +214,7 @@ TEST_F(StateFile, FailuresEndTheRestoreWhereTheyOccur) {
         f.WindowActivated();
         ASSERT_EQ(d.asked.size(), 1u) << c.name;
         EXPECT_EQ(d.asked[0].substr(0, 7 + c.error.size()), "error: " + c.error) << c.name;
-        EXPECT_EQ(f.projects.size(), c.projects) << c.name;
+        EXPECT_EQ(f.workspace.Projects().size(), c.projects) << c.name;
         EXPECT_TRUE(f.firstactivate) << c.name;
     }
     // A state file that is there but cannot be read still says so.
@@ -258,8 +273,8 @@ TEST_F(StateFile, RestoreThatMeetsBadValuesGoesOnAndNeverRepeatsItsWindows) {
                                  codepage::FromUtf8((dir.path / "b" / "b.pua").string()), 0), 0u)
         << codepage::ToUtf8(asked[0]);
     EXPECT_EQ(asked[1], "error: " + Cp("\"wide\" не является целым числом."_cp));
-    ASSERT_EQ(mainWindow.projects.size(), 2u);
-    EXPECT_EQ(mainWindow.projects[1].number, 3);
+    ASSERT_EQ(ProjectCount(), 2u);
+    EXPECT_EQ(Project(1).number, 3);
     TEditorWindow* wa = mainWindow.FindEditorWindow("a.pua", 1, false);
     ASSERT_NE(wa, nullptr);
     int line, col;
@@ -283,7 +298,7 @@ TEST_F(StateFile, RestoreThatMeetsBadValuesGoesOnAndNeverRepeatsItsWindows) {
     wa->editor->CaretXY(line, col);
     EXPECT_EQ(line, 1);
     EXPECT_EQ(col, 1);
-    EXPECT_EQ(mainWindow.projects.size(), 2u);
+    EXPECT_EQ(ProjectCount(), 2u);
 
     // The projects after the one that failed are kept at the next close.
     mainWindow.WriteStateFile(mainWindow.statefile);
@@ -300,7 +315,7 @@ TEST_F(StateFile, ARetryOpensNothingTwiceAndAStubbornFileSpeaksOnce) {
                          "<mainwindow width=\"wide\"/></state>");
     for (int i = 0; i < 3; ++i) mainWindow.WindowActivated();
     EXPECT_EQ(Asked().size(), 1u);
-    EXPECT_EQ(mainWindow.projects.size(), 2u);  // each opened once
+    EXPECT_EQ(ProjectCount(), 2u);  // each opened once
     EXPECT_TRUE(mainWindow.firstactivate);
 
     Spit(mainWindow.statefile, "<state><project number=\"1\" filename=\"" + a + "\"></project>"
@@ -308,7 +323,7 @@ TEST_F(StateFile, ARetryOpensNothingTwiceAndAStubbornFileSpeaksOnce) {
     mainWindow.WindowActivated();
     EXPECT_TRUE(Asked().empty());
     EXPECT_FALSE(mainWindow.firstactivate);
-    EXPECT_EQ(mainWindow.projects.size(), 2u);
+    EXPECT_EQ(ProjectCount(), 2u);
 }
 
 TEST_F(StateFile, EndToEndThroughTheRealWindow) {
@@ -319,9 +334,9 @@ TEST_F(StateFile, EndToEndThroughTheRealWindow) {
     New("p");
     dialogs.answers = {"lib\\m.pua"};
     Run([&] { mainWindow.CreateModule(); });
-    mainWindow.projects[0].modulesnode->setExpanded(true);
-    mainWindow.projects[0].projectnode->setExpanded(true);
-    mainWindow.memtexts[1].lines = {"function g()", "end"};
+    GroupNode(Project(0), TGroup::Modules)->setExpanded(true);
+    RootNode(Project(0))->setExpanded(true);
+    Ws().SetText(*Module(Project(0), "lib\\m.pua"), {"function g()", "end"});
     mainWindow.OpenModule("lib\\m.pua", 1);
     TEditorWindow* main = mainWindow.FindEditorWindow(kNew, 1, false);
     main->editor->setText(QStringLiteral("pln(\"Привет\")\nstr"));
@@ -344,12 +359,13 @@ TEST_F(StateFile, EndToEndThroughTheRealWindow) {
     QApplication::processEvents();
     EXPECT_TRUE(d2.asked.empty());
     EXPECT_FALSE(again.firstactivate);
-    ASSERT_EQ(again.projects.size(), 1u);
-    const project& p = again.projects[0];
+    ASSERT_EQ(again.workspace.Projects().size(), 1u);
+    const TProject& p = *again.workspace.Projects()[0];
     EXPECT_EQ(p.title, Cp("Проект от 14.12.2026"_cp));
-    EXPECT_TRUE(p.projectnode->isExpanded());
-    EXPECT_TRUE(p.modulesnode->isExpanded());
-    EXPECT_FALSE(p.mainnode->isExpanded());
+    EXPECT_EQ(p.expanded, (std::array<bool, 4>{true, false, true, false}));
+    EXPECT_TRUE(again.tree.RootNode(p.number)->isExpanded());
+    EXPECT_TRUE(again.tree.GroupNode(p.number, TGroup::Modules)->isExpanded());
+    EXPECT_FALSE(again.tree.GroupNode(p.number, TGroup::Main)->isExpanded());
     ASSERT_EQ(again.Editors->Windows().size(), 2u);
     // Restored in the order written, each brought to the front in turn: the
     // window active at the close is listed first and so ends up behind.

@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QMdiArea>
-#include <QTreeWidget>
 
 #include "EditorFixture.h"
 #include "editor/CompletionProposal.h"
@@ -14,13 +13,13 @@
 #include "platform/CodePage.h"
 #include "platform/CodePageQt.h"
 #include "platform/Dialogs.h"
-#include "workspace/ProjectList.h"
+#include "workspace/Workspace.h"
 
 namespace {
 
 class Completion : public EditorFixture {
 protected:
-    TVocabulary vocabulary{syn, list};
+    TVocabulary vocabulary{syn, ws};
     TSynCompletionProposal proposal{vocabulary, dialogs};
     TStringList baseitems, baseinserts, basekeywords;
 
@@ -44,27 +43,22 @@ protected:
 
     void Refresh(TEditorWindow* w) { vocabulary.RefreshVocabulary(w, baseitems, baseinserts, basekeywords); }
 
-    // A project with its group nodes and one file node per module, in the
-    // given order; the modules' texts are scanned as reading a project does.
-    int AddProject(const std::string& title, std::vector<std::pair<std::string, TStringList>> modules) {
-        int i = list.AppendProject();
-        project& p = list.projects[std::size_t(i)];
-        p.number = list.NextProjectNumber();
-        p.title = title;
-        p.projectnode = list.AddRootNode(title);
-        p.mainnode = list.AddChildNode(p.projectnode, MainGroupLabel(), kImageGroup);
-        p.modulesnode = list.AddChildNode(p.projectnode, ModulesGroupLabel(), kImageGroup);
-        p.contentnode = list.AddChildNode(p.projectnode, ContentGroupLabel(), kImageGroup);
-        const int number = p.number;
+    // A current project, its first module the main one, the others in the
+    // modules group; their texts are scanned as reading a project does. Each
+    // scan sorts the tree, so the files are in before; unless `sorted` is
+    // false: then they come after, in the given order.
+    int AddProject(const std::string& title, std::vector<std::pair<std::string, TStringList>> modules,
+                   bool sorted = true) {
+        const int number = EditorFixture::AddProject(title);
+        if (!sorted)
+            for (auto& [name, lines] : modules) vocabulary.ParseModuleText(lines);
         bool first = true;
         for (auto& [name, lines] : modules) {
-            list.AddChildNode(first ? p.mainnode : p.modulesnode, name, kImageFile);
+            ws.AddFile(number, first ? TGroup::Main : TGroup::Modules, name, lines);
             first = false;
-            list.memtexts.push_back({lines, name, number});
         }
-        // Scanned after the nodes are in: each scan sorts the tree.
-        for (auto& [name, lines] : modules) vocabulary.ParseModuleText(lines);
-        list.SetCurrentProject(number);
+        if (sorted)
+            for (auto& [name, lines] : modules) vocabulary.ParseModuleText(lines);
         return number;
     }
 
@@ -223,14 +217,16 @@ TEST_F(Completion, FollowsTheLastActivatedEditor) {
 
 TEST_F(Completion, RefreshKeepsOnlyTheCurrentProjectsDeclarations) {
     AddProject("B", {{"b.pua", {"function bfunc(x)", ":bhall"}}});
+    // The tree as it stands when the refresh starts: not sorted yet.
     int a = AddProject("A", {{"main.pua", {"function amain()"}},
-                             {"z.pua", {"function zfunc()"}},
                              {Cp("ф.pua"_cp), {Cp(":кухня"_cp)}},
-                             {"c.pua", {"function cfunc()"}}});
+                             {"z.pua", {"function zfunc()"}},
+                             {"c.pua", {"function cfunc()"}}},
+                       false);
     EXPECT_TRUE(syn.IsKeyword("BFUNC"));
-    // The tree as it stands when the refresh starts (reading sorts it).
-    QTreeWidgetItem* modules = list.Current()->modulesnode;
-    modules->sortChildren(0, Qt::DescendingOrder);
+    EXPECT_TRUE(syn.IsKeyword("ZFUNC"));
+    const auto& modules = ws.Current()->groups[std::size_t(TGroup::Modules)];
+    ASSERT_EQ(modules.front()->name, Cp("ф.pua"_cp));
     TEditorWindow* w = Open("z.pua", a);
     w->editor->SetLines({"function typed(y)"});
     w->edited = false;
@@ -244,12 +240,12 @@ TEST_F(Completion, RefreshKeepsOnlyTheCurrentProjectsDeclarations) {
     EXPECT_FALSE(syn.IsKeyword("zfunc"));
     EXPECT_TRUE(syn.IsKeyword("TYPED"));
     EXPECT_TRUE(syn.IsKeyword("GETN"));
-    EXPECT_EQ(list.memtexts[std::size_t(list.FindModuleText("z.pua", a))].lines, (TStringList{"function typed(y)"}));
+    EXPECT_EQ(Module(a, "z.pua").lines, (TStringList{"function typed(y)"}));
     EXPECT_FALSE(w->edited);
     // The tree is sorted afterwards.
-    EXPECT_EQ(TProjectList::NodeLabel(modules->child(0)), "c.pua");
+    EXPECT_EQ(modules.front()->name, "c.pua");
 
-    list.current = 0;  // no current project: the fixed vocabulary alone
+    ws.SetCurrent(0);  // no current project: the fixed vocabulary alone
     Refresh(w);
     EXPECT_EQ(vocabulary.Items(), baseitems);
     EXPECT_EQ(syn.KeywordList(), basekeywords);
@@ -300,12 +296,10 @@ TEST_F(Completion, RefreshAfterEachEditEqualsAFullRescan) {
                                    {"big.pua", big},
                                    {"other.pua", {"function other()", ":hall"}}});
     const int b = AddProject("B", {{"b.pua", {"function bfunc()"}}});
-    list.SetCurrentProject(a);
+    ws.SetCurrent(a);
     TEditorWindow* w = Open("big.pua", a);
     QsciScintilla* e = w->editor;
-    auto entry = [&](const char* name) -> TStringList& {
-        return list.memtexts[std::size_t(list.FindModuleText(name, a))].lines;
-    };
+    auto entry = [&](const char* name) -> const TStringList& { return Module(a, name).lines; };
     auto remove = [e](int from, int to) {  // whole lines [from, to)
         e->setSelection(from, 0, to, 0);
         e->removeSelectedText();
@@ -331,6 +325,8 @@ TEST_F(Completion, RefreshAfterEachEditEqualsAFullRescan) {
         {"redo", [&] { e->redo(); }, kFewLines},
         {"lines pasted", [&] { e->insertAt(ToQt(Cp(":зал\nfunction p1(x)\n\n:"_cp)), 100, 0); }, kFewLines},
         {"a room renamed", [&] { e->insertAt("x", 105, 3); }, kFewLines},
+        // A save or a close question takes the text between two refreshes.
+        {"edited, kept, edited", [&] { e->insertAt("function kept2()\n", 72, 0); w->TakeText(); e->insertAt("function kept3()\n", 80, 0); }, kFewLines},
         {"trailing blanks left behind", [&] { e->insertAt("y   ", 31, 0); e->setCursorPosition(31, 4); Key(w, Qt::Key_Down); }, kFewLines},
         {"a line joined to the next", [&] {
              const long end = e->SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, 59);
@@ -339,16 +335,21 @@ TEST_F(Completion, RefreshAfterEachEditEqualsAFullRescan) {
         {"first line changed", [&] { e->insertAt("function first()\n", 0, 0); }, kFewLines},
         {"last line removed", [&] { remove(e->lines() - 2, e->lines() - 1); }, kFewLines},
         {"edits far apart", [&] { e->insertAt("z", 2, 0); e->insertAt("z", e->lines() - 3, 0); }, kAny},
-        {"kept into the entry, then edited", [&] { entry("big.pua") = w->editor->Lines(); e->insertAt("function kept()\n", 70, 0); }, kFewLines},
-        {"another module's text changed", [&] { entry("other.pua") = {"function changed()"}; }, kAny},
+        {"kept into the module, then edited", [&] { w->TakeText(); e->insertAt("function kept()\n", 70, 0); }, kFewLines},
+        {"another module's text changed", [&] { ws.SetText(Module(a, "other.pua"), {"function changed()"}); }, kAny},
         {"a module added", [&] {
-             list.AddChildNode(list.Current()->modulesnode, "added.pua", kImageFile);
-             list.memtexts.push_back({{"function added()"}, "added.pua", a});
+             ws.AddFile(a, TGroup::Modules, "added.pua", {"function added()"});
              vocabulary.ParseModuleText({"function added()"});
          }, kAny},
-        {"the tree's order changed", [&] { list.Current()->modulesnode->sortChildren(0, Qt::DescendingOrder); }, kTreeMoved},
-        {"the other project current", [&] { list.SetCurrentProject(b); }, kAny},
-        {"back to the first", [&] { list.SetCurrentProject(a); e->insertAt("q", 3, 0); }, kAny},
+        // A module taken out and put back goes last, until the tree is sorted.
+        {"the tree's order changed", [&] {
+             const TStringList lines = entry("added.pua");
+             ws.RemoveFile(a, Module(a, "added.pua"));
+             ws.AddFile(a, TGroup::Modules, "added.pua", lines);
+             ASSERT_EQ(ws.Current()->groups[std::size_t(TGroup::Modules)].back()->name, "added.pua");
+         }, kTreeMoved},
+        {"the other project current", [&] { ws.SetCurrent(b); }, kAny},
+        {"back to the first", [&] { ws.SetCurrent(a); e->insertAt("q", 3, 0); }, kAny},
         {"a CR typed", [&] { e->insertAt("a\rfunction cr()", 8, 0); }, kAny},
         {"after the CR", [&] { e->insertAt("function aftercr()\n", 9, 0); }, kAny},
         {"text filled anew", [&] { w->editor->SetLines(big); }, kAny},
@@ -361,7 +362,7 @@ TEST_F(Completion, RefreshAfterEachEditEqualsAFullRescan) {
         c.apply();
         const std::uint64_t revision = vocabulary.Revision();
         TSynGeneralSyn freshSyn;
-        TVocabulary fresh(freshSyn, list);
+        TVocabulary fresh(freshSyn, ws);
         if (c.expect == kTreeMoved) {
             fresh.RefreshVocabulary(nullptr, baseitems, baseinserts, basekeywords);
             c.apply();  // the fresh refresh sorted the tree again

@@ -7,14 +7,13 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMdiArea>
-#include <QTreeWidget>
 
 #include "EditorFixture.h"
 #include "editor/EditorWindows.h"
 #include "editor/SynGeneralLexer.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
-#include "workspace/ProjectList.h"
+#include "workspace/Workspace.h"
 
 namespace {
 
@@ -24,14 +23,11 @@ protected:
 
     void Context(TEditorContext& c) override { c.refreshVocabulary = [this](TEditorWindow*) { ++refreshes; }; }
 
-    // A project with one module text.
+    // A current project with one module text.
     int AddProject(const std::string& title, const std::string& module, TStringList lines) {
-        int i = list.AppendProject();
-        list.projects[std::size_t(i)].number = list.NextProjectNumber();
-        list.projects[std::size_t(i)].title = title;
-        list.memtexts.push_back({std::move(lines), module, list.projects[std::size_t(i)].number});
-        list.SetCurrentProject(list.projects[std::size_t(i)].number);
-        return list.projects[std::size_t(i)].number;
+        const int number = EditorFixture::AddProject(title);
+        ws.AddFile(number, TGroup::Main, module, std::move(lines));
+        return number;
     }
 
     static void Type(TEditorWindow* w, const QString& text) {
@@ -199,8 +195,7 @@ TEST_F(EditorWindows, CloseQuestionWithEachAnswer) {
         {"cancel", true, false, false, false},
     };
     for (const auto& c : cases) {
-        list.projects.clear();
-        list.memtexts.clear();
+        while (!ws.Projects().empty()) ws.RemoveProject(ws.Projects().back()->number);
         dialogs.asked.clear();
         int n = AddProject("P", Cp("модуль.pua"_cp), {"old"});
         windows->OpenModule(Cp("модуль.pua"_cp), n);
@@ -214,9 +209,9 @@ TEST_F(EditorWindows, CloseQuestionWithEachAnswer) {
         } else {
             EXPECT_TRUE(dialogs.asked.empty());
         }
-        EXPECT_EQ(list.memtexts[0].lines, c.kept ? TStringList{"new old"} : TStringList{"old"}) << c.answer;
-        EXPECT_EQ(list.projects[0].modified, c.modified) << c.answer;
-        EXPECT_EQ(list.projects[0].node.empty(), c.closes) << c.answer;
+        EXPECT_EQ(Module(n, Cp("модуль.pua"_cp)).lines, c.kept ? TStringList{"new old"} : TStringList{"old"}) << c.answer;
+        EXPECT_EQ(ws.Find(n)->modified, c.modified) << c.answer;
+        EXPECT_EQ(ws.Find(n)->node.empty(), c.closes) << c.answer;
         EXPECT_EQ(windows->Windows().size(), c.closes ? 0u : 1u) << c.answer;
         if (!c.closes) {
             EXPECT_TRUE(w->edited);
@@ -232,7 +227,7 @@ TEST_F(EditorWindows, ExitQuestionMarksTheWindowsOwnProject) {
     int b = AddProject("B", "m.pua", {"b"});
     windows->OpenModule("m.pua", a);
     windows->OpenModule("m.pua", b);
-    list.SetCurrentProject(b);
+    ws.SetCurrent(b);
     TEditorWindow* wa = windows->FindEditorWindow("m.pua", a, false);
     Type(wa, QStringLiteral("1"));
     TEditorWindow* wb = windows->FindEditorWindow("m.pua", b, false);
@@ -242,16 +237,16 @@ TEST_F(EditorWindows, ExitQuestionMarksTheWindowsOwnProject) {
     EXPECT_FALSE(windows->ConfirmEditorChanges());
     EXPECT_TRUE(wb->edited);  // Cancel changes nothing and ends the questions
     EXPECT_TRUE(wa->edited);
-    EXPECT_FALSE(list.projects[0].modified);
+    EXPECT_FALSE(ws.Find(a)->modified);
 
     dialogs.answers = {"no", "yes"};
     EXPECT_TRUE(windows->ConfirmEditorChanges());
     EXPECT_TRUE(wb->edited);                  // No leaves it to the exit to drop
     EXPECT_FALSE(wa->edited);
-    EXPECT_TRUE(list.projects[0].modified);   // A's window said Yes
-    EXPECT_FALSE(list.projects[1].modified);  // not the current project
-    EXPECT_EQ(list.memtexts[0].lines, TStringList{"1a"});
-    EXPECT_EQ(list.memtexts[1].lines, TStringList{"b"});
+    EXPECT_TRUE(ws.Find(a)->modified);   // A's window said Yes
+    EXPECT_FALSE(ws.Find(b)->modified);  // not the current project
+    EXPECT_EQ(Module(a, "m.pua").lines, TStringList{"1a"});
+    EXPECT_EQ(Module(b, "m.pua").lines, TStringList{"b"});
     EXPECT_EQ(windows->Windows().size(), 2u);  // the exit question never closes
     EXPECT_EQ(dialogs.answers.size(), 0u);
 }
@@ -287,14 +282,14 @@ TEST_F(EditorWindows, LookupAndOrderWithASharedModuleName) {
     // Opening again: one window, its text kept even when the entry differs.
     TEditorWindow* wb = windows->FindEditorWindow(name, b, false);
     Type(wb, QStringLiteral("x"));
-    list.memtexts[1].lines = {"changed"};
+    ws.SetText(Module(b, name), {"changed"});
     windows->OpenModule(name, b);
     EXPECT_EQ(windows->Windows().size(), 2u);
     EXPECT_EQ(wb->editor->Lines(), TStringList{"xb"});
     EXPECT_TRUE(wb->edited);
 
     // A name of another project only: nothing happens.
-    list.memtexts.push_back({{"c"}, "only-a.pua", a});
+    ws.AddFile(a, TGroup::Modules, "only-a.pua", {"c"});
     windows->OpenModule("only-a.pua", b);
     EXPECT_EQ(windows->Windows().size(), 2u);
 
@@ -307,8 +302,8 @@ TEST_F(EditorWindows, LookupAndOrderWithASharedModuleName) {
 
 TEST_F(EditorWindows, CancelInOneWindowLeavesItOpenWhileOthersClose) {
     int a = AddProject("A", "1.pua", {"a"});
-    list.memtexts.push_back({{"b"}, "2.pua", a});
-    list.memtexts.push_back({{"c"}, "3.pua", a});
+    ws.AddFile(a, TGroup::Modules, "2.pua", {"b"});
+    ws.AddFile(a, TGroup::Modules, "3.pua", {"c"});
     for (const char* m : {"1.pua", "2.pua", "3.pua"}) windows->OpenModule(m, a);
     Type(windows->FindEditorWindow("2.pua", a, false), QStringLiteral("x"));
     dialogs.answers = {"cancel"};

@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
-#include <QTreeWidget>
 
 #include "EditorFixture.h"
 #include "editor/EditorWindows.h"
@@ -17,7 +16,7 @@
 #include "platform/CodePage.h"
 #include "platform/CodePageQt.h"
 #include "platform/Dialogs.h"
-#include "workspace/ProjectList.h"
+#include "workspace/Workspace.h"
 
 namespace {
 
@@ -41,7 +40,7 @@ protected:
 
     void SetUp() override {
         EditorFixture::SetUp();
-        find = std::make_unique<TFindReplace>(list, *windows, findpos, dialogs, &mainWindow);
+        find = std::make_unique<TFindReplace>(ws, *windows, findpos, dialogs, &mainWindow);
     }
 
     void TearDown() override {
@@ -51,13 +50,10 @@ protected:
 
     // A current project with one module open in its window.
     TEditorWindow* Open(const char* module, const char* text) {
-        int i = list.AppendProject();
-        project& p = list.projects[std::size_t(i)];
-        p.number = list.NextProjectNumber();
-        list.memtexts.push_back({Lines(text), codepage::FromUtf8(module), p.number});
-        list.SetCurrentProject(p.number);
-        windows->OpenModule(codepage::FromUtf8(module), p.number);
-        return windows->FindEditorWindow(codepage::FromUtf8(module), p.number, false);
+        const int number = AddProject("");
+        ws.AddFile(number, TGroup::Main, codepage::FromUtf8(module), Lines(text));
+        windows->OpenModule(codepage::FromUtf8(module), number);
+        return windows->FindEditorWindow(codepage::FromUtf8(module), number, false);
     }
 
     static long At(TEditorWindow* w, int line, int column) {
@@ -260,9 +256,10 @@ TEST_F(FindReplace, ReplaceAllEditsOnlyTheLinesOfItsHits) {
         EXPECT_EQ(w->editor->BookmarkLine(3), c.hitLine) << c.replace;
         EXPECT_EQ(w->editor->BookmarkLine(4), c.tailLine) << c.replace;
         w->edited = false;
+        const int number = w->Tag();
         w->close();
         QApplication::processEvents();
-        list.memtexts.clear();
+        ws.RemoveProject(number);
     }
 }
 
@@ -280,22 +277,22 @@ TEST_F(FindReplace, WithoutTargetWindowNothingHappens) {
         EXPECT_EQ(dialogs.beeps, 0);
         EXPECT_TRUE(dialogs.asked.empty());
     };
-    list.SetCurrentProject(0);  // no current project
+    ws.SetCurrent(0);  // no current project
     pressAll();
-    list.SetCurrentProject(w->Tag());
-    list.Current()->node.clear();  // no current module
+    ws.SetCurrent(w->Tag());
+    ws.SetCurrentNode(w->Tag(), "");  // no current module
     pressAll();
     const std::string caption = w->Caption();
     w->close();  // its window closed
     QApplication::processEvents();
-    list.Current()->node = caption;
+    ws.SetCurrentNode(ws.CurrentNumber(), caption);
     pressAll();
 }
 
 TEST_F(FindReplace, TheTargetFollowsTheCurrentModule) {
     TEditorWindow* a = Open("а.pua", "кот кот");
     const int number = a->Tag();
-    list.memtexts.push_back({Lines("ёж кот"), codepage::FromUtf8("б.pua"), number});
+    ws.AddFile(number, TGroup::Modules, codepage::FromUtf8("б.pua"), Lines("ёж кот"));
     windows->OpenModule(codepage::FromUtf8("б.pua"), number);
     TEditorWindow* b = windows->FindEditorWindow(codepage::FromUtf8("б.pua"), number, false);
     Type(find->findDialog, "кот", false);

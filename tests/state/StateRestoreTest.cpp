@@ -1,17 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
-#include <QTreeWidget>
-
 #include "platform/Dialogs.h"
 #include "state/StateFile.h"
 #include "workspace/Commands.h"
 #include "workspace/ProjectFile.h"
-#include "workspace/ProjectList.h"
+#include "workspace/Workspace.h"
 
 namespace fs = std::filesystem;
 
@@ -20,8 +19,7 @@ namespace {
 class StateRestore : public ::testing::Test {
 protected:
     fs::path dir;
-    QTreeWidget tree;
-    TProjectList list{&tree};
+    TWorkspace ws;
     TScriptedDialogs dialogs;
     TCommandHost commands;
     TStateHost host;
@@ -29,7 +27,7 @@ protected:
     StateRestore() {
         std::string tmpl = (fs::temp_directory_path() / "kestrun-XXXXXX").string();
         dir = ::mkdtemp(tmpl.data());
-        commands.list = &list;
+        commands.workspace = &ws;
         commands.dialogs = &dialogs;
         host.commands = &commands;
     }
@@ -60,7 +58,7 @@ protected:
 
     std::vector<std::int32_t> Numbers() const {
         std::vector<std::int32_t> out;
-        for (const project& p : list.projects) out.push_back(p.number);
+        for (const auto& p : ws.Projects()) out.push_back(p->number);
         return out;
     }
 };
@@ -82,22 +80,22 @@ TEST_F(StateRestore, NumbersAreKeptWhereFreeAndOtherwiseNumberedAsANewProjectWou
         {{top}, {"1", "-1", "1"}, {top, 1, 2, 3}},
     };
     for (const TCase& c : cases) {
-        tree.clear();
-        list.projects.clear();
-        list.memtexts.clear();
-        list.current = 0;
+        while (!ws.Projects().empty()) ws.RemoveProject(ws.Projects().back()->number);
+        ws.SetCurrent(0);
         host.restored.clear();
-        for (std::int32_t n : c.open) {
-            ReadProjectFile(commands, Project(100), false);
-            list.projects.back().number = n;
-            list.memtexts.back().number = n;
-            list.current = n;
-        }
+        for (std::int32_t n : c.open) ReadProjectFile(commands, Project(100), false, {n});
         Restore(StateOf(c.stored));
         EXPECT_EQ(Numbers(), c.expected) << c.stored.size();
-        EXPECT_EQ(list.current, c.expected.back());
-        ASSERT_EQ(list.memtexts.size(), list.projects.size());
-        for (std::size_t k = 0; k < list.projects.size(); ++k) EXPECT_EQ(list.memtexts[k].number, list.projects[k].number);
+        EXPECT_EQ(ws.CurrentNumber(), c.expected.back());
+        // Each project's module is found under the number it ended up with.
+        for (std::int32_t n : c.expected) {
+            const TProject* p = ws.Find(n);
+            ASSERT_NE(p, nullptr) << n;
+            EXPECT_EQ(p->Modules().size(), 1u) << n;
+            const TProjectItem* m = ws.FindModule(n, "m.pua");
+            ASSERT_NE(m, nullptr) << n;
+            EXPECT_EQ(m->lines, TStringList{"x"}) << n;
+        }
         EXPECT_TRUE(dialogs.asked.empty());
     }
 }
@@ -110,7 +108,7 @@ TEST_F(StateRestore, StaleTemporaryFilesOfRestoredProjectsGoEvenWhenABadValueEnd
     const std::string state = "<state><project number=\"1\" filename=\"" + a + "\"></project><project number=\"2\" filename=\"" +
                               b + "\"><item name=\"x\" expanded=\"maybe\"/></project></state>";
     EXPECT_ANY_THROW(Restore(state));
-    EXPECT_EQ(list.projects.size(), 2u);
+    EXPECT_EQ(ws.Projects().size(), 2u);
     EXPECT_FALSE(fs::exists(a + stale));
     EXPECT_FALSE(fs::exists(b + stale));
     EXPECT_FALSE(fs::exists(fs::path(a).parent_path() / ("m.pua" + stale)));
@@ -123,7 +121,7 @@ TEST_F(StateRestore, AProjectFileWithoutAProjectLeavesTheOthersAsTheyWere) {
     Restore("<state><project number=\"3\" filename=\"" + a + "\"></project><project number=\"7\" filename=\"" +
             (dir / "empty.xml").string() + "\"><item name=\"P1\" expanded=\"-1\"/></project></state>");
     EXPECT_EQ(Numbers(), std::vector<std::int32_t>{3});
-    EXPECT_EQ(list.current, 3);
-    EXPECT_FALSE(list.projects[0].projectnode->isExpanded());
+    EXPECT_EQ(ws.CurrentNumber(), 3);
+    EXPECT_EQ(ws.Projects()[0]->expanded, (std::array<bool, 4>{}));
     EXPECT_TRUE(dialogs.asked.empty());
 }

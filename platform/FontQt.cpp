@@ -1,0 +1,3 @@
+#include "platform/FontQt.h"
+
+QFont WindowFont(bool bold) { return QFont(QStringLiteral("MS Sans Serif"), 8, bold ? QFont::Bold : QFont::Normal); }
