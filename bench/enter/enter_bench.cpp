@@ -23,7 +23,7 @@
 #include "editor/EditorWindows.h"
 #include "editor/SynGeneralLexer.h"
 #include "editor/Vocabulary.h"
-#include "platform/Dialogs.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "platform/StringList.h"
 #include "workspace/ProjectList.h"
 

@@ -14,7 +14,7 @@
 
 #include "bench/BenchMain.h"
 #include "editor/Vocabulary.h"
-#include "platform/Dialogs.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "platform/StringList.h"
 #include "workspace/Commands.h"
 #include "workspace/ProjectFile.h"

@@ -16,7 +16,7 @@
 
 #include "bench/BenchMain.h"
 #include "editor/Vocabulary.h"
-#include "platform/Dialogs.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "platform/StringList.h"
 #include "state/StateFile.h"
 #include "workspace/Commands.h"

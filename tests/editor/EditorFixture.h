@@ -11,7 +11,7 @@
 
 #include "editor/EditorWindows.h"
 #include "editor/SynGeneralLexer.h"
-#include "platform/Dialogs.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "workspace/ProjectList.h"
 
 class EditorFixture : public ::testing::Test {

@@ -7,7 +7,7 @@
 
 #include <QTreeWidget>
 
-#include "platform/Dialogs.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "state/StateFile.h"
 #include "workspace/Commands.h"
 #include "workspace/ProjectFile.h"
