@@ -21,8 +21,8 @@
 
 #include "bench/BenchMain.h"
 #include "editor/EditorWindows.h"
-#include "editor/SynGeneralLexer.h"
-#include "editor/Vocabulary.h"
+#include "highlight/SynGeneralLexer.h"
+#include "completion/Vocabulary.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "platform/StringList.h"
 #include "workspace/ProjectList.h"

@@ -27,7 +27,7 @@
 
 #include "bench/BenchMain.h"
 #include "editor/EditorWindows.h"
-#include "editor/SynGeneralLexer.h"
+#include "highlight/SynGeneralLexer.h"
 #include "platform/CodePage.h"
 #include "platform/CodePageQt.h"
 #include "tests/support/ScriptedDialogs.h"

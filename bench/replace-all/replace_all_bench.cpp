@@ -28,8 +28,8 @@
 
 #include "bench/BenchMain.h"
 #include "editor/EditorWindows.h"
-#include "editor/FindReplace.h"
-#include "editor/SynGeneralLexer.h"
+#include "find/FindReplace.h"
+#include "highlight/SynGeneralLexer.h"
 #include "platform/CodePage.h"
 #include "platform/CodePageQt.h"
 #include "tests/support/ScriptedDialogs.h"

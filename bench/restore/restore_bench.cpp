@@ -15,7 +15,7 @@
 #include <string>
 
 #include "bench/BenchMain.h"
-#include "editor/Vocabulary.h"
+#include "completion/Vocabulary.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "platform/StringList.h"
 #include "state/StateFile.h"

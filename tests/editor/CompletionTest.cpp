@@ -7,10 +7,10 @@
 #include <QTreeWidget>
 
 #include "EditorFixture.h"
-#include "editor/CompletionProposal.h"
+#include "completion/CompletionProposal.h"
 #include "editor/EditorWindows.h"
-#include "editor/SynGeneralLexer.h"
-#include "editor/Vocabulary.h"
+#include "highlight/SynGeneralLexer.h"
+#include "completion/Vocabulary.h"
 #include "platform/CodePage.h"
 #include "platform/CodePageQt.h"
 #include "platform/Dialogs.h"

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "editor/EditorWindows.h"
-#include "editor/SynGeneralLexer.h"
+#include "highlight/SynGeneralLexer.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "workspace/ProjectList.h"
 

@@ -11,7 +11,7 @@
 
 #include "EditorFixture.h"
 #include "editor/EditorWindows.h"
-#include "editor/SynGeneralLexer.h"
+#include "highlight/SynGeneralLexer.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "workspace/ProjectList.h"

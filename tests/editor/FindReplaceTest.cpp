@@ -13,7 +13,7 @@
 
 #include "EditorFixture.h"
 #include "editor/EditorWindows.h"
-#include "editor/FindReplace.h"
+#include "find/FindReplace.h"
 #include "platform/CodePage.h"
 #include "platform/CodePageQt.h"
 #include "platform/Dialogs.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/FindText.h"
+#include "find/FindText.h"
 #include "platform/CodePage.h"
 
 namespace {

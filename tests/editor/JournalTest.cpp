@@ -9,7 +9,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "editor/Journal.h"
+#include "journal/Journal.h"
 #include "editor/SynEdit.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"

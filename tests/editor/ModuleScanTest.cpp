@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/CompletionText.h"
-#include "editor/ModuleScan.h"
+#include "completion/CompletionText.h"
+#include "completion/ModuleScan.h"
 #include "platform/CodePage.h"
 
 // Readable failures for the drawing runs.

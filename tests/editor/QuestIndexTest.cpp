@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/QuestIndex.h"
+#include "quest/QuestIndex.h"
 #include "platform/CodePage.h"
 
 namespace {
@@ -142,7 +142,7 @@ TEST(QuestIndex, FindInLinesGivesOneHitPerLine) {
 
 }  // namespace
 
-#include "editor/RoomGraph.h"
+#include "quest/RoomGraph.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "editor/SynGeneralLexer.h"
+#include "highlight/SynGeneralLexer.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/SynHighlighterGeneral.h"
+#include "highlight/SynHighlighterGeneral.h"
 #include "platform/CodePage.h"
 
 namespace {

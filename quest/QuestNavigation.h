@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/QuestIndex.h"
+#include "quest/QuestIndex.h"
 
 class TEditorWindows;
 class TProjectList;

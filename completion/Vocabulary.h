@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "editor/ModuleScan.h"
+#include "completion/ModuleScan.h"
 
 class TEditorWindow;
 class TProjectList;

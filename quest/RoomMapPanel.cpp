@@ -1,4 +1,4 @@
-#include "editor/RoomMapPanel.h"
+#include "quest/RoomMapPanel.h"
 
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -10,7 +10,7 @@
 #include <QWheelEvent>
 #include <map>
 
-#include "editor/QuestNavigation.h"
+#include "quest/QuestNavigation.h"
 #include "platform/CodePageQt.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "editor/FindReplace.h"
+#include "find/FindReplace.h"
 
 #include <algorithm>
 
@@ -12,7 +12,7 @@
 #include <tuple>
 
 #include "editor/EditorWindows.h"
-#include "editor/FindText.h"
+#include "find/FindText.h"
 #include "platform/CodePage.h"
 #include "platform/CodePageQt.h"
 #include "platform/Dialogs.h"

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/SynHighlighterGeneral.h"
+#include "highlight/SynHighlighterGeneral.h"
 #include "platform/Exception.h"
 #include "platform/StringList.h"
 #include "workspace/ProjectTypes.h"

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/SynHighlighterGeneral.h"
+#include "highlight/SynHighlighterGeneral.h"
 
 class TSynGeneralLexer : public QsciLexerCustom {
     Q_OBJECT

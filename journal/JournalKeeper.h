@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "editor/Journal.h"
+#include "journal/Journal.h"
 
 class TDialogs;
 class TEditorWindow;

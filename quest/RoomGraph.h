@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/QuestIndex.h"
+#include "quest/QuestIndex.h"
 
 struct TRoomGraph {
     std::string dot;  // the graph in the DOT language

@@ -1,4 +1,4 @@
-#include "editor/CompletionProposal.h"
+#include "completion/CompletionProposal.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
@@ -12,8 +12,8 @@
 
 #include <algorithm>
 
-#include "editor/CompletionText.h"
-#include "editor/ModuleScan.h"
+#include "completion/CompletionText.h"
+#include "completion/ModuleScan.h"
 #include "editor/SynEdit.h"
 #include "platform/CodePageQt.h"
 #include "platform/ErrorGuard.h"

@@ -1,9 +1,9 @@
-#include "editor/QuestIndex.h"
+#include "quest/QuestIndex.h"
 
 #include <algorithm>
 #include <unordered_map>
 
-#include "editor/ModuleScan.h"
+#include "completion/ModuleScan.h"
 #include "platform/CodePage.h"
 
 namespace {

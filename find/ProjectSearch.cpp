@@ -1,4 +1,4 @@
-#include "editor/ProjectSearch.h"
+#include "find/ProjectSearch.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 
 #include "editor/EditorWindows.h"
-#include "editor/FindText.h"
-#include "editor/QuestIndex.h"
-#include "editor/QuestNavigation.h"
+#include "find/FindText.h"
+#include "quest/QuestIndex.h"
+#include "quest/QuestNavigation.h"
 #include "platform/CodePageQt.h"
 #include "workspace/ProjectList.h"
 

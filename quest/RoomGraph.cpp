@@ -1,4 +1,4 @@
-#include "editor/RoomGraph.h"
+#include "quest/RoomGraph.h"
 
 #include <cstdlib>
 #include <map>

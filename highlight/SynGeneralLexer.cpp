@@ -1,4 +1,4 @@
-#include "editor/SynGeneralLexer.h"
+#include "highlight/SynGeneralLexer.h"
 
 #include <Qsci/qsciscintilla.h>
 

@@ -1,4 +1,4 @@
-#include "editor/SynHighlighterGeneral.h"
+#include "highlight/SynHighlighterGeneral.h"
 
 #include <algorithm>
 

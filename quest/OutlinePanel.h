@@ -6,8 +6,8 @@
 #include <QDockWidget>
 #include <functional>
 
-#include "editor/QuestIndex.h"
-#include "editor/QuestNavigation.h"
+#include "quest/QuestIndex.h"
+#include "quest/QuestNavigation.h"
 
 class QLineEdit;
 class QTimer;

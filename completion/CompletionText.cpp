@@ -1,4 +1,4 @@
-#include "editor/CompletionText.h"
+#include "completion/CompletionText.h"
 
 namespace {
 

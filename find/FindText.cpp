@@ -1,4 +1,4 @@
-#include "editor/FindText.h"
+#include "find/FindText.h"
 
 #include <algorithm>
 #include <functional>

@@ -8,8 +8,8 @@
 #include <QDockWidget>
 #include <QGraphicsView>
 
-#include "editor/QuestIndex.h"
-#include "editor/RoomGraph.h"
+#include "quest/QuestIndex.h"
+#include "quest/RoomGraph.h"
 
 class QListWidget;
 class QProcess;

@@ -1,4 +1,4 @@
-#include "editor/Journal.h"
+#include "journal/Journal.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "editor/JournalKeeper.h"
+#include "journal/JournalKeeper.h"
 
 #include <algorithm>
 #include <map>

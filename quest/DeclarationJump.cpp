@@ -1,10 +1,10 @@
-#include "editor/DeclarationJump.h"
+#include "quest/DeclarationJump.h"
 
 #include <QMdiArea>
 #include <QMouseEvent>
 
 #include "editor/EditorWindows.h"
-#include "editor/QuestNavigation.h"
+#include "quest/QuestNavigation.h"
 #include "platform/ErrorGuard.h"
 #include "workspace/ProjectList.h"
 

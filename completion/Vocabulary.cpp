@@ -1,4 +1,4 @@
-#include "editor/Vocabulary.h"
+#include "completion/Vocabulary.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

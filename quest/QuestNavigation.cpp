@@ -1,4 +1,4 @@
-#include "editor/QuestNavigation.h"
+#include "quest/QuestNavigation.h"
 
 #include <QTreeWidgetItem>
 #include <map>

@@ -1,4 +1,4 @@
-#include "editor/ModuleScan.h"
+#include "completion/ModuleScan.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "editor/OutlinePanel.h"
+#include "quest/OutlinePanel.h"
 
 #include <QLineEdit>
 #include <QTimer>
