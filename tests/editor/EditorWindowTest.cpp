@@ -9,7 +9,7 @@
 #include <QMdiArea>
 #include <QTreeWidget>
 
-#include "EditorFixture.h"
+#include "tests/support/EditorFixture.h"
 #include "editor/EditorWindows.h"
 #include "highlight/SynGeneralLexer.h"
 #include "platform/CodePage.h"

@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "EditorFixture.h"
+#include "tests/support/EditorFixture.h"
 #include "editor/EditorWindows.h"
 #include "find/FindReplace.h"
 #include "platform/CodePage.h"

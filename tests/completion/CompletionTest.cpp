@@ -6,7 +6,7 @@
 #include <QMdiArea>
 #include <QTreeWidget>
 
-#include "EditorFixture.h"
+#include "tests/support/EditorFixture.h"
 #include "completion/CompletionProposal.h"
 #include "editor/EditorWindows.h"
 #include "highlight/SynGeneralLexer.h"
