@@ -24,7 +24,7 @@
 
 #include "app/WindowPlacement.h"
 #include "dialogs/PropertiesDialog.h"
-#include "editor/SynGeneralLexer.h"
+#include "highlight/SynGeneralLexer.h"
 #include "platform/FontQt.h"
 #include "platform/CodePage.h"
 #include "platform/DialogsQt.h"

@@ -3,8 +3,8 @@
 // and folder dialogs, the beep) goes through TDialogs. The program uses the Qt
 // implementation (DialogsQt.h); tests use TScriptedDialogs, which answers from
 // a queue and records what was asked, so a handler's behaviour can be read as
-// the sequence of its questions. Texts are in the code page; paths are host
-// paths.
+// the sequence of its questions (tests/support/ScriptedDialogs.h, kept out of
+// the program). Texts are in the code page; paths are host paths.
 
 #include <deque>
 #include <optional>
@@ -40,27 +40,4 @@ public:
     virtual std::optional<std::string> BrowseFolder() = 0;
     // The system's default beep.
     virtual void Beep() = 0;
-};
-
-// The dialogs for tests. Every call appends one line to `asked`, e.g.
-// "confirm: Сохранить проект \"А\"?" (texts as given, in the code page);
-// answers come from `answers` in order (a missing answer fails the test by
-// throwing std::logic_error). Input boxes and file dialogs take their answer
-// as text: a value, or "<cancel>".
-class TScriptedDialogs : public TDialogs {
-public:
-    std::deque<std::string> answers;  // "yes", "no", "cancel", or a value
-    std::vector<std::string> asked;   // what was asked, in order
-    int beeps = 0;                    // beeps sounded
-
-    TAnswer Confirm(std::string_view text) override;
-    void ShowMessage(std::string_view text) override;
-    void ShowError(std::string_view text) override;
-    bool InputQuery(std::string_view caption, std::string_view prompt, std::string& value) override;
-    bool Execute(TFileDialog& dialog) override;
-    std::optional<std::string> BrowseFolder() override;
-    void Beep() override;
-
-private:
-    std::string Next(std::string_view what);
 };

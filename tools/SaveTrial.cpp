@@ -13,7 +13,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/Dialogs.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "platform/ErrorGuard.h"
 #include "platform/HostPath.h"
 #include "platform/StringList.h"

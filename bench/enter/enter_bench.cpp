@@ -20,9 +20,9 @@
 
 #include "bench/BenchMain.h"
 #include "editor/EditorWindows.h"
-#include "editor/SynGeneralLexer.h"
-#include "editor/Vocabulary.h"
-#include "platform/Dialogs.h"
+#include "highlight/SynGeneralLexer.h"
+#include "completion/Vocabulary.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "platform/StringList.h"
 #include "workspace/Workspace.h"
 

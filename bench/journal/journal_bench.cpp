@@ -20,8 +20,8 @@
 #include <string>
 
 #include "bench/BenchMain.h"
-#include "editor/Journal.h"
-#include "editor/JournalKeeper.h"
+#include "journal/Journal.h"
+#include "journal/JournalKeeper.h"
 #include "editor/SynEdit.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"

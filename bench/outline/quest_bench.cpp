@@ -21,11 +21,11 @@
 
 #include "bench/BenchMain.h"
 #include "editor/EditorWindows.h"
-#include "editor/OutlinePanel.h"
-#include "editor/ProjectSearch.h"
-#include "editor/RoomGraph.h"
-#include "editor/RoomMapPanel.h"
-#include "editor/Vocabulary.h"
+#include "quest/OutlinePanel.h"
+#include "find/ProjectSearch.h"
+#include "quest/RoomGraph.h"
+#include "quest/RoomMapPanel.h"
+#include "completion/Vocabulary.h"
 #include "workspace/Workspace.h"
 
 namespace {

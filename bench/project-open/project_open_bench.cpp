@@ -15,8 +15,8 @@
 
 #include "app/ProjectTree.h"
 #include "bench/BenchMain.h"
-#include "editor/Vocabulary.h"
-#include "platform/Dialogs.h"
+#include "completion/Vocabulary.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "platform/StringList.h"
 #include "workspace/Commands.h"
 #include "workspace/ProjectFile.h"

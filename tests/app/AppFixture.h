@@ -17,6 +17,7 @@
 #include "platform/ErrorGuard.h"
 #include "platform/Exception.h"
 #include "platform/StringList.h"
+#include "tests/support/ScriptedDialogs.h"
 
 namespace fs = std::filesystem;
 

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "AppFixture.h"
-#include "editor/Journal.h"
+#include "journal/Journal.h"
 #include "platform/Files.h"
 #include "workspace/ProjectFile.h"
 

@@ -8,6 +8,7 @@
 
 #include "app/MainWindow.h"
 #include "platform/CodePage.h"
+#include "tests/support/ScriptedDialogs.h"
 
 namespace {
 

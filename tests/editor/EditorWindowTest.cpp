@@ -8,9 +8,9 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 
-#include "EditorFixture.h"
+#include "tests/support/EditorFixture.h"
 #include "editor/EditorWindows.h"
-#include "editor/SynGeneralLexer.h"
+#include "highlight/SynGeneralLexer.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "workspace/Workspace.h"

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "platform/CodePage.h"
-#include "platform/Dialogs.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "platform/ErrorGuard.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/Dialogs.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "state/StateFile.h"
 #include "workspace/Commands.h"
 #include "workspace/ProjectFile.h"

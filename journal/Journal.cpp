@@ -1,0 +1,413 @@
+#include "journal/Journal.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include "platform/CodePage.h"
+#include "platform/Exception.h"
+#include "platform/Files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kMagic = "KESTRUNIDE recovery copy 1\n";
+constexpr std::string_view kExtension = ".recovery";
+constexpr const char* kLockName = "lock";
+
+// A 64-bit checksum, eight bytes a step: every step is a bijection of the
+// running value, so any one changed word changes the result.
+std::uint64_t Checksum(std::string_view bytes) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    auto step = [&h](std::uint64_t w) {
+        h = (h ^ w) * 0x100000001b3ull;
+        h ^= h >> 32;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, bytes.data() + i, 8);
+        step(w);
+    }
+    std::uint64_t tail = bytes.size() - i;  // the count of the last bytes, so "a" and "a\0" differ
+    for (std::size_t k = 0; i + k < bytes.size(); ++k) tail |= std::uint64_t(static_cast<unsigned char>(bytes[i + k])) << (8 * (k + 1));
+    step(tail);
+    return h;
+}
+
+// The code page's byte of every code point below U+0800 (two UTF-8 bytes at
+// most), '?' where it has none: the common case of the conversion, one look-up.
+const std::array<char, 0x800>& TwoByteTable() {
+    static const std::array<char, 0x800> table = [] {
+        std::array<char, 0x800> t{};
+        for (char32_t c = 0; c < 0x800; ++c) {
+            const int b = codepage::FromUnicode(c);
+            t[c] = b < 0 ? '?' : char(b);
+        }
+        return t;
+    }();
+    return table;
+}
+
+// codepage::FromUtf8, with ASCII and two-byte sequences taken by table.
+std::string FromUtf8Fast(std::string_view utf8) {
+    const auto& table = TwoByteTable();
+    std::string out(utf8.size(), '\0');
+    char* o = out.data();
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t n = utf8.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            *o++ = char(c);
+            ++i;
+        } else if ((c & 0xE0) == 0xC0 && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+            *o++ = table[((c & 0x1F) << 6) | (p[i + 1] & 0x3F)];
+            i += 2;
+        } else {
+            // Longer or malformed sequences: as the general decoder does them.
+            std::size_t len = (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+            len = std::min(len, n - i);
+            const std::string part = codepage::FromUtf8(utf8.substr(i, len));
+            // A sequence cut short decodes to '?' for its first byte only.
+            if (part.size() == 1) {
+                *o++ = part[0];
+                i += len;
+            } else {
+                *o++ = part[0];
+                ++i;
+            }
+        }
+    }
+    out.resize(std::size_t(o - out.data()));
+    return out;
+}
+
+std::string Hex16(std::uint64_t v) {
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+    return buf;
+}
+
+void AppendField(std::string& out, std::string_view name, std::string_view value) {
+    out += name;
+    out += ' ';
+    out += std::to_string(value.size());
+    out += ' ';
+    out += value;
+    out += '\n';
+}
+
+std::string DamagedCopy(const fs::path& path) {
+    return Cp("Копия несохраненного текста \""_cp) + PathForMessage(path) +
+           Cp("\" повреждена или записана не до конца."_cp);
+}
+
+// Reads the parts of a copy in order; any surprise means a damaged copy.
+class TCopyReader {
+public:
+    TCopyReader(std::string_view bytes, const fs::path& path) : bytes_(bytes), path_(path) {}
+
+    void Expect(std::string_view literal) {
+        if (bytes_.substr(at_, literal.size()) != literal) Fail();
+        at_ += literal.size();
+    }
+    std::size_t Number() {
+        std::size_t n = 0, digits = 0;
+        while (at_ < bytes_.size() && bytes_[at_] >= '0' && bytes_[at_] <= '9') {
+            n = n * 10 + std::size_t(bytes_[at_] - '0');
+            ++at_;
+            ++digits;
+        }
+        if (digits == 0 || digits > 19) Fail();
+        return n;
+    }
+    std::string_view Take(std::size_t n) {
+        if (n > bytes_.size() - at_) Fail();
+        std::string_view v = bytes_.substr(at_, n);
+        at_ += n;
+        return v;
+    }
+    std::string Field(std::string_view name) {
+        Expect(name);
+        Expect(" ");
+        std::size_t n = Number();
+        Expect(" ");
+        std::string value(Take(n));
+        Expect("\n");
+        return value;
+    }
+    std::size_t At() const { return at_; }
+    bool AtEnd() const { return at_ == bytes_.size(); }
+    [[noreturn]] void Fail() const { throw Exception(DamagedCopy(path_)); }
+
+private:
+    std::string_view bytes_;
+    const fs::path& path_;
+    std::size_t at_ = 0;
+};
+
+std::string RunName() {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count();
+    // Time first, so the folders of later runs sort after those of earlier ones.
+    char name[48];
+    std::snprintf(name, sizeof name, "%015lld-%d", static_cast<long long>(ms), int(::getpid()));
+    return name;
+}
+
+bool IsCopy(const fs::path& p) { return p.extension() == kExtension; }
+
+}  // namespace
+
+std::string EncodeRecoveryCopy(const TRecoveryKey& key, std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + key.projectFile.size() + key.folder.size() + key.module.size() + 128);
+    out += kMagic;
+    AppendField(out, "project", key.projectFile);
+    AppendField(out, "folder", key.folder);
+    AppendField(out, "module", key.module);
+    out += "text ";
+    out += std::to_string(text.size());
+    out += '\n';
+    out += text;
+    out += '\n';
+    const std::uint64_t sum = Checksum(out);
+    out += "end ";
+    out += Hex16(sum);
+    out += '\n';
+    return out;
+}
+
+TRecoveryCopy DecodeRecoveryCopy(std::string_view bytes, const fs::path& path) {
+    TCopyReader r(bytes, path);
+    TRecoveryCopy copy;
+    r.Expect(kMagic);
+    copy.key.projectFile = r.Field("project");
+    copy.key.folder = r.Field("folder");
+    copy.key.module = r.Field("module");
+    r.Expect("text ");
+    const std::size_t n = r.Number();
+    r.Expect("\n");
+    copy.text = std::string(r.Take(n));
+    r.Expect("\n");
+    const std::size_t summed = r.At();
+    r.Expect("end ");
+    const std::string_view sum = r.Take(16);
+    r.Expect("\n");
+    if (!r.AtEnd() || sum != Hex16(Checksum(bytes.substr(0, summed)))) r.Fail();
+    return copy;
+}
+
+std::string RecoveryFileName(const TRecoveryKey& key) {
+    std::string id = key.projectFile;
+    id += '\0';
+    id += key.folder;
+    id += '\0';
+    id += key.module;
+    return Hex16(Checksum(id)) + std::string(kExtension);
+}
+
+std::string ModuleTextFromDocument(std::string_view utf8, const std::vector<long>& editedLines) {
+    std::string out;
+    if (utf8.empty()) return out;
+    const std::string cp = FromUtf8Fast(utf8);
+    out.reserve(cp.size() + cp.size() / 16 + 2);
+    auto edited = editedLines.begin();
+    std::size_t start = 0;
+    for (long line = 0;; ++line) {
+        const std::size_t end = cp.find('\n', start);
+        std::size_t stop = end == std::string::npos ? cp.size() : end;
+        if (stop > start && cp[stop - 1] == '\r') --stop;  // a stray CR LF from outside
+        while (edited != editedLines.end() && *edited < line) ++edited;
+        if (edited != editedLines.end() && *edited == line)
+            while (stop > start && cp[stop - 1] == ' ') --stop;
+        out.append(cp, start, stop - start);
+        out += "\r\n";
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return out;
+}
+
+TJournal::TJournal(fs::path root) : root_(std::move(root)) {}
+
+TJournal::~TJournal() {
+    if (runLock_ >= 0) ::close(runLock_);
+    for (auto& [folder, fd] : claimed_) ::close(fd);
+}
+
+void TJournal::OpenRun() {
+    if (!run_.empty()) return;
+    fs::path run = root_ / RunName();
+    std::error_code ec;
+    fs::create_directories(run, ec);
+    if (ec) throw Exception(FileCreateError(run, ec.value()));
+    const fs::path lock = run / kLockName;
+    int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) throw Exception(FileCreateError(lock, errno));
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        throw Exception(FileCreateError(lock, err));
+    }
+    runLock_ = fd;
+    run_ = run;
+}
+
+void TJournal::Write(const TRecoveryKey& key, std::string_view text) {
+    OpenRun();
+    WriteFileAtomic(run_ / RecoveryFileName(key), EncodeRecoveryCopy(key, text));
+}
+
+void TJournal::Remove(const TRecoveryKey& key) {
+    if (run_.empty()) return;
+    std::error_code ec;
+    fs::remove(run_ / RecoveryFileName(key), ec);
+}
+
+void TJournal::RemoveRun() {
+    if (run_.empty()) return;
+    std::error_code ec;
+    fs::remove_all(run_, ec);
+    ::close(runLock_);
+    runLock_ = -1;
+    run_.clear();
+}
+
+std::vector<TFoundCopy> TJournal::ClaimCopiesOfEndedRuns() {
+    std::vector<TFoundCopy> found;
+    std::error_code ec;
+    std::vector<fs::path> runs;
+    for (const auto& entry : fs::directory_iterator(root_, ec))
+        if (entry.is_directory(ec)) runs.push_back(entry.path());
+    std::sort(runs.begin(), runs.end());
+    for (const fs::path& run : runs) {
+        if (std::any_of(claimed_.begin(), claimed_.end(), [&](const auto& c) { return c.first == run; })) continue;
+        const fs::path lock = run / kLockName;
+        int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) continue;
+        // A run still going holds its lock, this one's own included (a lock
+        // belongs to one opening of the file, not to the process).
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        claimed_.emplace_back(run, fd);
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(run, ec)) {
+            const fs::path& p = entry.path();
+            if (IsCopy(p)) files.push_back(p);
+            else if (p.filename() != kLockName) fs::remove(p, ec);  // a write that the end of the run cut off
+        }
+        std::sort(files.begin(), files.end());
+        for (const fs::path& file : files) {
+            TFoundCopy f;
+            f.file = file;
+            try {
+                f.copy = DecodeRecoveryCopy(ReadWholeFile(file), file);
+            } catch (const Exception& e) {
+                f.error = e.Message();
+            }
+            found.push_back(std::move(f));
+        }
+    }
+    return found;
+}
+
+void TJournal::Discard(const TFoundCopy& found) {
+    std::error_code ec;
+    fs::remove(found.file, ec);
+}
+
+void TJournal::ReleaseEndedRuns() {
+    for (auto& [run, fd] : claimed_) {
+        std::error_code ec;
+        bool copiesLeft = false;
+        for (const auto& entry : fs::directory_iterator(run, ec)) copiesLeft = copiesLeft || IsCopy(entry.path());
+        if (!copiesLeft) fs::remove_all(run, ec);
+        ::close(fd);
+    }
+    claimed_.clear();
+}
+
+TJournalWriter::TJournalWriter(TJournal& journal) : journal_(journal), thread_([this] { Run(); }) {}
+
+TJournalWriter::~TJournalWriter() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void TJournalWriter::Write(const TRecoveryKey& key, TSnapshot snapshot) {
+    {
+        std::lock_guard lock(mutex_);
+        // A waiting write of the same key is out of date; a removal asked
+        // after it must still come after the new write, so only the last job
+        // of the key may be replaced.
+        auto last = std::find_if(jobs_.rbegin(), jobs_.rend(), [&](const TJob& j) { return j.key == key; });
+        if (last != jobs_.rend() && last->snapshot) last->snapshot = std::move(snapshot);
+        else jobs_.push_back({key, std::move(snapshot)});
+    }
+    wake_.notify_one();
+}
+
+void TJournalWriter::Remove(const TRecoveryKey& key) {
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back({key, std::nullopt});
+    }
+    wake_.notify_one();
+}
+
+void TJournalWriter::Flush() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return jobs_.empty() && !busy_; });
+}
+
+std::string TJournalWriter::TakeError() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(error_, std::string());
+}
+
+void TJournalWriter::Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;  // stopping, and nothing left to do
+        TJob job = std::move(jobs_.front());
+        jobs_.pop_front();
+        busy_ = true;
+        lock.unlock();
+        std::string failure;
+        try {
+            if (job.snapshot)
+                journal_.Write(job.key, ModuleTextFromDocument(job.snapshot->document, job.snapshot->editedLines));
+            else
+                journal_.Remove(job.key);
+        } catch (const Exception& e) {
+            failure = e.Message();
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        job = {};
+        lock.lock();
+        busy_ = false;
+        if (!failure.empty() && error_.empty()) error_ = std::move(failure);
+        if (jobs_.empty()) idle_.notify_all();
+    }
+}

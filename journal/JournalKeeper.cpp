@@ -1,0 +1,295 @@
+#include "journal/JournalKeeper.h"
+
+#include <algorithm>
+#include <map>
+
+#include "editor/EditorWindows.h"
+#include "platform/CodePage.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorGuard.h"
+#include "platform/Exception.h"
+#include "platform/Files.h"
+#include "platform/StringList.h"
+#include "workspace/Commands.h"
+#include "workspace/ProjectFile.h"
+#include "workspace/Workspace.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+std::string HostForMessage(const std::string& hostPath) { return PathForMessage(fs::path(hostPath)); }
+
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    std::error_code ec;
+    return !a.empty() && !b.empty() && fs::equivalent(a, b, ec);
+}
+
+}  // namespace
+
+TJournalWriter::TSnapshot SnapshotOf(const TSynEdit& editor) {
+    TJournalWriter::TSnapshot snapshot;
+    const long length = editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    if (length > 0) {
+        // The document's own buffer, made contiguous: one copy, no conversion.
+        const char* doc = reinterpret_cast<const char*>(editor.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+        snapshot.document.assign(doc, std::size_t(length));
+    }
+    snapshot.editedLines = editor.EditedLines();
+    return snapshot;
+}
+
+TJournalKeeper::TJournalKeeper(TWorkspace& workspace, TEditorWindows& editors, TCommandHost& host, TDialogs& dialogs,
+                               fs::path root, QObject* parent)
+    : QObject(parent), workspace_(workspace), editors_(editors), host_(host), dialogs_(dialogs), root_(std::move(root)) {
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, [this] { Guard(dialogs_, [&] { WriteChanges(); }); });
+}
+
+TJournalKeeper::~TJournalKeeper() = default;
+
+void TJournalKeeper::SetRoot(fs::path root) {
+    if (!journal_) root_ = std::move(root);
+}
+
+TJournal& TJournalKeeper::Files() {
+    if (!journal_) journal_ = std::make_unique<TJournal>(root_);
+    return *journal_;
+}
+
+TJournalWriter& TJournalKeeper::Writer() {
+    if (!writer_) writer_ = std::make_unique<TJournalWriter>(Files());
+    return *writer_;
+}
+
+void TJournalKeeper::TextChanged(TEditorWindow* window) {
+    if (std::find(changed_.begin(), changed_.end(), window) == changed_.end()) changed_.emplace_back(window);
+    const auto now = std::chrono::steady_clock::now();
+    if (!timer_.isActive()) {
+        firstChange_ = now;
+        timer_.start(kQuietMs);
+    } else if (now - firstChange_ + std::chrono::milliseconds(kQuietMs) <= std::chrono::milliseconds(kMaxDelayMs)) {
+        timer_.start(kQuietMs);  // still typing: wait for a pause, but not past the longest delay
+    }
+}
+
+std::optional<TJournalKeeper::TProjectId> TJournalKeeper::ProjectId(int number) const {
+    const TProject* p = workspace_.Find(number);
+    if (!p) return std::nullopt;
+    return TProjectId{p->filename, p->dir};
+}
+
+std::optional<TRecoveryKey> TJournalKeeper::KeyOf(TEditorWindow* window) const {
+    auto id = ProjectId(window->Tag());
+    if (!id) return std::nullopt;
+    return TRecoveryKey{id->first, id->second, window->Caption()};
+}
+
+void TJournalKeeper::WriteWindow(TEditorWindow* window) {
+    auto key = KeyOf(window);
+    auto last = std::find_if(lastKey_.begin(), lastKey_.end(), [&](const auto& e) { return e.first == window; });
+    // A renamed module or a project saved under a new name: the old copy is
+    // out of date once the new one is asked for.
+    if (last != lastKey_.end() && (!key || last->second != *key)) {
+        Writer().Remove(last->second);
+        written_.erase(last->second);
+        lastKey_.erase(last);
+        last = lastKey_.end();
+    }
+    if (!key) return;
+    Writer().Write(*key, SnapshotOf(*window->editor));
+    written_.insert(*key);
+    if (last == lastKey_.end()) lastKey_.emplace_back(window, *key);
+}
+
+void TJournalKeeper::WriteChanges() {
+    std::erase_if(lastKey_, [](const auto& e) { return e.first.isNull(); });
+    std::vector<QPointer<TEditorWindow>> changed;
+    changed.swap(changed_);
+    for (TEditorWindow* w : editors_.Windows())
+        if (std::find(changed.begin(), changed.end(), w) != changed.end() && w->edited) WriteWindow(w);
+    ReportWriteError();
+}
+
+void TJournalKeeper::ReportWriteError() {
+    if (!writer_) return;
+    const std::string error = writer_->TakeError();
+    if (error.empty() || errorShown_) return;
+    errorShown_ = true;
+    dialogs_.ShowError(Cp("Не удается сохранить копию несохраненного текста. "_cp) + error);
+}
+
+void TJournalKeeper::ForgetWindow(TEditorWindow* window) {
+    changed_.erase(std::remove(changed_.begin(), changed_.end(), window), changed_.end());
+    auto last = std::find_if(lastKey_.begin(), lastKey_.end(), [&](const auto& e) { return e.first == window; });
+    std::optional<TRecoveryKey> key = KeyOf(window);
+    if (last != lastKey_.end()) {
+        key = last->second;
+        lastKey_.erase(last);
+    }
+    if (key && written_.erase(*key)) Writer().Remove(*key);
+}
+
+void TJournalKeeper::Answered(TEditorWindow* window, bool kept) {
+    if (kept) {
+        // The text now waits in the module's entry for the project's save:
+        // its copy must hold it as it is at this moment.
+        changed_.erase(std::remove(changed_.begin(), changed_.end(), window), changed_.end());
+        WriteWindow(window);
+    } else {
+        ForgetWindow(window);
+    }
+}
+
+void TJournalKeeper::DropKeys(const TProjectId& id) {
+    for (auto it = written_.begin(); it != written_.end();) {
+        if (it->projectFile == id.first && it->folder == id.second) {
+            if (writer_) writer_->Remove(*it);
+            it = written_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::erase_if(lastKey_, [&](const auto& e) {
+        return e.second.projectFile == id.first && e.second.folder == id.second;
+    });
+}
+
+void TJournalKeeper::ProjectSaved(const std::optional<TProjectId>& before, int number) {
+    const TProject* p = workspace_.Find(number);
+    if (!p || p->modified) return;  // not saved, or changed again
+    for (TEditorWindow* w : editors_.Windows())
+        if (w->Tag() == number && w->edited) return;
+    if (before) DropKeys(*before);
+    if (auto now = ProjectId(number)) DropKeys(*now);
+}
+
+void TJournalKeeper::ForgetProject(const std::optional<TProjectId>& id) {
+    if (id) DropKeys(*id);
+}
+
+void TJournalKeeper::EndCleanly() {
+    timer_.stop();
+    changed_.clear();
+    if (!journal_) return;
+    writer_.reset();  // finishes what it was asked, then stops
+    journal_->RemoveRun();
+    written_.clear();
+    lastKey_.clear();
+}
+
+void TJournalKeeper::Flush() {
+    if (writer_) writer_->Flush();
+}
+
+void TJournalKeeper::OfferRecovery() {
+    if (offered_) return;
+    offered_ = true;
+    std::error_code ec;
+    if (!fs::is_directory(root_, ec)) return;
+    TJournal& journal = Files();
+    std::vector<TFoundCopy> found = journal.ClaimCopiesOfEndedRuns();
+    std::vector<const TFoundCopy*> homeless;  // no project or module to go back to: listed and kept
+
+    // One question per project, in the order the copies were found; of two
+    // copies of one module (two runs that both ended badly) the later wins,
+    // and the answer covers both.
+    std::vector<std::pair<TProjectId, std::vector<TFoundCopy*>>> projects;
+    for (TFoundCopy& f : found) {
+        if (!f.copy) {
+            dialogs_.ShowError(f.error + Cp(" Текст из нее не восстановлен, копия оставлена на месте."_cp));
+            continue;
+        }
+        const TProjectId id{f.copy->key.projectFile, f.copy->key.folder};
+        auto it = std::find_if(projects.begin(), projects.end(), [&](const auto& p) { return p.first == id; });
+        if (it == projects.end()) {
+            projects.emplace_back(id, std::vector<TFoundCopy*>());
+            it = projects.end() - 1;
+        }
+        it->second.push_back(&f);
+    }
+    for (auto& [id, copies] : projects) {
+        const std::string& projectFile = id.first;
+        if (projectFile.empty() || !fs::is_regular_file(projectFile, ec)) {
+            for (TFoundCopy* f : copies) homeless.push_back(f);
+            continue;
+        }
+        std::string modules;
+        std::set<std::string> named;
+        for (TFoundCopy* f : copies) {
+            if (!named.insert(f->copy->key.module).second) continue;
+            if (!modules.empty()) modules += ", ";
+            modules += Quoted(f->copy->key.module);
+        }
+        const TAnswer a = dialogs_.Confirm(Cp("Восстановить несохраненный текст проекта "_cp) +
+                                           Quoted(HostForMessage(projectFile)) + " (" + modules + ")?");
+        if (a == TAnswer::Cancel) continue;  // kept, asked again at the next start
+        if (a == TAnswer::No) {
+            for (TFoundCopy* f : copies) journal.Discard(*f);
+            continue;
+        }
+        try {
+            RestoreProject(projectFile, copies, homeless);
+        } catch (...) {
+            ShowCurrentError(dialogs_);  // the copies stay for another try
+        }
+    }
+    if (!homeless.empty()) {
+        std::string text = Cp("Несохраненный текст, проекта или модуля которого больше нет, не восстановлен. "
+                              "Копии оставлены на месте, удалите их, когда они не будут нужны:"_cp);
+        for (const TFoundCopy* f : homeless) {
+            const TRecoveryKey& k = f->copy->key;
+            text += "\n" + Cp("модуль "_cp) + Quoted(k.module) + Cp(" проекта "_cp) +
+                    Quoted(HostForMessage(k.projectFile.empty() ? k.folder : k.projectFile)) + ": " +
+                    Quoted(PathForMessage(f->file));
+        }
+        dialogs_.ShowMessage(text);
+    }
+    journal.ReleaseEndedRuns();
+}
+
+void TJournalKeeper::RestoreProject(const std::string& projectFile, const std::vector<TFoundCopy*>& copies,
+                                    std::vector<const TFoundCopy*>& homeless) {
+    auto openNumber = [&]() -> int {
+        for (const auto& p : workspace_.Projects())
+            if (SameFile(p->filename, projectFile)) return p->number;
+        return 0;
+    };
+    int number = openNumber();
+    if (!number) {
+        ReadProjectFile(host_, projectFile, false);
+        number = openNumber();
+        if (!number) throw Exception(FileOpenError(projectFile, 0));
+    }
+    // The later copy of a module wins; the earlier ones go with it.
+    std::map<std::string, TFoundCopy*> latest;
+    for (TFoundCopy* f : copies) latest[f->copy->key.module] = f;
+    for (TFoundCopy* f : copies) {
+        const std::string& module = f->copy->key.module;
+        if (!workspace_.FindModule(number, module)) {
+            homeless.push_back(f);
+            continue;
+        }
+        if (latest[module] != f) {
+            Files().Discard(*f);
+            continue;
+        }
+        if (host_.openModule) host_.openModule(module, number);
+        TEditorWindow* w = editors_.FindEditorWindow(module, number, false);
+        if (!w) {
+            homeless.push_back(f);
+            continue;
+        }
+        w->editor->SetLines(SplitLines(f->copy->text));
+        w->edited = true;
+        // The text is this run's unsaved text now: its own copy is written
+        // before the old one goes.
+        WriteWindow(w);
+        Writer().Flush();
+        ReportWriteError();
+        Files().Discard(*f);
+    }
+}

@@ -1,0 +1,227 @@
+#include "quest/QuestIndex.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "completion/ModuleScan.h"
+#include "platform/CodePage.h"
+
+namespace {
+
+inline bool Blank(unsigned char c) { return c <= 32; }
+inline bool IdStart(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+inline bool IdPart(unsigned char c) { return IdStart(c) || (c >= '0' && c <= '9'); }
+// A character of a name under the caret: rooms and words may be Cyrillic.
+inline bool NamePart(unsigned char c) { return IdPart(c) || c >= 128; }
+
+std::string_view Trim(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && Blank(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && Blank(static_cast<unsigned char>(s[e - 1]))) --e;
+    return s.substr(b, e - b);
+}
+
+// Reads a Lua string literal that opens at `at` (a quote); `end` gets the
+// offset after its closing quote. False when it is not closed on the line.
+bool ReadLiteral(std::string_view s, std::size_t at, std::string& text, std::size_t& end) {
+    const char quote = s[at];
+    text.clear();
+    for (std::size_t j = at + 1; j < s.size(); ++j) {
+        if (s[j] == '\\' && j + 1 < s.size()) {
+            text.push_back(s[++j]);
+            continue;
+        }
+        if (s[j] == quote) {
+            end = j + 1;
+            return true;
+        }
+        text.push_back(s[j]);
+    }
+    return false;
+}
+
+bool IsCallName(std::string_view word) { return word == "btn" || word == "btnl" || word == "proc"; }
+
+// The calls of one line with a literal first argument, outside strings and
+// comments. `inBrace`: the line starts inside a { } comment (as the
+// highlighter shows it); what it is at the line's end.
+void CollectCalls(std::string_view s, bool& inBrace, std::vector<std::string>& locations) {
+    std::string literal;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (inBrace) {
+            const std::size_t close = s.find('}', i);
+            if (close == std::string_view::npos) return;
+            inBrace = false;
+            i = close + 1;
+        } else if (c == '{') {
+            inBrace = true;
+            ++i;
+        } else if (c == '"' || c == '\'') {
+            std::size_t end = 0;
+            if (!ReadLiteral(s, i, literal, end)) return;
+            i = end;
+        } else if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
+            return;  // the rest of the line is a comment
+        } else if (IdStart(c)) {
+            std::size_t j = i + 1;
+            while (j < s.size() && IdPart(static_cast<unsigned char>(s[j]))) ++j;
+            const std::string_view word = s.substr(i, j - i);
+            const bool member = i > 0 && (s[i - 1] == '.' || s[i - 1] == ':');
+            i = j;
+            if (member || !IsCallName(word)) continue;
+            while (j < s.size() && Blank(static_cast<unsigned char>(s[j]))) ++j;
+            if (j >= s.size() || s[j] != '(') continue;
+            ++j;
+            while (j < s.size() && Blank(static_cast<unsigned char>(s[j]))) ++j;
+            if (j >= s.size() || (s[j] != '"' && s[j] != '\'')) continue;
+            std::size_t end = 0;
+            if (!ReadLiteral(s, j, literal, end)) return;
+            locations.push_back(literal);
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+}
+
+// The function a line declares, as the vocabulary's scan finds it.
+bool FunctionOf(std::string_view line, std::string& item, std::string& display) {
+    const std::string_view trimmed = Trim(line);
+    if (trimmed.empty() || line.size() >= kMaxSplitLine) return false;
+    const char first = trimmed.front();
+    if (first != '\'' && first != '#') {
+        // Only a line whose first token is "function" can declare anything.
+        if (trimmed.substr(0, 8) != "function") return false;
+        if (trimmed.size() > 8 && IdPart(static_cast<unsigned char>(trimmed[8]))) return false;
+    }
+    sarray tokens;
+    if (!TrySplitTokens(line, tokens) || tokens.size() < 2 || tokens[0] != "function") return false;
+    item = tokens[1];
+    display.clear();
+    for (std::size_t k = 1; k < tokens.size(); ++k) {
+        display += tokens[k];
+        if (tokens[k] == ")") break;
+    }
+    return true;
+}
+
+unsigned char FoldCase(unsigned char c) {
+    if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
+    if (c >= 0xC0 && c <= 0xDF) return static_cast<unsigned char>(c + 32);  // А-Я
+    if (c == 0xA8) return 0xB8;                                             // Ё
+    return c;
+}
+
+}  // namespace
+
+TQuestIndex BuildQuestIndex(const std::vector<TQuestModule>& modules) {
+    TQuestIndex index;
+    std::vector<std::string> locations;
+    std::string item, display;
+    for (std::size_t m = 0; m < modules.size(); ++m) {
+        index.modules.push_back(modules[m].name);
+        if (!modules[m].lines) continue;
+        const TStringList& lines = *modules[m].lines;
+        int room = -1;         // the room the lines below belong to
+        bool inBrace = false;  // inside a { } comment
+        for (std::size_t n = 0; n < lines.size(); ++n) {
+            const std::string_view line = lines[n];
+            const std::string_view trimmed = Trim(line);
+            if (trimmed.empty()) continue;
+            if (trimmed.front() == ':') {
+                TQuestDeclaration d{TDeclarationKind::Room, std::string(trimmed.substr(1)), std::string(trimmed), int(m), int(n)};
+                room = int(index.rooms.size());
+                index.rooms.push_back(int(index.declarations.size()));
+                index.declarations.push_back(std::move(d));
+                continue;
+            }
+            if (FunctionOf(line, item, display))
+                index.declarations.push_back({TDeclarationKind::Function, item, display, int(m), int(n)});
+            locations.clear();
+            CollectCalls(line, inBrace, locations);
+            for (std::string& location : locations) index.calls.push_back({int(m), int(n), room, std::move(location), -1});
+        }
+    }
+
+    std::unordered_map<std::string_view, int> roomByName;
+    for (std::size_t r = 0; r < index.rooms.size(); ++r)
+        roomByName.emplace(index.declarations[std::size_t(index.rooms[r])].name, int(r));
+    index.reached.assign(index.rooms.size(), false);
+    // The quest starts in the first room of the main module.
+    if (!index.rooms.empty() && index.declarations[std::size_t(index.rooms[0])].module == 0) index.reached[0] = true;
+    for (TRoomCall& call : index.calls) {
+        auto found = roomByName.find(call.location);
+        if (found != roomByName.end()) {
+            call.target = found->second;
+            index.reached[std::size_t(found->second)] = true;
+        } else {
+            index.warnings.push_back({call.module, call.line, std::string("Нет комнаты \""_cp) + call.location + "\""});
+        }
+    }
+    return index;
+}
+
+const TQuestDeclaration* TQuestIndex::FindDeclaration(std::string_view name) const {
+    if (name.empty()) return nullptr;
+    for (int r : rooms)
+        if (declarations[std::size_t(r)].name == name) return &declarations[std::size_t(r)];
+    for (const TQuestDeclaration& d : declarations)
+        if (d.kind == TDeclarationKind::Function && d.name == name) return &d;
+    return nullptr;
+}
+
+std::string TQuestIndex::WarningLine(const TQuestWarning& warning) const {
+    return modules[std::size_t(warning.module)] + ":" + std::to_string(warning.line + 1) + ": " + warning.text;
+}
+
+bool MatchesFilter(std::string_view name, std::string_view filter) {
+    if (filter.empty()) return true;
+    if (filter.size() > name.size()) return false;
+    for (std::size_t at = 0; at + filter.size() <= name.size(); ++at) {
+        std::size_t k = 0;
+        while (k < filter.size() &&
+               FoldCase(static_cast<unsigned char>(name[at + k])) == FoldCase(static_cast<unsigned char>(filter[k])))
+            ++k;
+        if (k == filter.size()) return true;
+    }
+    return false;
+}
+
+std::string NameAt(std::string_view line, std::size_t column) {
+    // Inside a string literal: its text (a room named in btn("кухня", …)).
+    std::string literal;
+    for (std::size_t i = 0; i < line.size();) {
+        const char c = line[i];
+        if (c == '-' && i + 1 < line.size() && line[i + 1] == '-') break;
+        if (c != '"' && c != '\'') {
+            ++i;
+            continue;
+        }
+        std::size_t end = 0;
+        if (!ReadLiteral(line, i, literal, end)) break;
+        if (column > i && column < end) return literal;
+        i = end;
+    }
+    // Otherwise the word the caret touches (also just behind its end).
+    std::size_t at = std::min(column, line.size());
+    if ((at == line.size() || !NamePart(static_cast<unsigned char>(line[at]))) && at > 0 &&
+        NamePart(static_cast<unsigned char>(line[at - 1])))
+        --at;
+    if (at >= line.size() || !NamePart(static_cast<unsigned char>(line[at]))) return {};
+    std::size_t b = at, e = at;
+    while (b > 0 && NamePart(static_cast<unsigned char>(line[b - 1]))) --b;
+    while (e < line.size() && NamePart(static_cast<unsigned char>(line[e]))) ++e;
+    return std::string(line.substr(b, e - b));
+}
+
+std::vector<TLineHit> FindInLines(const TStringList& lines, std::string_view find) {
+    std::vector<TLineHit> hits;
+    if (find.empty()) return hits;
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const std::size_t at = lines[n].find(find);
+        if (at != std::string::npos) hits.push_back({int(n), at});
+    }
+    return hits;
+}

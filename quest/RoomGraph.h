@@ -1,0 +1,43 @@
+#pragma once
+// The room map as a graph for Graphviz: every room a box, every call with a
+// literal location an arrow from the room that holds it to the room it names.
+// Locations that name no room get a red box and red arrows; rooms nothing
+// reaches are grey. Plain C++; the DOT text is UTF-8, as Graphviz reads it.
+
+#include <string>
+#include <vector>
+
+#include "quest/QuestIndex.h"
+
+struct TRoomGraph {
+    std::string dot;  // the graph in the DOT language
+    // What each node of the graph stands for: node "n<k>" is nodes[k].
+    struct TNode {
+        int room = -1;          // index into the index's rooms; -1: a location that names no room
+        std::string location;   // for such a location: its text (code page)
+    };
+    std::vector<TNode> nodes;
+};
+
+TRoomGraph MakeRoomGraph(const TQuestIndex& index);
+
+// A text as a DOT quoted string, quotes included.
+std::string DotQuoted(std::string_view utf8);
+
+// One node or edge of Graphviz's "plain" output, in points (1/72 inch), with
+// y growing downwards.
+struct TPlainNode {
+    std::string name;
+    double x = 0, y = 0, width = 0, height = 0;  // centre and size
+};
+struct TPlainEdge {
+    std::string tail, head;
+    std::vector<std::pair<double, double>> points;  // B-spline control points
+};
+struct TPlainLayout {
+    double width = 0, height = 0;
+    std::vector<TPlainNode> nodes;
+    std::vector<TPlainEdge> edges;
+};
+// Reads `dot -Tplain` output; false when it is not that format.
+bool ParsePlainLayout(std::string_view text, TPlainLayout& layout);

@@ -1,0 +1,258 @@
+// The unsaved-text journal's files: the copy format and its damage checks,
+// the editor's text as a module file would hold it, the run folders that tell
+// a clean exit from a crash, and the writer thread's order of work.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "journal/Journal.h"
+#include "editor/SynEdit.h"
+#include "platform/CodePage.h"
+#include "platform/Exception.h"
+#include "platform/Files.h"
+#include "platform/StringList.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string t = (fs::temp_directory_path() / "kestrun-journal-XXXXXX").string();
+        path = ::mkdtemp(t.data());
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every byte value but the two that end lines, in one line.
+std::string EveryByte() {
+    std::string s;
+    for (int b = 0; b < 256; ++b)
+        if (b != '\r' && b != '\n') s.push_back(char(b));
+    return s;
+}
+
+const TRecoveryKey kKey{"/home/u/квесты/квест.xml", "/home/u/квесты/", Cp("комнаты.pua"_cp)};
+
+// Lines as the editor keeps them: split at LF only, the last one always there.
+std::vector<std::string> SplitByLf(const std::string& s) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = s.find('\n', start);
+        out.push_back(s.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) return out;
+        start = end + 1;
+    }
+}
+
+std::vector<fs::path> Copies(const fs::path& root) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(root, ec))
+        if (e.path().extension() == ".recovery") out.push_back(e.path());
+    return out;
+}
+
+}  // namespace
+
+TEST(JournalCopy, RoundTripsEveryByteAndTheKey) {
+    const std::string text = "-- " + Cp("начало"_cp) + "\r\n" + EveryByte() + "\r\n\r\n";
+    const TRecoveryCopy copy = DecodeRecoveryCopy(EncodeRecoveryCopy(kKey, text), "x");
+    EXPECT_EQ(copy.key, kKey);
+    EXPECT_EQ(copy.text, text);
+    // Empty text and a project never saved.
+    const TRecoveryKey unsaved{"", "/tmp/p", Cp("новый.pua"_cp)};
+    const TRecoveryCopy empty = DecodeRecoveryCopy(EncodeRecoveryCopy(unsaved, ""), "x");
+    EXPECT_EQ(empty.key, unsaved);
+    EXPECT_EQ(empty.text, "");
+}
+
+TEST(JournalCopy, AnyCutOrChangedByteIsRefusedWhole) {
+    const std::string whole = EncodeRecoveryCopy(kKey, "a\r\n" + EveryByte() + "\r\n");
+    const std::string message = Cp("Копия несохраненного текста \"/tmp/к.recovery\" повреждена или записана не до конца."_cp);
+    auto refused = [&](const std::string& bytes) {
+        try {
+            DecodeRecoveryCopy(bytes, "/tmp/к.recovery");
+        } catch (const Exception& e) {
+            return e.Message() == message;
+        }
+        return false;
+    };
+    for (std::size_t n = 0; n < whole.size(); ++n) EXPECT_TRUE(refused(whole.substr(0, n))) << "cut at " << n;
+    for (std::size_t at = 0; at < whole.size(); ++at) {
+        std::string changed = whole;
+        changed[at] = char(changed[at] ^ 0x04);
+        EXPECT_TRUE(refused(changed)) << "byte " << at;
+    }
+    EXPECT_TRUE(refused(whole + "x"));
+}
+
+TEST(JournalCopy, FileNamesDifferByProjectAndModule) {
+    TRecoveryKey other = kKey;
+    other.module = Cp("главный.pua"_cp);
+    TRecoveryKey otherProject = kKey;
+    otherProject.projectFile = "/home/u/квесты/второй.xml";
+    EXPECT_NE(RecoveryFileName(kKey), RecoveryFileName(other));
+    EXPECT_NE(RecoveryFileName(kKey), RecoveryFileName(otherProject));
+    EXPECT_EQ(RecoveryFileName(kKey), RecoveryFileName(TRecoveryKey(kKey)));
+}
+
+// The writer converts off the user-interface thread what the editor's own
+// Lines() would give: the same bytes as the module file a save writes.
+TEST(JournalText, MatchesTheEditorsLines) {
+    TSynEdit editor;
+    const TStringList lines = {Cp("-- комнаты  "_cp), EveryByte(), "x = 1   ", "", Cp("конец"_cp)};
+    editor.SetLines(lines);
+    auto same = [&] {
+        const std::string doc(reinterpret_cast<const char*>(editor.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER)),
+                              std::size_t(editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH)));
+        EXPECT_EQ(ModuleTextFromDocument(doc, editor.EditedLines()), JoinLines(editor.Lines()));
+    };
+    same();
+    // Typing on lines 0 and 2 (the edited ones lose their trailing blanks).
+    auto type = [&](int line, const QString& text) {
+        editor.setCursorPosition(line, 0);
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(&editor, &press);
+        }
+    };
+    type(0, QStringLiteral("Ёж "));
+    type(2, QStringLiteral("y"));
+    EXPECT_FALSE(editor.EditedLines().empty());
+    same();
+    EXPECT_EQ(ModuleTextFromDocument("", {}), "");
+}
+
+// The writer's fast decoder agrees with the code page's own on every kind of
+// sequence, well-formed or not.
+TEST(JournalText, DecodesLikeTheCodePage) {
+    const std::vector<std::string> cases = {
+        "", "a", "\n", "a\r\nb", "\xD0\x81\xD1\x91", "\xE2\x82\xAC", "\xC2\x98", "\xC3", "\xC3" "A", "\xE2\x82",
+        "\xE2\x82" "A", "\xF0\x9F\x98\x80", "\xF0\x9F", "\x80", "\xBF\xFF\xF8", "\xC0\x80", "\xED\xA0\x80",
+        "\xD0\n\x90", "x\xE2\x84\x96y\xE2\x84",
+    };
+    for (const std::string& doc : cases) {
+        std::string expected;
+        if (!doc.empty()) {
+            for (std::string line : SplitByLf(codepage::FromUtf8(doc))) {
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                expected += line + "\r\n";
+            }
+        }
+        EXPECT_EQ(ModuleTextFromDocument(doc, {}), expected) << doc;
+    }
+}
+
+TEST(JournalRuns, ACrashedRunsCopiesAreFoundAndACleanExitLeavesNone) {
+    TempDir dir;
+    const fs::path root = dir.path / "journal";
+    auto crashed = std::make_unique<TJournal>(root);
+    crashed->Write(kKey, "a\r\n");
+    const fs::path crashedRun = crashed->RunFolder();
+    // A temporary file of a write the crash cut off.
+    std::ofstream(crashedRun / (RecoveryFileName(kKey) + ".~abc123")) << "half";
+
+    TJournal clean(root);
+    TRecoveryKey second = kKey;
+    second.module = "b.pua";
+    clean.Write(second, "b\r\n");
+    // While the first run goes on, nobody takes its copies.
+    {
+        TJournal starting(root);
+        EXPECT_TRUE(starting.ClaimCopiesOfEndedRuns().empty());
+    }
+    crashed.reset();  // the process ends without a clean exit: its lock goes
+
+    TJournal next(root);
+    std::vector<TFoundCopy> found = next.ClaimCopiesOfEndedRuns();
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_TRUE(found[0].copy);
+    EXPECT_EQ(found[0].copy->key, kKey);
+    EXPECT_EQ(found[0].copy->text, "a\r\n");
+    EXPECT_FALSE(fs::exists(crashedRun / (RecoveryFileName(kKey) + ".~abc123")));
+    // Claimed copies are not claimed twice, not even by a second start.
+    EXPECT_TRUE(next.ClaimCopiesOfEndedRuns().empty());
+    {
+        TJournal another(root);
+        EXPECT_TRUE(another.ClaimCopiesOfEndedRuns().empty());
+    }
+    // A copy kept (not answered) keeps its folder.
+    next.ReleaseEndedRuns();
+    EXPECT_TRUE(fs::exists(found[0].file));
+    found = next.ClaimCopiesOfEndedRuns();
+    ASSERT_EQ(found.size(), 1u);
+    next.Discard(found[0]);
+    next.ReleaseEndedRuns();
+    EXPECT_FALSE(fs::exists(crashedRun));
+
+    clean.RemoveRun();
+    EXPECT_TRUE(Copies(root).empty());
+    EXPECT_TRUE(fs::is_empty(root));
+}
+
+TEST(JournalRuns, ADamagedCopyIsReportedAndKept) {
+    TempDir dir;
+    const fs::path root = dir.path / "journal";
+    fs::path file;
+    {
+        TJournal crashed(root);
+        crashed.Write(kKey, "a\r\nb\r\n");
+        file = crashed.RunFolder() / RecoveryFileName(kKey);
+    }
+    const std::string whole = Slurp(file);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() - 5);
+    TJournal next(root);
+    std::vector<TFoundCopy> found = next.ClaimCopiesOfEndedRuns();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_FALSE(found[0].copy);
+    EXPECT_NE(found[0].error.find(PathForMessage(file)), std::string::npos);
+    next.ReleaseEndedRuns();
+    EXPECT_TRUE(fs::exists(file));
+}
+
+TEST(JournalWriter, KeepsTheOrderOfWritesAndRemovals) {
+    TempDir dir;
+    TJournal journal(dir.path);
+    TRecoveryKey other = kKey;
+    other.module = "b.pua";
+    {
+        TJournalWriter writer(journal);
+        for (int i = 0; i < 50; ++i) writer.Write(kKey, {"v" + std::to_string(i), {}});
+        writer.Write(other, {"b", {}});
+        writer.Remove(other);
+        writer.Flush();
+        EXPECT_EQ(DecodeRecoveryCopy(Slurp(journal.RunFolder() / RecoveryFileName(kKey)), "x").text, "v49\r\n");
+        EXPECT_FALSE(fs::exists(journal.RunFolder() / RecoveryFileName(other)));
+        // A write after a removal that still waits comes after it.
+        writer.Write(other, {"b1", {}});
+        writer.Remove(other);
+        writer.Write(other, {"b2", {}});
+        writer.Remove(kKey);
+        EXPECT_EQ(writer.TakeError(), "");
+    }  // the writer finishes its work before it ends
+    EXPECT_EQ(DecodeRecoveryCopy(Slurp(journal.RunFolder() / RecoveryFileName(other)), "x").text, "b2\r\n");
+    EXPECT_FALSE(fs::exists(journal.RunFolder() / RecoveryFileName(kKey)));
+}
+
+TEST(JournalWriter, ReportsAFailedWrite) {
+    TempDir dir;
+    std::ofstream(dir.path / "file") << "not a folder";
+    TJournal journal(dir.path / "file" / "journal");
+    TJournalWriter writer(journal);
+    writer.Write(kKey, {"a", {}});
+    writer.Flush();
+    EXPECT_NE(writer.TakeError(), "");
+    EXPECT_EQ(writer.TakeError(), "");  // taken once
+}

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "quest/QuestIndex.h"
+#include "platform/CodePage.h"
+
+namespace {
+
+struct TModuleText {
+    std::string name;
+    TStringList lines;
+};
+
+TQuestIndex Build(const std::vector<TModuleText>& texts) {
+    std::vector<TQuestModule> modules;
+    for (const auto& t : texts) modules.push_back({t.name, &t.lines});
+    return BuildQuestIndex(modules);
+}
+
+std::vector<std::string> Outline(const TQuestIndex& index) {
+    std::vector<std::string> out;
+    for (const auto& d : index.declarations)
+        out.push_back(index.modules[std::size_t(d.module)] + ":" + std::to_string(d.line + 1) + " " + d.display);
+    return out;
+}
+
+std::vector<std::string> Warnings(const TQuestIndex& index) {
+    std::vector<std::string> out;
+    for (const auto& w : index.warnings) out.push_back(index.WarningLine(w));
+    return out;
+}
+
+std::vector<std::string> Unreached(const TQuestIndex& index) {
+    std::vector<std::string> out;
+    for (std::size_t r = 0; r < index.rooms.size(); ++r)
+        if (!index.reached[r]) out.push_back(index.declarations[std::size_t(index.rooms[r])].name);
+    return out;
+}
+
+std::string C(std::string_view utf8cp) { return std::string(utf8cp); }
+
+TEST(QuestIndex, RoomsFunctionsCallsAndBrokenLocations) {
+    const std::string main = C("главный.pua"_cp), kitchen = C("кухня.pua"_cp);
+    struct Case {
+        const char* what;
+        std::vector<TModuleText> modules;
+        std::vector<std::string> outline, warnings, unreached;
+    } cases[] = {
+        {"rooms and calls across modules, Cyrillic names",
+         {{main, {C(":начало"_cp), C("btn(\"кухня\", \"На кухню\")"_cp), "function f(a, b)"}},
+          {kitchen, {C("  :кухня  "_cp), C("proc('начало') btnl(\"кухня\",'x')"_cp)}}},
+         {main + C(":1 :начало"_cp), main + ":3 f(a,b)", kitchen + C(":1 :кухня"_cp)},
+         {},
+         {}},
+        {"a misspelt location is a warning; a room nothing names is grey",
+         {{main, {":start", "btn('kitchn', 'go')", ":hall"}}, {kitchen, {":kitchen", "p('btn(\"x\")') -- btn('y')"}}},
+         {main + ":1 :start", main + ":3 :hall", kitchen + ":1 :kitchen"},
+         {main + C(":2: Нет комнаты \"kitchn\""_cp)},
+         {"hall", "kitchen"}},
+        {"calls that are no calls of a literal location",
+         {{main, {":a", "btn(loc, 'x')", "obj.btn('zz')", "mybtn('zz')", "btn ( 'a' )", "proc(\"b\\\"c\")"}}},
+         {main + ":1 :a"},
+         {main + C(":6: Нет комнаты \"b\"c\""_cp)},
+         {}},
+        {"calls inside a { } comment, also over several lines, are no calls",
+         {{main, {":a", "{ btn('x1')", "btn('x2') } btn('x3') {btn('x4')}", "btn('a')"}}},
+         {main + ":1 :a"},
+         {main + C(":3: Нет комнаты \"x3\""_cp)},
+         {}},
+        {"the start room is the main module's first; a room of another module is not",
+         {{main, {"function go()", "end"}}, {kitchen, {":only"}}},
+         {main + ":1 go()", kitchen + ":1 :only"},
+         {},
+         {"only"}},
+        {"the scan's rules for declarations",
+         {{main, {"local function f()", "Function g()", "function", "function obj:m(x) -- set", ":", ": hall"}}},
+         {main + ":4 obj:m(x)", main + ":5 :", main + ":6 : hall"},
+         {},
+         {" hall"}},
+        {"an empty module and a module without a text",
+         {{main, {}}, {kitchen, {"btn('nowhere','x')"}}},
+         {},
+         {kitchen + C(":1: Нет комнаты \"nowhere\""_cp)},
+         {}},
+    };
+    for (const auto& c : cases) {
+        const TQuestIndex index = Build(c.modules);
+        EXPECT_EQ(Outline(index), c.outline) << c.what;
+        EXPECT_EQ(Warnings(index), c.warnings) << c.what;
+        EXPECT_EQ(Unreached(index), c.unreached) << c.what;
+    }
+    // A module the caller could not read has no lines: it only has a name.
+    std::vector<TQuestModule> modules = {{"x.pua", nullptr}};
+    EXPECT_EQ(BuildQuestIndex(modules).modules, std::vector<std::string>{"x.pua"});
+}
+
+TEST(QuestIndex, FindsRoomsBeforeFunctions) {
+    const auto index = Build({{"a.pua", {"function kitchen()", ":hall"}}, {"b.pua", {":kitchen", "function hall()"}}});
+    ASSERT_TRUE(index.FindDeclaration("kitchen"));
+    EXPECT_EQ(index.FindDeclaration("kitchen")->module, 1);
+    EXPECT_EQ(index.FindDeclaration("hall")->module, 0);
+    EXPECT_EQ(index.FindDeclaration("nothing"), nullptr);
+    EXPECT_EQ(index.FindDeclaration(""), nullptr);
+}
+
+TEST(QuestIndex, NameUnderTheCaret) {
+    const std::string line = C("btn(\"кухня\", 'На кухню') go_to1 жук"_cp);
+    struct Case {
+        std::size_t column;
+        std::string name;
+    } cases[] = {
+        {0, "btn"}, {3, "btn"}, {4, ""}, {5, C("кухня"_cp)}, {9, C("кухня"_cp)}, {10, C("кухня"_cp)},
+        {11, ""}, {14, C("На кухню"_cp)}, {26, "go_to1"}, {31, "go_to1"}, {32, C("жук"_cp)}, {35, C("жук"_cp)},
+        {100, C("жук"_cp)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NameAt(line, c.column), c.name) << c.column;
+    EXPECT_EQ(NameAt("", 0), "");
+    EXPECT_EQ(NameAt("a -- 'x y'", 8), "y");  // in a comment quotes make no literal
+}
+
+TEST(QuestIndex, FilterIgnoresCaseOfLatinAndCyrillicLetters) {
+    EXPECT_TRUE(MatchesFilter(C("Кухня"_cp), C("КУХ"_cp)));
+    EXPECT_TRUE(MatchesFilter(C("ёлка"_cp), C("ЁЛ"_cp)));
+    EXPECT_TRUE(MatchesFilter("Hall", "all"));
+    EXPECT_TRUE(MatchesFilter("x", ""));
+    EXPECT_FALSE(MatchesFilter(C("кухня"_cp), C("кухни"_cp)));
+    EXPECT_FALSE(MatchesFilter("ab", "abc"));
+}
+
+TEST(QuestIndex, FindInLinesGivesOneHitPerLine) {
+    const TStringList lines = {"abc abc", "", "xab", C("аб"_cp)};
+    const auto hits = FindInLines(lines, "ab");
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].line, 0);
+    EXPECT_EQ(hits[0].column, 0u);
+    EXPECT_EQ(hits[1].line, 2);
+    EXPECT_EQ(hits[1].column, 1u);
+    EXPECT_TRUE(FindInLines(lines, "").empty());
+}
+
+}  // namespace
+
+#include "quest/RoomGraph.h"
+
+namespace {
+
+TEST(RoomGraph, BoxesArrowsRedAndGrey) {
+    const auto index = Build({{C("главный.pua"_cp),
+                               {C(":начало"_cp), C("btn(\"кухня\", 'x') btn('чердак', 'y')"_cp), C(":кухня"_cp),
+                                C(":с \"кавычками\" \\ n"_cp), "proc('missing')"}}});
+    const TRoomGraph g = MakeRoomGraph(index);
+    ASSERT_EQ(g.nodes.size(), 5u);  // three rooms, two locations that name none
+    EXPECT_EQ(g.nodes[3].room, -1);
+    EXPECT_EQ(g.nodes[3].location, C("чердак"_cp));
+    const std::string& d = g.dot;
+    EXPECT_NE(d.find("n0 [label=\"начало\"];"), std::string::npos) << d;
+    EXPECT_NE(d.find("n2 [label=\"с \\\"кавычками\\\" \\\\ n\", style=filled"), std::string::npos) << d;
+    EXPECT_NE(d.find("n0 -> n1;"), std::string::npos) << d;
+    EXPECT_NE(d.find("n0 -> n3 [color=red];"), std::string::npos) << d;
+    EXPECT_NE(d.find("n2 -> n4 [color=red];"), std::string::npos) << d;
+    EXPECT_NE(d.find("n3 [label=\"чердак\", color=red"), std::string::npos) << d;
+}
+
+TEST(RoomGraph, ReadsPlainLayout) {
+    TPlainLayout layout;
+    ASSERT_TRUE(ParsePlainLayout("graph 1 2 3\n"
+                                 "node n0 1 2.5 0.75 0.5 \"a b\" solid box black lightgrey\n"
+                                 "edge n0 n1 4 1 2 1 1.5 1 1 1 0.5 solid red\n"
+                                 "stop\n",
+                                 layout));
+    EXPECT_EQ(layout.width, 144);
+    EXPECT_EQ(layout.height, 216);
+    ASSERT_EQ(layout.nodes.size(), 1u);
+    EXPECT_EQ(layout.nodes[0].name, "n0");
+    EXPECT_EQ(layout.nodes[0].x, 72);
+    EXPECT_EQ(layout.nodes[0].y, 216 - 180);  // y grows downwards
+    ASSERT_EQ(layout.edges.size(), 1u);
+    EXPECT_EQ(layout.edges[0].points.size(), 4u);
+    EXPECT_EQ(layout.edges[0].head, "n1");
+    for (const char* bad : {"", "node n0 1 2 3 4\nstop\n", "graph 1 2 3\nedge a b 9 1 2\nstop\n", "graph x 2 3\nstop\n",
+                            "graph 1 2 3\n"})
+        EXPECT_FALSE(ParsePlainLayout(bad, layout)) << bad;
+}
+
+}  // namespace
