@@ -40,38 +40,38 @@ const QString kCaption = QStringLiteral("KESTRUNIDE");
 // ends, whether the typed label stands (and what it becomes).
 class TTreeLabelDelegate : public QStyledItemDelegate {
 public:
-    TTreeLabelDelegate(TMainWindow* form) : QStyledItemDelegate(form), form_(form) {}
+    explicit TTreeLabelDelegate(TMainWindow* window) : QStyledItemDelegate(window), window_(window) {}
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
         auto* line = qobject_cast<QLineEdit*>(editor);
-        QTreeWidgetItem* node = form_->projectTree->itemFromIndex(index);
+        QTreeWidgetItem* node = window_->ProjectTreeWidget()->itemFromIndex(index);
         if (!line || !node) return;
         const std::string oldLabel = TProjectTree::Label(node);
         std::string label = FromQt(line->text());
         if (label == oldLabel) return;
-        const TNode n = form_->NodeOf(node);
-        Guard(form_->Dialogs(), [&] { form_->TreeLabelEdited(node, oldLabel, label); });
+        const TNode n = window_->NodeOf(node);
+        Guard(window_->Dialogs(), [&] { window_->TreeLabelEdited(node, oldLabel, label); });
         if (label == oldLabel) return;
         // The new label stands: it moves among its siblings.
-        if (n.kind == TNode::Root) form_->workspace.SortProjects();
-        else if (n.kind == TNode::File) form_->workspace.SortGroup(n.project, n.group);
+        if (n.kind == TNode::Root) window_->Workspace().SortProjects();
+        else if (n.kind == TNode::File) window_->Workspace().SortGroup(n.project, n.group);
     }
 
 private:
-    TMainWindow* form_;
+    TMainWindow* window_;
 };
 
 }  // namespace
 
 TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
     : QMainWindow(parent),
-      splitter(new QSplitter(Qt::Horizontal)),
-      projectTree(new QTreeWidget()),
-      editorArea(new QMdiArea()),
-      mainMenu(nullptr),
-      treeMenu(nullptr),
-      treeImages(MakeTreeImages()),
-      tree(workspace, projectTree, treeImages),
-      vocabulary(highlighter, workspace),
+      splitter_(new QSplitter(Qt::Horizontal)),
+      projectTree_(new QTreeWidget()),
+      editorArea_(new QMdiArea()),
+      mainMenu_(nullptr),
+      treeMenu_(nullptr),
+      treeImages_(MakeTreeImages()),
+      tree_(workspace_, projectTree_, treeImages_),
+      vocabulary_(highlighter_, workspace_),
       dialogs_(dialogs) {
     if (!dialogs_) {
         ownDialogs_ = std::make_unique<TQtDialogs>(this);
@@ -85,53 +85,53 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
     pal.setColor(QPalette::Window, pal.color(QPalette::Button));
     setPalette(pal);
 
-    statefile = StateFilePath(QCoreApplication::applicationDirPath().toStdString(),
+    stateFile_ = ::StateFilePath(QCoreApplication::applicationDirPath().toStdString(),
                               QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString());
 
-    openDialog.filter = Cp("TAVELIN Проект|*.xml|Модуль|*.pua|Другие|*.*"_cp);
-    saveDialog.filter = Cp("KESTRUN Проект|*.xml"_cp);
-    saveDialog.save = true;
+    openDialog_.filter = Cp("TAVELIN Проект|*.xml|Модуль|*.pua|Другие|*.*"_cp);
+    saveDialog_.filter = Cp("KESTRUN Проект|*.xml"_cp);
+    saveDialog_.save = true;
 
     BuildTree();
-    editorArea->setViewMode(QMdiArea::SubWindowView);
-    splitter->addWidget(projectTree);
-    splitter->addWidget(editorArea);
-    splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 1);
-    splitter->setCollapsible(1, false);  // the tree may shrink to nothing, the editors not
-    splitter->setSizes({201, 870 - 201});
-    setCentralWidget(splitter);
+    editorArea_->setViewMode(QMdiArea::SubWindowView);
+    splitter_->addWidget(projectTree_);
+    splitter_->addWidget(editorArea_);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setCollapsible(1, false);  // the tree may shrink to nothing, the editors not
+    splitter_->setSizes({201, 870 - 201});
+    setCentralWidget(splitter_);
     BuildMenus();
 
-    completion = std::make_unique<TSynCompletionProposal>(vocabulary, Dialogs());
+    completion_ = std::make_unique<TSynCompletionProposal>(vocabulary_, Dialogs());
     TEditorContext context;
-    context.completionTarget = [this](TEditorWindow* w) { completion->SetEditor(w ? w->editor : nullptr); };
-    context.workspace = &workspace;
+    context.completionTarget = [this](TEditorWindow* w) { completion_->SetEditor(w ? w->editor : nullptr); };
+    context.workspace = &workspace_;
     context.dialogs = dialogs_;
     context.makeLexer = [this](QsciScintilla* editor) -> QsciLexer* {
-        return new TSynGeneralLexer(highlighter, editor);
+        return new TSynGeneralLexer(highlighter_, editor);
     };
     context.refreshVocabulary = [this](TEditorWindow* window) { RefreshVocabulary(window); };
-    context.changed = [this](TEditorWindow* window) { if (Journal) Journal->TextChanged(window); };
-    context.answered = [this](TEditorWindow* window, bool kept) { if (Journal) Journal->Answered(window, kept); };
-    Editors = std::make_unique<TEditorWindows>(editorArea, std::move(context));
-    FindReplace = std::make_unique<TFindReplace>(workspace, *Editors, findpos, *dialogs_, this);
+    context.changed = [this](TEditorWindow* window) { if (journal_) journal_->TextChanged(window); };
+    context.answered = [this](TEditorWindow* window, bool kept) { if (journal_) journal_->Answered(window, kept); };
+    editors_ = std::make_unique<TEditorWindows>(editorArea_, std::move(context));
+    findReplace_ = std::make_unique<TFindReplace>(workspace_, *editors_, *dialogs_, this);
     BuildQuestPanels();
 
-    host_.workspace = &workspace;
+    host_.workspace = &workspace_;
     host_.dialogs = dialogs_;
-    host_.openDialog = &openDialog;
-    host_.saveDialog = &saveDialog;
+    host_.openDialog = &openDialog_;
+    host_.saveDialog = &saveDialog_;
     host_.openModuleMaximized = [this](std::string_view name, int number) {
         OpenModule(name, number);
         if (TEditorWindow* w = FindEditorWindow(name, number, true)) w->showMaximized();
     };
     host_.takeEditorTexts = [this](int number) {
-        for (TEditorWindow* w : Editors->Windows())
+        for (TEditorWindow* w : editors_->Windows())
             if (w->Tag() == number) w->TakeText();
     };
     host_.editorTextsSaved = [this](int number) {
-        for (TEditorWindow* w : Editors->Windows())
+        for (TEditorWindow* w : editors_->Windows())
             if (w->Tag() == number && w->Module()) w->edited = false;
     };
     host_.openModule = [this](std::string_view name, int number) { OpenModule(name, number); };
@@ -141,25 +141,25 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
     host_.renameEditor = [this](std::string_view oldName, int number, std::string_view newName) {
         if (TEditorWindow* w = FindEditorWindow(oldName, number, false)) {
             w->SetCaption(newName);
-            Journal->TextChanged(w);  // its copy moves to the new name
+            journal_->TextChanged(w);  // its copy moves to the new name
         }
     };
     host_.closeProjectEditors = [this](int number) { return CloseProjectEditors(number); };
     host_.orphanProjectEditors = [this](int number) {
-        for (TEditorWindow* w : Editors->Windows())
+        for (TEditorWindow* w : editors_->Windows())
             if (w->Tag() == number) w->SetTag(0);
     };
-    Journal = std::make_unique<TJournalKeeper>(
-        workspace, *Editors, host_, *dialogs_,
+    journal_ = std::make_unique<TJournalKeeper>(
+        workspace_, *editors_, host_, *dialogs_,
         std::filesystem::path(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString()) / "journal");
     stateHost_.commands = &host_;
-    stateHost_.editors = Editors.get();
+    stateHost_.editors = editors_.get();
     stateHost_.mainWindow = [this] {
         TMainWindowState m;
         // The inside of the window, as setGeometry takes it back: the frame
         // is the window manager's and differs between desktops.
         const QRect r = isMaximized() || isMinimized() || isFullScreen() ? normalGeometry() : geometry();
-        m.leftside = splitter->sizes().value(0);
+        m.leftside = splitter_->sizes().value(0);
         m.width = r.width();
         m.height = r.height();
         m.top = r.top();
@@ -185,10 +185,10 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
         if (m.state == 1) showMinimized();
         else if (m.state == 2) showMaximized();
         else if (isMaximized() || isMinimized()) showNormal();
-        const int total = splitter->width();
-        splitter->setSizes({m.leftside, std::max(0, total - m.leftside)});
+        const int total = splitter_->width();
+        splitter_->setSizes({m.leftside, std::max(0, total - m.leftside)});
     };
-    host_.parseModuleText = [this](const TStringList& lines) { vocabulary.ParseModuleText(lines); };
+    host_.parseModuleText = [this](const TStringList& lines) { vocabulary_.ParseModuleText(lines); };
     // The program's users read dates the Russian way, whatever the system's
     // language: "14.12.2026".
     host_.today = [] { return FromQt(RussianShortDate(QDate::currentDate())); };
@@ -210,141 +210,141 @@ QString TMainWindow::RussianShortDate(const QDate& date) {
 TMainWindow::~TMainWindow() {
     // The editor windows' lexers use the highlighter, a member of ours that
     // dies before Qt deletes our child widgets: the windows go first.
-    for (QMdiSubWindow* sub : editorArea->subWindowList()) delete sub;
+    for (QMdiSubWindow* sub : editorArea_->subWindowList()) delete sub;
 }
 
 void TMainWindow::BuildTree() {
-    projectTree->setHeaderHidden(true);
-    projectTree->setColumnCount(1);
-    projectTree->setIndentation(19);
-    projectTree->setIconSize(QSize(16, 16));
-    projectTree->setSelectionMode(QAbstractItemView::SingleSelection);
-    projectTree->setSelectionBehavior(QAbstractItemView::SelectRows);
-    projectTree->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-    projectTree->setSortingEnabled(false);  // sorted only at the moments the commands choose
+    projectTree_->setHeaderHidden(true);
+    projectTree_->setColumnCount(1);
+    projectTree_->setIndentation(19);
+    projectTree_->setIconSize(QSize(16, 16));
+    projectTree_->setSelectionMode(QAbstractItemView::SingleSelection);
+    projectTree_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    projectTree_->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    projectTree_->setSortingEnabled(false);  // sorted only at the moments the commands choose
     // The selection stays visible while the tree has no focus.
-    QPalette pal = projectTree->palette();
+    QPalette pal = projectTree_->palette();
     pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
-    projectTree->setPalette(pal);
-    projectTree->setItemDelegate(new TTreeLabelDelegate(this));
-    projectTree->installEventFilter(this);
-    connect(projectTree, &QTreeWidget::itemDoubleClicked, this, [this] {
-        if (!vocabulary.Scanning()) Guard(Dialogs(), [&] { TreeDoubleClicked(); });
+    projectTree_->setPalette(pal);
+    projectTree_->setItemDelegate(new TTreeLabelDelegate(this));
+    projectTree_->installEventFilter(this);
+    connect(projectTree_, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (!vocabulary_.Scanning()) Guard(Dialogs(), [&] { TreeDoubleClicked(); });
     });
-    projectTree->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(projectTree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    projectTree_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(projectTree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         Guard(Dialogs(), [&] { ShowTreePopup(pos); });
     });
     // Nodes come and go with every command; the five items follow at once so
     // their shortcuts are right too, not only when the menu opens.
     auto changed = [this] { Guard(Dialogs(), [&] { UpdateMenuItems(); }); };
-    connect(projectTree->model(), &QAbstractItemModel::rowsInserted, this, changed, Qt::QueuedConnection);
-    connect(projectTree->model(), &QAbstractItemModel::rowsRemoved, this, changed, Qt::QueuedConnection);
+    connect(projectTree_->model(), &QAbstractItemModel::rowsInserted, this, changed, Qt::QueuedConnection);
+    connect(projectTree_->model(), &QAbstractItemModel::rowsRemoved, this, changed, Qt::QueuedConnection);
 }
 
 void TMainWindow::Wire(QAction* item, void (TMainWindow::*handler)()) {
     connect(item, &QAction::triggered, this, [this, handler] {
         // A running scan holds user input back; this covers what slips through.
-        if (vocabulary.Scanning()) return;
+        if (vocabulary_.Scanning()) return;
         Guard(Dialogs(), [&] { (this->*handler)(); });
-        editorStatus->Update();  // a save or a close changes what the front editor's flag says
+        editorStatus_->Update();  // a save or a close changes what the front editor's flag says
     });
 }
 
 void TMainWindow::BuildQuestPanels() {
-    editorStatus = new TEditorStatus(statusBar(), editorArea);
-    outlinePanel = new TOutlinePanel(workspace, *Editors, this);
-    outlinePanel->busy = [this] { return vocabulary.Scanning(); };
-    addDockWidget(Qt::LeftDockWidgetArea, outlinePanel);
-    projectSearch = new TProjectSearch(workspace, *Editors, this);
-    projectSearch->busy = [this] { return vocabulary.Scanning(); };
-    addDockWidget(Qt::BottomDockWidgetArea, projectSearch);
-    projectSearch->hide();
-    declarationJump = new TDeclarationJump(workspace, *Editors, editorArea, Dialogs(), this);
-    roomMap = new TRoomMapPanel(workspace, *Editors, this);
-    addDockWidget(Qt::RightDockWidgetArea, roomMap);
-    roomMap->hide();
-    outlinePanel->refreshed = [this] { roomMap->ShowIndex(outlinePanel->Index(), outlinePanel->ProjectNumber()); };
+    editorStatus_ = new TEditorStatus(statusBar(), editorArea_);
+    outlinePanel_ = new TOutlinePanel(workspace_, *editors_, this);
+    outlinePanel_->busy = [this] { return vocabulary_.Scanning(); };
+    addDockWidget(Qt::LeftDockWidgetArea, outlinePanel_);
+    projectSearch_ = new TProjectSearch(workspace_, *editors_, this);
+    projectSearch_->busy = [this] { return vocabulary_.Scanning(); };
+    addDockWidget(Qt::BottomDockWidgetArea, projectSearch_);
+    projectSearch_->hide();
+    declarationJump_ = new TDeclarationJump(workspace_, *editors_, editorArea_, Dialogs(), this);
+    roomMap_ = new TRoomMapPanel(workspace_, *editors_, this);
+    addDockWidget(Qt::RightDockWidgetArea, roomMap_);
+    roomMap_->hide();
+    outlinePanel_->refreshed = [this] { roomMap_->ShowIndex(outlinePanel_->Index(), outlinePanel_->ProjectNumber()); };
     // Projects opened, closed, renamed or made current: the outline follows.
-    auto follow = [this] { outlinePanel->RefreshSoon(); };
-    connect(projectTree->model(), &QAbstractItemModel::rowsInserted, this, follow);
-    connect(projectTree->model(), &QAbstractItemModel::rowsRemoved, this, follow);
-    connect(projectTree->model(), &QAbstractItemModel::dataChanged, this, follow);
+    auto follow = [this] { outlinePanel_->RefreshSoon(); };
+    connect(projectTree_->model(), &QAbstractItemModel::rowsInserted, this, follow);
+    connect(projectTree_->model(), &QAbstractItemModel::rowsRemoved, this, follow);
+    connect(projectTree_->model(), &QAbstractItemModel::dataChanged, this, follow);
     // Window shortcuts only: the editor's key table stays as it is.
-    goToDeclarationAction = new QAction(QStringLiteral("Перейти к объявлению"), this);
-    goToDeclarationAction->setShortcut(QKeySequence(Qt::Key_F12));
-    findInProjectAction = new QAction(QStringLiteral("Найти в проекте"), this);
-    findInProjectAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
-    roomMapAction = roomMap->toggleViewAction();
-    roomMapAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
-    addActions({goToDeclarationAction, findInProjectAction, roomMapAction});
-    Wire(goToDeclarationAction, &TMainWindow::GoToDeclaration);
-    Wire(findInProjectAction, &TMainWindow::FindInProject);
+    menuItems_.goToDeclaration = new QAction(QStringLiteral("Перейти к объявлению"), this);
+    menuItems_.goToDeclaration->setShortcut(QKeySequence(Qt::Key_F12));
+    menuItems_.findInProject = new QAction(QStringLiteral("Найти в проекте"), this);
+    menuItems_.findInProject->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    menuItems_.roomMap = roomMap_->toggleViewAction();
+    menuItems_.roomMap->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+    addActions({menuItems_.goToDeclaration, menuItems_.findInProject, menuItems_.roomMap});
+    Wire(menuItems_.goToDeclaration, &TMainWindow::GoToDeclaration);
+    Wire(menuItems_.findInProject, &TMainWindow::FindInProject);
 }
 
 void TMainWindow::BuildMenus() {
-    mainMenu = menuBar();
+    mainMenu_ = menuBar();
     auto add = [](QMenu* menu, const char* caption) { return menu->addAction(QString::fromUtf8(caption)); };
 
-    QMenu* project = mainMenu->addMenu(QStringLiteral("Проект"));
-    projectMenuAction = project->menuAction();
-    newProjectAction = add(project, "Н&овый");
-    newProjectAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    openProjectAction = add(project, "&Открыть");
-    openProjectAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    saveProjectAction = add(project, "С&охранить");
-    saveProjectAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    saveProjectAsAction = add(project, "С&охранить как");
+    QMenu* project = mainMenu_->addMenu(QStringLiteral("Проект"));
+    menuItems_.project = project->menuAction();
+    menuItems_.newProject = add(project, "Н&овый");
+    menuItems_.newProject->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    menuItems_.openProject = add(project, "&Открыть");
+    menuItems_.openProject->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    menuItems_.saveProject = add(project, "С&охранить");
+    menuItems_.saveProject->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    menuItems_.saveProjectAs = add(project, "С&охранить как");
     QMenu* module = project->addMenu(QStringLiteral("Модуль"));
-    moduleMenuAction = module->menuAction();
-    createModuleAction = add(module, "Создать");
-    addModuleAction = add(module, "Добавить");
+    menuItems_.module = module->menuAction();
+    menuItems_.createModule = add(module, "Создать");
+    menuItems_.addModule = add(module, "Добавить");
     QMenu* content = project->addMenu(QStringLiteral("Контент"));
-    contentMenuAction = content->menuAction();
-    addContentAction = add(content, "Добавить");
-    propertiesAction = add(project, "Свойства");
+    menuItems_.content = content->menuAction();
+    menuItems_.addContent = add(content, "Добавить");
+    menuItems_.properties = add(project, "Свойства");
 
-    QMenu* edit = mainMenu->addMenu(QStringLiteral("Правка"));
-    editMenuAction = edit->menuAction();
-    copyAction = add(edit, "Копировать");
-    cutAction = add(edit, "Вырезать");
-    pasteAction = add(edit, "Вставить");
-    findAction = add(edit, "Поиск");
-    replaceAction = add(edit, "Замена");
+    QMenu* edit = mainMenu_->addMenu(QStringLiteral("Правка"));
+    menuItems_.edit = edit->menuAction();
+    menuItems_.copy = add(edit, "Копировать");
+    menuItems_.cut = add(edit, "Вырезать");
+    menuItems_.paste = add(edit, "Вставить");
+    menuItems_.find = add(edit, "Поиск");
+    menuItems_.replace = add(edit, "Замена");
 
     // The menu reports a change whenever it is about to show its items.
     connect(project, &QMenu::aboutToShow, this, [this] { Guard(Dialogs(), [&] { UpdateMenuItems(); }); });
 
-    treeMenu = new QMenu(this);
-    treeAddContentAction = add(treeMenu, "Добавить");
-    treeCreateModuleAction = add(treeMenu, "Создать");
-    treeAddModuleAction = add(treeMenu, "Добавить");
-    treeCloseProjectAction = add(treeMenu, "Закрыть");
+    treeMenu_ = new QMenu(this);
+    menuItems_.treeAddContent = add(treeMenu_, "Добавить");
+    menuItems_.treeCreateModule = add(treeMenu_, "Создать");
+    menuItems_.treeAddModule = add(treeMenu_, "Добавить");
+    menuItems_.treeCloseProject = add(treeMenu_, "Закрыть");
 
-    Wire(newProjectAction, &TMainWindow::NewProject);
-    Wire(openProjectAction, &TMainWindow::OpenProject);
-    Wire(saveProjectAction, &TMainWindow::SaveCurrentProject);
-    Wire(saveProjectAsAction, &TMainWindow::SaveProjectAs);
-    Wire(createModuleAction, &TMainWindow::CreateModule);
-    Wire(addModuleAction, &TMainWindow::AddModule);
-    Wire(addContentAction, &TMainWindow::AddContent);
-    Wire(propertiesAction, &TMainWindow::ShowProperties);
-    Wire(findAction, &TMainWindow::ShowFind);
-    Wire(replaceAction, &TMainWindow::ShowReplace);
-    Wire(treeAddContentAction, &TMainWindow::AddContent);
-    Wire(treeCreateModuleAction, &TMainWindow::CreateModule);
-    Wire(treeAddModuleAction, &TMainWindow::AddModule);
-    Wire(treeCloseProjectAction, &TMainWindow::CloseProject);
+    Wire(menuItems_.newProject, &TMainWindow::NewProject);
+    Wire(menuItems_.openProject, &TMainWindow::OpenProject);
+    Wire(menuItems_.saveProject, &TMainWindow::SaveCurrentProject);
+    Wire(menuItems_.saveProjectAs, &TMainWindow::SaveProjectAs);
+    Wire(menuItems_.createModule, &TMainWindow::CreateModule);
+    Wire(menuItems_.addModule, &TMainWindow::AddModule);
+    Wire(menuItems_.addContent, &TMainWindow::AddContent);
+    Wire(menuItems_.properties, &TMainWindow::ShowProperties);
+    Wire(menuItems_.find, &TMainWindow::ShowFind);
+    Wire(menuItems_.replace, &TMainWindow::ShowReplace);
+    Wire(menuItems_.treeAddContent, &TMainWindow::AddContent);
+    Wire(menuItems_.treeCreateModule, &TMainWindow::CreateModule);
+    Wire(menuItems_.treeAddModule, &TMainWindow::AddModule);
+    Wire(menuItems_.treeCloseProject, &TMainWindow::CloseProject);
     // Copying, cutting and pasting are the editor's own keys; the items do
     // the same in the front editor window, so that they are not dead.
     const std::pair<QAction*, void (QsciScintilla::*)()> editItems[] = {
-        {copyAction, &QsciScintilla::copy}, {cutAction, &QsciScintilla::cut}, {pasteAction, &QsciScintilla::paste}};
+        {menuItems_.copy, &QsciScintilla::copy}, {menuItems_.cut, &QsciScintilla::cut}, {menuItems_.paste, &QsciScintilla::paste}};
     for (const auto& [item, command] : editItems) {
         connect(item, &QAction::triggered, this, [this, command] {
-            if (vocabulary.Scanning()) return;
+            if (vocabulary_.Scanning()) return;
             Guard(Dialogs(), [&] {
-                const std::vector<TEditorWindow*> windows = Editors->Windows();
+                const std::vector<TEditorWindow*> windows = editors_->Windows();
                 if (!windows.empty()) (windows.front()->editor->*command)();
             });
         });
@@ -352,21 +352,21 @@ void TMainWindow::BuildMenus() {
 }
 
 void TMainWindow::Initialize() {
-    vocabulary.LoadFixedVocabulary();
-    baseitems = vocabulary.Items();
-    baseinserts = vocabulary.Inserts();
-    basekeywords = highlighter.KeywordList();
-    firstactivate = true;
+    vocabulary_.LoadFixedVocabulary();
+    baseItems_ = vocabulary_.Items();
+    baseInserts_ = vocabulary_.Inserts();
+    baseKeywords_ = highlighter_.KeywordList();
+    restorePending_ = true;
 }
 
 void TMainWindow::WindowActivated() {
-    if (!firstactivate || restoring_) return;
+    if (!restorePending_ || restoring_) return;
     // Error boxes of the restore activate this window again; that activation
     // must not start a second restore on top of the first.
     restoring_ = true;
     try {
-        ReadStateFile(statefile);
-        firstactivate = false;
+        ReadStateFile(stateFile_);
+        restorePending_ = false;
     } catch (...) {
         // A state file that fails at every activation shows its message once.
         std::string message = ErrorMessage(std::current_exception());
@@ -376,7 +376,7 @@ void TMainWindow::WindowActivated() {
         }
     }
     // After the restore, whether it worked or not; only the first time.
-    Guard(Dialogs(), [&] { Journal->OfferRecovery(); });
+    Guard(Dialogs(), [&] { journal_->OfferRecovery(); });
     restoring_ = false;
 }
 
@@ -384,7 +384,7 @@ void TMainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // Without a window manager no activation may ever be reported; the first
     // show stands in for it (WindowActivated runs its restore only once).
-    if (firstactivate) QTimer::singleShot(0, this, [this] { Guard(Dialogs(), [&] { WindowActivated(); }); });
+    if (restorePending_) QTimer::singleShot(0, this, [this] { Guard(Dialogs(), [&] { WindowActivated(); }); });
 }
 
 void TMainWindow::changeEvent(QEvent* event) {
@@ -399,16 +399,16 @@ void TMainWindow::changeEvent(QEvent* event) {
 void TMainWindow::closeEvent(QCloseEvent* event) {
     // The window manager's close request is no user input, so it can arrive
     // while a scan lets messages run: the close waits for the scan to end.
-    if (vocabulary.Scanning()) {
+    if (vocabulary_.Scanning()) {
         event->ignore();
-        vocabulary.AfterScan([this] { close(); });
+        vocabulary_.AfterScan([this] { close(); });
         return;
     }
     bool canClose = false;
     if (Guard(Dialogs(), [&] { ConfirmClose(canClose); }) && canClose) {
         // The modeless properties dialog ends with the program.
-        if (propertiesDialog) propertiesDialog->hide();
-        Journal->EndCleanly();
+        if (propertiesDialog_) propertiesDialog_->hide();
+        journal_->EndCleanly();
         event->accept();
     } else
         event->ignore();
@@ -418,13 +418,13 @@ void TMainWindow::ConfirmClose(bool& canClose) {
     canClose = false;
     // The state is written before any question; its failure does not keep
     // the user from ending the program.
-    Guard(Dialogs(), [&] { WriteStateFile(statefile); });
+    Guard(Dialogs(), [&] { WriteStateFile(stateFile_); });
     // Every question comes before anything is closed or saved, so that Cancel
     // in any of them leaves the windows and projects as they are.
     if (!ConfirmEditorChanges()) return;
     std::vector<std::int32_t> toSave;
-    for (std::size_t i = 0; i < workspace.Projects().size(); ++i) {
-        const TProject& p = *workspace.Projects()[i];
+    for (std::size_t i = 0; i < workspace_.Projects().size(); ++i) {
+        const TProject& p = *workspace_.Projects()[i];
         SetCurrentProject(p.number);
         if (!p.modified) continue;
         TAnswer a = Dialogs().Confirm(FillIn("Сохранить проект \"%s\"?"_cp, p.title));
@@ -445,7 +445,7 @@ void TMainWindow::ConfirmClose(bool& canClose) {
             }
         } restore{host_};
         for (std::int32_t number : toSave) {
-            const TProject* p = workspace.Find(number);
+            const TProject* p = workspace_.Find(number);
             if (!p) continue;
             SetCurrentProject(number);
             // A save that fails or whose dialog is cancelled keeps the
@@ -453,34 +453,34 @@ void TMainWindow::ConfirmClose(bool& canClose) {
             if (!SaveProject(p->filename)) return;
         }
     }
-    for (TEditorWindow* w : Editors->Windows()) w->edited = false;
+    for (TEditorWindow* w : editors_->Windows()) w->edited = false;
     CloseAllEditors();
     canClose = true;
 }
 
 void TMainWindow::UpdateMenuItems() {
-    const bool any = !workspace.Projects().empty();
-    for (QAction* item : {moduleMenuAction, contentMenuAction, saveProjectAction, saveProjectAsAction, propertiesAction}) item->setEnabled(any);
+    const bool any = !workspace_.Projects().empty();
+    for (QAction* item : {menuItems_.module, menuItems_.content, menuItems_.saveProject, menuItems_.saveProjectAs, menuItems_.properties}) item->setEnabled(any);
 }
 
 QTreeWidgetItem* TMainWindow::SelectedNode() const {
-    const auto selected = projectTree->selectedItems();
+    const auto selected = projectTree_->selectedItems();
     return selected.isEmpty() ? nullptr : selected.first();
 }
 
 void TMainWindow::PrepareTreeMenu() {
     const TNode s = NodeOf(SelectedNode());
     auto show = [this](bool addContent, bool createModule, bool addModule, bool closeProject) {
-        treeAddContentAction->setVisible(addContent);
-        treeCreateModuleAction->setVisible(createModule);
-        treeAddModuleAction->setVisible(addModule);
-        treeCloseProjectAction->setVisible(closeProject);
+        menuItems_.treeAddContent->setVisible(addContent);
+        menuItems_.treeCreateModule->setVisible(createModule);
+        menuItems_.treeAddModule->setVisible(addModule);
+        menuItems_.treeCloseProject->setVisible(closeProject);
     };
     if (s.kind == TNode::None) {
         show(false, false, false, false);
         return;
     }
-    if (s.kind != TNode::Root && s.project == workspace.CurrentNumber()) {
+    if (s.kind != TNode::Root && s.project == workspace_.CurrentNumber()) {
         if (s.group == TGroup::Modules) return show(false, true, true, false);
         if (s.group == TGroup::Content) return show(true, false, false, false);
         return show(false, false, false, false);
@@ -490,15 +490,15 @@ void TMainWindow::PrepareTreeMenu() {
 }
 
 void TMainWindow::ShowTreePopup(const QPoint& pos) {
-    if (QTreeWidgetItem* hit = projectTree->itemAt(pos)) projectTree->setCurrentItem(hit);
+    if (QTreeWidgetItem* hit = projectTree_->itemAt(pos)) projectTree_->setCurrentItem(hit);
     PrepareTreeMenu();
     bool anyVisible = false;
-    for (QAction* a : treeMenu->actions()) anyVisible = anyVisible || a->isVisible();
-    if (anyVisible) treeMenu->popup(projectTree->viewport()->mapToGlobal(pos));
+    for (QAction* a : treeMenu_->actions()) anyVisible = anyVisible || a->isVisible();
+    if (anyVisible) treeMenu_->popup(projectTree_->viewport()->mapToGlobal(pos));
 }
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == projectTree && event->type() == QEvent::KeyRelease && !vocabulary.Scanning()) {
+    if (watched == projectTree_ && event->type() == QEvent::KeyRelease && !vocabulary_.Scanning()) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (!key->isAutoRepeat()) Guard(Dialogs(), [&] { TreeKeyReleased(key->key()); });
     }
@@ -514,8 +514,8 @@ TPropertiesDialog* TMainWindow::CreatePropertiesDialog() {
 }
 
 void TMainWindow::AttachPropertiesDialog(TPropertiesDialog* dialog) {
-    propertiesDialog = dialog;
-    propertiesDialog->onOk = [this](const std::string& title, const std::string& author) {
+    propertiesDialog_ = dialog;
+    propertiesDialog_->onOk = [this](const std::string& title, const std::string& author) {
         Guard(Dialogs(), [&] { ApplyProperties(host_, title, author); });
     };
 }
@@ -525,19 +525,19 @@ void TMainWindow::NewProject() {
 }
 
 void TMainWindow::ShowProperties() {
-    const TProject* p = workspace.Current();
-    if (!p || !propertiesDialog) return;
-    propertiesDialog->ShowProject(p->title, p->author, p->created);
+    const TProject* p = workspace_.Current();
+    if (!p || !propertiesDialog_) return;
+    propertiesDialog_->ShowProject(p->title, p->author, p->created);
 }
 
 void TMainWindow::CloseProject() {
     // The pop-up offers "Закрыть" on a project's root: that project goes,
     // whichever is current.
-    std::int32_t number = workspace.CurrentNumber();
+    std::int32_t number = workspace_.CurrentNumber();
     if (const TNode s = NodeOf(SelectedNode()); s.kind == TNode::Root) number = s.project;
-    const auto id = Journal->ProjectId(number);
+    const auto id = journal_->ProjectId(number);
     ::CloseProject(host_, number);
-    if (!workspace.Exists(number)) Journal->ForgetProject(id);
+    if (!workspace_.Exists(number)) journal_->ForgetProject(id);
 }
 void TMainWindow::CreateModule() { ::CreateModule(host_); }
 void TMainWindow::AddModule() { ::AddModule(host_); }
@@ -553,43 +553,43 @@ void TMainWindow::TreeKeyReleased(int key) {
 }
 
 void TMainWindow::OpenProject() {
-    if (Dialogs().Execute(openDialog)) ReadProjectFile(host_, openDialog.fileName, true);
+    if (Dialogs().Execute(openDialog_)) ReadProjectFile(host_, openDialog_.fileName, true);
 }
 
 void TMainWindow::SaveCurrentProject() {
-    if (const TProject* p = workspace.Current()) SaveProject(p->filename);
+    if (const TProject* p = workspace_.Current()) SaveProject(p->filename);
 }
 
 void TMainWindow::SaveProjectAs() {
-    if (workspace.Current()) SaveProject(std::string());
+    if (workspace_.Current()) SaveProject(std::string());
 }
 
-void TMainWindow::ShowFind() { FindReplace->ShowFind(); }
-void TMainWindow::ShowReplace() { FindReplace->ShowReplace(); }
-void TMainWindow::GoToDeclaration() { declarationJump->GoToDeclaration(); }
+void TMainWindow::ShowFind() { findReplace_->ShowFind(); }
+void TMainWindow::ShowReplace() { findReplace_->ShowReplace(); }
+void TMainWindow::GoToDeclaration() { declarationJump_->GoToDeclaration(); }
 
 void TMainWindow::FindInProject() {
     // The selection of the front editor, when it is a part of one line, is
     // what the user wants to find.
     QString text;
-    if (auto* w = qobject_cast<TEditorWindow*>(editorArea->currentSubWindow()))
+    if (auto* w = qobject_cast<TEditorWindow*>(editorArea_->currentSubWindow()))
         if (w->editor->hasSelectedText() && !w->editor->selectedText().contains(QLatin1Char('\n')))
             text = w->editor->selectedText();
-    projectSearch->Prompt(text);
+    projectSearch_->Prompt(text);
 }
 
 void TMainWindow::WriteStateFile(const std::string& path) { ::WriteStateFile(stateHost_, path); }
 void TMainWindow::ReadStateFile(const std::string& path) { ::ReadStateFile(stateHost_, path); }
-bool TMainWindow::ConfirmEditorChanges() { return Editors->ConfirmEditorChanges(); }
-void TMainWindow::CloseAllEditors() { Editors->CloseAllEditors(); }
+bool TMainWindow::ConfirmEditorChanges() { return editors_->ConfirmEditorChanges(); }
+void TMainWindow::CloseAllEditors() { editors_->CloseAllEditors(); }
 void TMainWindow::RefreshVocabulary(TEditorWindow* window) {
-    vocabulary.RefreshVocabulary(window, baseitems, baseinserts, basekeywords);
-    outlinePanel->RefreshAfterTyping();
+    vocabulary_.RefreshVocabulary(window, baseItems_, baseInserts_, baseKeywords_);
+    outlinePanel_->RefreshAfterTyping();
 }
 bool TMainWindow::SaveProject(const std::string& filename) {
-    const int number = workspace.CurrentNumber();
-    const auto before = Journal->ProjectId(number);
+    const int number = workspace_.CurrentNumber();
+    const auto before = journal_->ProjectId(number);
     if (!::SaveProject(host_, filename)) return false;
-    Journal->ProjectSaved(before, number);
+    journal_->ProjectSaved(before, number);
     return true;
 }

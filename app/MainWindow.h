@@ -37,6 +37,21 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TPropertiesDialog;
 
+// The main window's menu items, as the menus show them.
+struct TMenuItems {
+    // "Проект"
+    QAction *project = nullptr, *newProject = nullptr, *openProject = nullptr, *saveProject = nullptr,
+            *saveProjectAs = nullptr, *module = nullptr, *createModule = nullptr, *addModule = nullptr,
+            *content = nullptr, *addContent = nullptr, *properties = nullptr;
+    // "Правка"
+    QAction *edit = nullptr, *copy = nullptr, *cut = nullptr, *paste = nullptr, *find = nullptr, *replace = nullptr;
+    // The tree's pop-up menu.
+    QAction *treeAddContent = nullptr, *treeCreateModule = nullptr, *treeAddModule = nullptr,
+            *treeCloseProject = nullptr;
+    // Window shortcuts of the quest tools.
+    QAction *goToDeclaration = nullptr, *findInProject = nullptr, *roomMap = nullptr;
+};
+
 class TMainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -51,90 +66,37 @@ public:
     // A date as the Russian locale writes it short: "14.12.2026".
     static QString RussianShortDate(const QDate& date);
 
-    // Components.
-    QSplitter* splitter;    // between the tree and the editor area
-    QTreeWidget* projectTree;  // the project tree
-    QMdiArea* editorArea;    // the frame of the editor windows
-    QMenuBar* mainMenu;
-    QMenu* treeMenu;       // the tree's pop-up menu
-    std::vector<QIcon> treeImages;
-    TFileDialog openDialog;  // open project, add module, add content
-    TFileDialog saveDialog;  // save as
-    TPropertiesDialog* propertiesDialog = nullptr;  // the properties dialog, made at start-up beside this window
-    TSynGeneralSyn highlighter;  // the one highlighter of every editor window
-
-    // Menu items, as the menus show them.
-    QAction *projectMenuAction, *newProjectAction, *openProjectAction, *saveProjectAction, *saveProjectAsAction, *moduleMenuAction, *createModuleAction, *addModuleAction, *contentMenuAction, *addContentAction, *propertiesAction;  // "Проект"
-    QAction *editMenuAction, *copyAction, *cutAction, *pasteAction, *findAction, *replaceAction;                         // "Правка"
-    QAction *treeAddContentAction, *treeCreateModuleAction, *treeAddModuleAction, *treeCloseProjectAction;                                      // pop-up
-
-    // Fields.
-    int findpos = 0;             // position of the last find hit
-    TWorkspace workspace;        // open projects, their module texts and the current one
-    TProjectTree tree;           // the project tree as a view of the workspace
-    TVocabulary vocabulary;      // the completion item and insert lists, the module scan
-    std::unique_ptr<TSynCompletionProposal> completion;  // the one completion pop-up
-    bool firstactivate = false;  // true until the workspace state has been restored
-    TStringList baseitems;       // the completion item list as built in
-    TStringList basekeywords;    // the highlighter's keyword list as built in
-    TStringList baseinserts;     // the completion insert list as built in
-
-    // The editor windows in the frame, in their order.
-    std::unique_ptr<TEditorWindows> Editors;
-    // The find and replace dialogs and their handlers (uses findpos).
-    std::unique_ptr<TFindReplace> FindReplace;
-    // The unsaved-text journal: recovery copies, their removal, the offer at start.
-    std::unique_ptr<TJournalKeeper> Journal;
-    // Finding one's way in a quest: the status bar's caret and change
-    // account, the outline, go to declaration (F12) and find in project
-    // (Ctrl+Shift+F). Owned by this window.
-    TEditorStatus* editorStatus = nullptr;
-    TOutlinePanel* outlinePanel = nullptr;
-    TDeclarationJump* declarationJump = nullptr;
-    TProjectSearch* projectSearch = nullptr;
-    TRoomMapPanel* roomMap = nullptr;
-    QAction *goToDeclarationAction = nullptr, *findInProjectAction = nullptr, *roomMapAction = nullptr;
-
-    // Where the state file lives: StateFilePath's choice (tests point it
-    // elsewhere).
-    std::string statefile;
-
-    // Handlers.
+    // Handlers, named after their command.
     void Initialize();
     void WindowActivated();
     // The close sequence; `canClose` false keeps the window open.
     void ConfirmClose(bool& canClose);
     void UpdateMenuItems();
     void PrepareTreeMenu();
-    void NewProject();  // new project
-    void OpenProject();   // open project file
-    void SaveCurrentProject();   // save
-    void SaveProjectAs();  // save as
-    void CreateModule();   // create module
-    void AddModule();   // add module
-    void AddContent();   // add content
-    void ShowProperties();  // properties
-    void CloseProject();  // close the project whose root is selected (else the current one)
-    void ShowFind();  // find
-    void ShowReplace();  // replace
+    void NewProject();
+    void OpenProject();
+    void SaveCurrentProject();
+    void SaveProjectAs();
+    void CreateModule();
+    void AddModule();
+    void AddContent();
+    void ShowProperties();
+    void CloseProject();  // the project whose root is selected, else the current one
+    void ShowFind();
+    void ShowReplace();
     void GoToDeclaration();  // F12
     void FindInProject();    // Ctrl+Shift+F
     void TreeDoubleClicked();
     // The end of an in-place label edit; `label` may be set back to `oldLabel`.
     void TreeLabelEdited(QTreeWidgetItem* node, const std::string& oldLabel, std::string& label);
-    // What a node of the tree stands for.
-    TNode NodeOf(const QTreeWidgetItem* node) const { return tree.NodeOf(node); }
     void TreeKeyReleased(int key);
 
     // Makes a properties dialog of this window (owned by it) and attaches it.
     TPropertiesDialog* CreatePropertiesDialog();
     // Makes `dialog` the properties dialog of this window.
     void AttachPropertiesDialog(TPropertiesDialog* dialog);
-    // The command host the handlers run the workspace commands with.
-    TCommandHost& Host() { return host_; }
 
-    // Operations the close sequence and the first activation call; their
-    // bodies come with the state file, editor windows and project file.
+    // Operations the close sequence and the first activation call.
     void WriteStateFile(const std::string& path);
     void ReadStateFile(const std::string& path);
     // False when the user cancelled one of the windows' questions.
@@ -143,19 +105,47 @@ public:
     // False when the save dialog was cancelled; a failure is an exception.
     bool SaveProject(const std::string& filename);
 
-    void SetCurrentProject(std::int32_t number) { workspace.SetCurrent(number); }
+    void SetCurrentProject(std::int32_t number) { workspace_.SetCurrent(number); }
     TEditorWindow* FindEditorWindow(std::string_view caption, int tag, bool create) {
-        return Editors->FindEditorWindow(caption, tag, create);
+        return editors_->FindEditorWindow(caption, tag, create);
     }
-    void OpenModule(std::string_view name, int number) { Editors->OpenModule(name, number); }
-    bool CloseProjectEditors(int number) { return Editors->CloseProjectEditors(number); }
+    void OpenModule(std::string_view name, int number) { editors_->OpenModule(name, number); }
+    bool CloseProjectEditors(int number) { return editors_->CloseProjectEditors(number); }
     // The vocabulary refresh for an editor window (Enter in the editor).
     void RefreshVocabulary(TEditorWindow* window);
 
-    // The selected tree node, or nullptr.
+    // The selected tree node, or nullptr; what a node stands for.
     QTreeWidgetItem* SelectedNode() const;
+    TNode NodeOf(const QTreeWidgetItem* node) const { return tree_.NodeOf(node); }
     // Opens the tree's pop-up at a point of the tree, as a right click does.
     void ShowTreePopup(const QPoint& pos);
+
+    // The subsystems and widgets this window wires together. The handlers
+    // above are what the user reaches; these are for the tests, which drive
+    // the handlers and look at the subsystems' state afterwards.
+    TWorkspace& Workspace() { return workspace_; }
+    TProjectTree& Tree() { return tree_; }
+    TEditorWindows& Editors() { return *editors_; }
+    TJournalKeeper& Journal() { return *journal_; }
+    TFindReplace& FindAndReplace() { return *findReplace_; }
+    TEditorStatus& Status() { return *editorStatus_; }
+    TOutlinePanel& Outline() { return *outlinePanel_; }
+    TProjectSearch& ProjectSearch() { return *projectSearch_; }
+    TRoomMapPanel& RoomMap() { return *roomMap_; }
+    TCommandHost& Host() { return host_; }
+    QTreeWidget* ProjectTreeWidget() const { return projectTree_; }
+    QMdiArea* EditorArea() const { return editorArea_; }
+    QSplitter* Splitter() const { return splitter_; }
+    QMenu* TreeMenu() const { return treeMenu_; }
+    const TMenuItems& MenuItems() const { return menuItems_; }
+    const std::vector<QIcon>& TreeImages() const { return treeImages_; }
+    TFileDialog& OpenDialog() { return openDialog_; }
+    TFileDialog& SaveDialog() { return saveDialog_; }
+    // Where the state file lives (tests point it elsewhere).
+    const std::string& StateFilePath() const { return stateFile_; }
+    void SetStateFilePath(const std::string& path) { stateFile_ = path; }
+    // True until the workspace state has been restored.
+    bool RestorePending() const { return restorePending_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -170,6 +160,39 @@ private:
     // Connects a menu item to a handler run inside the error guard.
     void Wire(QAction* item, void (TMainWindow::*handler)());
 
+    // Widgets.
+    QSplitter* splitter_;        // between the tree and the editor area
+    QTreeWidget* projectTree_;   // the project tree's widget
+    QMdiArea* editorArea_;       // the frame of the editor windows
+    QMenuBar* mainMenu_;
+    QMenu* treeMenu_;            // the tree's pop-up menu
+    std::vector<QIcon> treeImages_;
+    TMenuItems menuItems_;
+    TFileDialog openDialog_;     // open project, add module, add content
+    TFileDialog saveDialog_;     // save as
+    TPropertiesDialog* propertiesDialog_ = nullptr;  // made at start-up beside this window
+    TSynGeneralSyn highlighter_;  // the one highlighter of every editor window
+
+    // The workspace and its views and clients.
+    TWorkspace workspace_;       // open projects, their module texts and the current one
+    TProjectTree tree_;          // the project tree as a view of the workspace
+    TVocabulary vocabulary_;     // the completion item and insert lists, the module scan
+    std::unique_ptr<TSynCompletionProposal> completion_;  // the one completion pop-up
+    TStringList baseItems_;      // the completion item list as built in
+    TStringList baseKeywords_;   // the highlighter's keyword list as built in
+    TStringList baseInserts_;    // the completion insert list as built in
+    std::unique_ptr<TEditorWindows> editors_;      // the editor windows in the frame, in their order
+    std::unique_ptr<TFindReplace> findReplace_;    // the find and replace dialogs and their handlers
+    std::unique_ptr<TJournalKeeper> journal_;      // recovery copies, their removal, the offer at start
+    // Finding one's way in a quest; widgets owned by this window.
+    TEditorStatus* editorStatus_ = nullptr;        // the status bar's caret and change account
+    TOutlinePanel* outlinePanel_ = nullptr;
+    TDeclarationJump* declarationJump_ = nullptr;  // F12
+    TProjectSearch* projectSearch_ = nullptr;      // Ctrl+Shift+F
+    TRoomMapPanel* roomMap_ = nullptr;
+
+    std::string stateFile_;                  // where the state file lives
+    bool restorePending_ = false;            // true until the workspace state has been restored
     TCommandHost host_;                      // what the workspace commands work with
     TStateHost stateHost_;                   // what the state file is written from and read into
     std::unique_ptr<TDialogs> ownDialogs_;  // Qt's dialogs, when none were given

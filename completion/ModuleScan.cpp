@@ -124,7 +124,7 @@ std::string_view Trim(std::string_view s) {
 constexpr std::string_view kFunction = "function";
 
 // The row a line's tokens declare: false when they declare none.
-bool DeclarationOf(const sarray& tokens, std::string& item, std::string& insert) {
+bool DeclarationOf(const TTokens& tokens, std::string& item, std::string& insert) {
     if (tokens.size() < 2 || tokens[0] != kFunction) return false;
     insert.clear();
     for (std::size_t k = 1; k < tokens.size(); ++k) {
@@ -137,7 +137,7 @@ bool DeclarationOf(const sarray& tokens, std::string& item, std::string& insert)
 
 }  // namespace
 
-bool TrySplitTokens(std::string_view line, sarray& tokens) {
+bool TrySplitTokens(std::string_view line, TTokens& tokens) {
     tokens.clear();
     if (line.size() >= kMaxSplitLine) return false;
     TTokenCursor cursor(line);
@@ -158,8 +158,8 @@ bool TrySplitTokens(std::string_view line, sarray& tokens) {
     }
 }
 
-sarray SplitTokens(std::string_view line) {
-    sarray tokens;
+TTokens SplitTokens(std::string_view line) {
+    TTokens tokens;
     if (!TrySplitTokens(line, tokens)) throw EParserError("Unterminated string or line too long");
     return tokens;
 }
@@ -262,7 +262,7 @@ void TModuleScan::AddEntry(std::string item, std::string insert) {
     inserts_.push_back(std::move(insert));
 }
 
-void TModuleScan::AddDeclaration(const sarray& tokens) {
+void TModuleScan::AddDeclaration(const TTokens& tokens) {
     std::string item, insert;
     if (DeclarationOf(tokens, item, insert)) AddEntry(std::move(item), std::move(insert));
 }
@@ -280,7 +280,7 @@ void TModuleScan::Pace(std::size_t bytes) {
 template <class Found>
 void TModuleScan::EachDeclaration(const TStringList& lines, std::size_t from, std::size_t to, Found&& found) {
     TScanGuard guard(*this);
-    sarray tokens;
+    TTokens tokens;
     for (std::size_t n = from; n < to && n < lines.size(); ++n) {
         std::string_view trimmed = Trim(lines[n]);
         if (trimmed.empty()) continue;

@@ -18,8 +18,9 @@
 #include "highlight/SynHighlighterGeneral.h"
 #include "platform/Exception.h"
 #include "platform/StringList.h"
-#include "workspace/ProjectTypes.h"
 
+// The tokens of one line, as the scan cuts it.
+using TTokens = std::vector<std::string>;
 
 // A line that SplitTokens cannot cut to its end.
 class EParserError : public Exception {
@@ -33,9 +34,9 @@ inline constexpr std::size_t kMaxSplitLine = 4096;
 
 // Cuts one line into tokens; throws EParserError for an unclosed quoted part
 // or a line of kMaxSplitLine bytes or more.
-sarray SplitTokens(std::string_view line);
+TTokens SplitTokens(std::string_view line);
 // The same without the exception: false where SplitTokens would throw.
-bool TrySplitTokens(std::string_view line, sarray& tokens);
+bool TrySplitTokens(std::string_view line, TTokens& tokens);
 
 // The fixed vocabulary's display texts, in row order (117 rows).
 const std::vector<std::string_view>& FixedDisplayTexts();
@@ -75,7 +76,7 @@ public:
     void AddEntry(std::string item, std::string insert);
 
     // Adds the function a line's tokens declare, if they declare one.
-    void AddDeclaration(const sarray& tokens);
+    void AddDeclaration(const TTokens& tokens);
     // Adds the functions and rooms the lines declare, then has the project
     // tree sorted again (sortTree).
     void ParseModuleText(const TStringList& lines);

@@ -187,14 +187,13 @@ void TReplaceDialog::SetReplaceText(const QString& text) { replaceEdit->setText(
 
 // ---------------------------------------------------------------- handlers
 
-TFindReplace::TFindReplace(TWorkspace& workspace, TEditorWindows& windows, int& findpos, TDialogs& dialogs,
+TFindReplace::TFindReplace(TWorkspace& workspace, TEditorWindows& windows, TDialogs& dialogs,
                            QWidget* parent)
     : QObject(parent),
       findDialog(new TFindDialog(parent)),
       replaceDialog(new TReplaceDialog(parent)),
       workspace_(workspace),
       windows_(windows),
-      findpos_(findpos),
       dialogs_(dialogs) {
     findDialog->onFind = [this](TFindDialog& d) { Guard(dialogs_, [&] { FindNext(d); }); };
     replaceDialog->onReplace = [this](TReplaceDialog& d) {
@@ -221,7 +220,7 @@ void TFindReplace::ShowFind() {
         const int line = int(e->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start)));
         const long lineStart = e->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
         const long column = e->SendScintilla(Sci::SCI_COUNTCHARACTERS, static_cast<unsigned long>(lineStart), start);
-        findpos_ = int(ModuleText(e).Position(line, column));
+        position = int(ModuleText(e).Position(line, column));
     }
     findDialog->show();
     findDialog->raise();
@@ -240,11 +239,11 @@ std::optional<std::pair<long, long>> TFindReplace::Search(TEditorWindow* window,
     const TModuleText text = ModuleText(e);
     const long hit = find ? text.Find(*find, from) : 0;
     if (!hit) {
-        findpos_ = 0;
+        position = 0;
         dialogs_.Beep();
         return std::nullopt;
     }
-    findpos_ = int(hit);
+    position = int(hit);
     int line;
     long column;
     text.Locate(hit, line, column);
@@ -257,11 +256,11 @@ std::optional<std::pair<long, long>> TFindReplace::Search(TEditorWindow* window,
 
 void TFindReplace::FindNext(TFindDialog& dialog) {
     const std::optional<std::string> find = SearchTextOf(dialog);
-    if (findpos_ == 0) dialog.findNext = false;
+    if (position == 0) dialog.findNext = false;
     TEditorWindow* w = Target();
     if (!w) return;
     const long length = find ? long(find->size()) : 0;
-    Search(w, find, dialog.findNext ? long(findpos_) + length : 1);
+    Search(w, find, dialog.findNext ? long(position) + length : 1);
 }
 
 void TFindReplace::ReplaceFromDialog(TReplaceDialog& dialog) {
@@ -354,6 +353,6 @@ void TFindReplace::ReplaceAll(TEditorWindow* window, long selection, const std::
         if (selection < 0 || all.hits > 1) e->setFocus();
     }
     // The pass after the last hit finds nothing.
-    findpos_ = 0;
+    position = 0;
     dialogs_.Beep();
 }

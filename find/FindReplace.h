@@ -1,7 +1,7 @@
 #pragma once
 // Find and replace in the current module: the main window's two modeless
-// dialogs and their handlers. The main window owns `findpos` and hands it
-// here; the search always goes to the editor window of the current project's
+// dialogs and their handlers, and the position of the last hit; the search
+// always goes to the editor window of the current project's
 // current module, looked up again at every press, so the user may switch
 // windows between two presses of Find Next.
 
@@ -76,8 +76,10 @@ public:
 class TFindReplace : public QObject {
     Q_OBJECT
 public:
-    // `findpos` is the main window's; `parent` (the main window) owns the dialogs.
-    TFindReplace(TWorkspace& workspace, TEditorWindows& windows, int& findpos, TDialogs& dialogs, QWidget* parent);
+    // `parent` (the main window) owns the dialogs.
+    TFindReplace(TWorkspace& workspace, TEditorWindows& windows, TDialogs& dialogs, QWidget* parent);
+
+    int position = 0;  // the position of the last hit; 0: none
 
     TFindDialog* findDialog;     // "Поиск"
     TReplaceDialog* replaceDialog;  // "Замена"
@@ -107,6 +109,5 @@ private:
 
     TWorkspace& workspace_;        // for the current project and its current module
     TEditorWindows& windows_;   // where the target is looked up
-    int& findpos_;              // the position of the last hit; 0: none
     TDialogs& dialogs_;         // the beep, and errors of the handlers
 };

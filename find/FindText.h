@@ -4,7 +4,7 @@
 //
 // Positions are counted from 1 over the module's text as the main window has
 // always counted them: every line followed by a line break of two characters
-// (CR LF), although the editor ends its lines with LF alone. `findpos` and
+// (CR LF), although the editor ends its lines with LF alone. the find position and
 // every hit are positions of this kind.
 
 #include <cstddef>

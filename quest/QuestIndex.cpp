@@ -96,7 +96,7 @@ bool FunctionOf(std::string_view line, std::string& item, std::string& display) 
         if (trimmed.substr(0, 8) != "function") return false;
         if (trimmed.size() > 8 && IdPart(static_cast<unsigned char>(trimmed[8]))) return false;
     }
-    sarray tokens;
+    TTokens tokens;
     if (!TrySplitTokens(line, tokens) || tokens.size() < 2 || tokens[0] != "function") return false;
     item = tokens[1];
     display.clear();

@@ -103,7 +103,7 @@ TPlainLists PlainScan(const TBench& bench) {
                 continue;
             }
             const bool maybe = line.compare(b, 8, "function") == 0 || line[b] == '\'' || line[b] == '#';
-            sarray tokens;
+            TTokens tokens;
             if (!maybe || !TrySplitTokens(line, tokens) || tokens.size() < 2 || tokens[0] != "function") continue;
             std::string display;
             for (std::size_t k = 1; k < tokens.size(); ++k) {

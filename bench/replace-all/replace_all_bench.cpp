@@ -66,7 +66,6 @@ struct TBench {
     TScriptedDialogs dialogs;
     TSynGeneralSyn syn;
     std::unique_ptr<TEditorWindows> windows;
-    int findpos = 0;
     std::unique_ptr<TFindReplace> find;
     TEditorWindow* window = nullptr;
 
@@ -76,7 +75,7 @@ struct TBench {
         c.dialogs = &dialogs;
         c.makeLexer = [this](QsciScintilla* e) -> QsciLexer* { return new TSynGeneralLexer(syn, e); };
         windows = std::make_unique<TEditorWindows>(&area, c);
-        find = std::make_unique<TFindReplace>(ws, *windows, findpos, dialogs, &mainWindow);
+        find = std::make_unique<TFindReplace>(ws, *windows, dialogs, &mainWindow);
         area.resize(1000, 700);
         area.show();
         const int number = ws.AddProject({}).number;

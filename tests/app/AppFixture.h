@@ -52,7 +52,7 @@ protected:
     void SetUp() override {
         mainWindow.AttachPropertiesDialog(&propertiesDialog);
         mainWindow.Host().today = [] { return std::string("14.12.2026"); };
-        mainWindow.statefile = (dir.path / "last.xml").string();
+        mainWindow.SetStateFilePath((dir.path / "last.xml").string());
     }
     void TearDown() override { propertiesDialog.hide(); }
 
@@ -70,13 +70,13 @@ protected:
     }
 
     // The workspace and its projects, in the order they were opened.
-    TWorkspace& Ws() { return mainWindow.workspace; }
+    TWorkspace& Ws() { return mainWindow.Workspace(); }
     const TProject& Project(std::size_t i) { return *Ws().Projects().at(i); }
     std::size_t ProjectCount() { return Ws().Projects().size(); }
     // The nodes the tree shows for a project.
-    QTreeWidgetItem* RootNode(const TProject& p) { return mainWindow.tree.RootNode(p.number); }
-    QTreeWidgetItem* GroupNode(const TProject& p, TGroup group) { return mainWindow.tree.GroupNode(p.number, group); }
-    QTreeWidgetItem* FileNode(const TProject& p, std::string_view name) { return mainWindow.tree.FileNode(p.File(name)); }
+    QTreeWidgetItem* RootNode(const TProject& p) { return mainWindow.Tree().RootNode(p.number); }
+    QTreeWidgetItem* GroupNode(const TProject& p, TGroup group) { return mainWindow.Tree().GroupNode(p.number, group); }
+    QTreeWidgetItem* FileNode(const TProject& p, std::string_view name) { return mainWindow.Tree().FileNode(p.File(name)); }
     // A module of a project by name; nullptr.
     const TProjectItem* Module(const TProject& p, std::string_view name) { return p.Module(name); }
     // Every module of every project: projects in the order they were opened,
@@ -103,7 +103,7 @@ protected:
 
     std::vector<std::string> Windows() {
         std::vector<std::string> out;
-        for (TEditorWindow* w : mainWindow.Editors->Windows()) out.push_back(w->Caption() + "/" + std::to_string(w->Tag()));
+        for (TEditorWindow* w : mainWindow.Editors().Windows()) out.push_back(w->Caption() + "/" + std::to_string(w->Tag()));
         return out;
     }
 

@@ -34,7 +34,7 @@ TEST_F(Commands, NewTwiceOnTheSameDay) {
     EXPECT_TRUE(RootNode(Project(1))->font(0).bold());
     EXPECT_FALSE(RootNode(Project(0))->font(0).bold());
     EXPECT_EQ(Windows(), (std::vector<std::string>{kNew + "/2", kNew + "/1"}));
-    EXPECT_TRUE(mainWindow.Editors->Windows()[0]->isMaximized());
+    EXPECT_TRUE(mainWindow.Editors().Windows()[0]->isMaximized());
     EXPECT_TRUE(fs::is_empty(dir.path / "a"));  // New writes nothing
 
     dialogs.answers = {"<cancel>"};
@@ -60,7 +60,7 @@ TEST_F(Commands, CloseAsksAboutAModifiedProject) {
 
     mainWindow.CloseProject();  // not modified: nothing to ask
     EXPECT_EQ(Ws().CurrentNumber(), 0);
-    EXPECT_EQ(mainWindow.projectTree->topLevelItemCount(), 0);
+    EXPECT_EQ(mainWindow.ProjectTreeWidget()->topLevelItemCount(), 0);
     EXPECT_TRUE(AllModules().empty());
     dialogs.asked.clear();
     mainWindow.CloseProject();  // nothing current: nothing happens
@@ -69,7 +69,7 @@ TEST_F(Commands, CloseAsksAboutAModifiedProject) {
 
 TEST_F(Commands, CancelInAWindowsQuestionKeepsItsProjectOpen) {
     New("a");
-    TEditorWindow* w = mainWindow.Editors->Windows()[0];
+    TEditorWindow* w = mainWindow.Editors().Windows()[0];
     w->editor->setText(QStringLiteral("secret"));
     ASSERT_TRUE(w->edited);
     dialogs.asked.clear();
@@ -226,7 +226,7 @@ TEST_F(Commands, DeleteRules) {
     Ws().AddFile(b.number, TGroup::Content, "c.png");
     auto press = [&](QTreeWidgetItem* node) {
         ASSERT_NE(node, nullptr);
-        mainWindow.projectTree->clearSelection();
+        mainWindow.ProjectTreeWidget()->clearSelection();
         node->setSelected(true);
         mainWindow.TreeKeyReleased(Qt::Key_Delete);
     };
@@ -256,7 +256,7 @@ TEST_F(Commands, DoubleClickOnAnotherProjectsModule) {
     const TProject& b = New("b");
     Ws().SetCurrentNode(b.number, kNew);
     auto click = [&](QTreeWidgetItem* node) {
-        mainWindow.projectTree->clearSelection();
+        mainWindow.ProjectTreeWidget()->clearSelection();
         node->setSelected(true);
         mainWindow.TreeDoubleClicked();
     };
@@ -269,7 +269,7 @@ TEST_F(Commands, DoubleClickOnAnotherProjectsModule) {
 
     click(FileNode(a, "m.pua"));
     EXPECT_EQ(Windows().front(), "m.pua/1");
-    EXPECT_EQ(mainWindow.Editors->Windows()[0]->editor->Lines(), TStringList{Cp("текст"_cp)});
+    EXPECT_EQ(mainWindow.Editors().Windows()[0]->editor->Lines(), TStringList{Cp("текст"_cp)});
     EXPECT_EQ(a.node, "m.pua");
     click(GroupNode(a, TGroup::Modules));  // a group node: nothing
     EXPECT_EQ(Windows().size(), 3u);
@@ -277,20 +277,20 @@ TEST_F(Commands, DoubleClickOnAnotherProjectsModule) {
 
 TEST_F(Commands, FindAndReplaceFromTheMenu) {
     New("a");
-    TEditorWindow* w = mainWindow.Editors->Windows()[0];
+    TEditorWindow* w = mainWindow.Editors().Windows()[0];
     w->editor->setText(QStringLiteral("кот кот"));
     w->editor->SetCaretXY(0, 0);
     mainWindow.UpdateMenuItems();
-    mainWindow.findAction->trigger();
-    ASSERT_TRUE(mainWindow.FindReplace->findDialog->isVisible());
-    EXPECT_EQ(mainWindow.findpos, 1);
-    mainWindow.FindReplace->findDialog->SetFindText(QStringLiteral("кот"));
-    mainWindow.FindReplace->findDialog->findNextButton->click();
-    EXPECT_EQ(mainWindow.findpos, 5);  // the hit at the caret is passed over
+    mainWindow.MenuItems().find->trigger();
+    ASSERT_TRUE(mainWindow.FindAndReplace().findDialog->isVisible());
+    EXPECT_EQ(mainWindow.FindAndReplace().position, 1);
+    mainWindow.FindAndReplace().findDialog->SetFindText(QStringLiteral("кот"));
+    mainWindow.FindAndReplace().findDialog->findNextButton->click();
+    EXPECT_EQ(mainWindow.FindAndReplace().position, 5);  // the hit at the caret is passed over
     EXPECT_EQ(w->editor->selectedText(), QStringLiteral("кот"));
 
-    mainWindow.replaceAction->trigger();
-    TReplaceDialog& replace = *mainWindow.FindReplace->replaceDialog;
+    mainWindow.MenuItems().replace->trigger();
+    TReplaceDialog& replace = *mainWindow.FindAndReplace().replaceDialog;
     ASSERT_TRUE(replace.isVisible());
     replace.SetFindText(QStringLiteral("кот"));
     replace.SetReplaceText(QStringLiteral("кошка"));
@@ -298,6 +298,6 @@ TEST_F(Commands, FindAndReplaceFromTheMenu) {
     // The selected hit is the first replaced; the passes go on after it only.
     EXPECT_EQ(w->editor->Lines(), TStringList{Cp("кот кошка"_cp)});
     EXPECT_TRUE(w->edited);
-    mainWindow.FindReplace->findDialog->hide();
+    mainWindow.FindAndReplace().findDialog->hide();
     replace.hide();
 }

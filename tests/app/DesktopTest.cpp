@@ -40,23 +40,23 @@ TEST_F(Desktop, TheMainWindowComesBackWhereItWas) {
     QApplication::processEvents();
     const QRect placed(150, 120, 700, 500);
     mainWindow.setGeometry(placed);
-    mainWindow.splitter->setSizes({150, 550});
-    mainWindow.WriteStateFile(mainWindow.statefile);
+    mainWindow.Splitter()->setSizes({150, 550});
+    mainWindow.WriteStateFile(mainWindow.StateFilePath());
     for (int start = 0; start < 3; ++start) {
         TScriptedDialogs d;
         TMainWindow again(&d);
-        again.statefile = mainWindow.statefile;
+        again.SetStateFilePath(mainWindow.StateFilePath());
         again.show();
-        Guard(d, [&] { again.ReadStateFile(again.statefile); });
+        Guard(d, [&] { again.ReadStateFile(again.StateFilePath()); });
         EXPECT_TRUE(d.asked.empty());
         EXPECT_EQ(again.geometry(), placed) << start;
-        EXPECT_EQ(again.splitter->sizes().value(0), 150);
-        again.WriteStateFile(again.statefile);
+        EXPECT_EQ(again.Splitter()->sizes().value(0), 150);
+        again.WriteStateFile(again.StateFilePath());
     }
-    Spit(mainWindow.statefile, "<state><mainwindow left=\"-7000\" top=\"-3000\" width=\"700\" height=\"500\"/></state>");
+    Spit(mainWindow.StateFilePath(), "<state><mainwindow left=\"-7000\" top=\"-3000\" width=\"700\" height=\"500\"/></state>");
     TMainWindow lost(&dialogs);
     lost.show();
-    lost.ReadStateFile(mainWindow.statefile);
+    lost.ReadStateFile(mainWindow.StateFilePath());
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(screen.contains(lost.geometry().topLeft())) << lost.geometry().x() << "," << lost.geometry().y();
 }
@@ -86,14 +86,14 @@ TEST_F(Desktop, CaptionAndIconStayTheProgramsOwn) {
 TEST_F(Desktop, ThePropertiesDialogEndsWithTheMainWindow) {
     TScriptedDialogs d;
     auto own = std::make_unique<TMainWindow>(&d);
-    own->statefile = (dir.path / "own.xml").string();
+    own->SetStateFilePath((dir.path / "own.xml").string());
     TPropertiesDialog* dialog = own->CreatePropertiesDialog();
     EXPECT_EQ(dialog->parentWidget(), own.get());
     own->show();
     TProjectInfo info;
     info.number = 1;
     info.title = "A";
-    own->workspace.AddProject(info);
+    own->Workspace().AddProject(info);
     own->SetCurrentProject(1);
     own->ShowProperties();
     ASSERT_TRUE(dialog->isVisible());
@@ -128,7 +128,7 @@ TEST_F(Desktop, ClosingTheFrontWindowBringsTheMostRecentOne) {
     QApplication::processEvents();
     ASSERT_EQ(Windows().size(), 2u);
     EXPECT_EQ(Windows().front(), kNew + "/1");
-    EXPECT_EQ(mainWindow.editorArea->activeSubWindow(), mainWindow.FindEditorWindow(kNew, 1, false));
+    EXPECT_EQ(mainWindow.EditorArea()->activeSubWindow(), mainWindow.FindEditorWindow(kNew, 1, false));
     EXPECT_EQ(Ws().CurrentNumber(), 1);
     EXPECT_EQ(Project(0).node, kNew);
     EXPECT_TRUE(RootNode(Project(0))->font(0).bold());
@@ -149,16 +149,16 @@ TEST_F(Desktop, DoubleClickOpensTheClickedProjectsModule) {
     dialogs.answers = {"m.pua"};
     Run([&] { mainWindow.CreateModule(); });  // only project 2 has it
     Asked();
-    mainWindow.Editors->CloseAllEditors();
+    mainWindow.Editors().CloseAllEditors();
     QApplication::processEvents();
     ASSERT_EQ(Project(0).title, Project(1).title);
     mainWindow.SetCurrentProject(1);
-    mainWindow.projectTree->clearSelection();
+    mainWindow.ProjectTreeWidget()->clearSelection();
     FileNode(Project(1), kNew)->setSelected(true);  // новый.pua of project 2
     Run([&] { mainWindow.TreeDoubleClicked(); });
     EXPECT_EQ(Ws().CurrentNumber(), 2);
     EXPECT_EQ(Windows(), (std::vector<std::string>{kNew + "/2"}));
-    mainWindow.projectTree->clearSelection();
+    mainWindow.ProjectTreeWidget()->clearSelection();
     FileNode(Project(1), "m.pua")->setSelected(true);
     Run([&] { mainWindow.TreeDoubleClicked(); });
     EXPECT_EQ(Windows().front(), "m.pua/2");

@@ -88,7 +88,7 @@ protected:
     fs::path Root() const { return dir.path / "journal"; }
     void SetUp() override {
         AppTest::SetUp();
-        mainWindow.Journal->SetRoot(Root());
+        mainWindow.Journal().SetRoot(Root());
     }
     // The state file is missing in these tests: its error comes first.
     std::vector<std::string> AskedAfterStart() {
@@ -116,8 +116,8 @@ TEST(JournalChild, DISABLED_TypeIntoTwoProjectsAndWait) {
     const fs::path dir(d);
     TScriptedDialogs dialogs;
     TMainWindow form(&dialogs);
-    form.statefile = (dir / "last.xml").string();
-    form.Journal->SetRoot(dir / "journal");
+    form.SetStateFilePath((dir / "last.xml").string());
+    form.Journal().SetRoot(dir / "journal");
     OpenAndType(form, TProjects(dir, false));
     Spit(dir / "typed", "");
     QEventLoop loop;
@@ -179,7 +179,7 @@ TEST_F(JournalTest, KilledProgramsTypingComesBack) {
     // The copies are this run's now; the killed run's folder is gone.
     const auto copies = Copies(Root());
     ASSERT_EQ(copies.size(), 2u);
-    for (const fs::path& c : copies) EXPECT_EQ(c.parent_path(), mainWindow.Journal->Files().RunFolder());
+    for (const fs::path& c : copies) EXPECT_EQ(c.parent_path(), mainWindow.Journal().Files().RunFolder());
 
     // A clean exit: both texts kept, both projects not saved; no copy stays.
     dialogs.answers = {"yes", "yes", "no", "no"};
@@ -192,13 +192,13 @@ TEST_F(JournalTest, KilledProgramsTypingComesBack) {
 TEST_F(JournalTest, CopiesFollowTheTypingAndGoAtSaveAndNo) {
     const TProjects projects(dir.path, true);
     Run([&] { OpenAndType(mainWindow, projects); });
-    mainWindow.Journal->WriteChanges();
-    mainWindow.Journal->Flush();
+    mainWindow.Journal().WriteChanges();
+    mainWindow.Journal().Flush();
     ASSERT_EQ(Copies(Root()).size(), 2u);
     // Nothing changed: nothing written.
     for (const fs::path& c : Copies(Root())) fs::remove(c);
-    mainWindow.Journal->WriteChanges();
-    mainWindow.Journal->Flush();
+    mainWindow.Journal().WriteChanges();
+    mainWindow.Journal().Flush();
     EXPECT_TRUE(Copies(Root()).empty());
 
     // A save of "б" takes its copy away; "а" keeps its own.
@@ -206,11 +206,11 @@ TEST_F(JournalTest, CopiesFollowTheTypingAndGoAtSaveAndNo) {
     TEditorWindow* b = Window(projects.bModule);
     Type(a, QStringLiteral("1"));
     Type(b, QStringLiteral("2"));
-    mainWindow.Journal->WriteChanges();
-    mainWindow.Journal->Flush();
+    mainWindow.Journal().WriteChanges();
+    mainWindow.Journal().Flush();
     ASSERT_EQ(Copies(Root()).size(), 2u);
     Run([&] { mainWindow.SaveCurrentProject(); });  // "б" is current: opened last
-    mainWindow.Journal->Flush();
+    mainWindow.Journal().Flush();
     ASSERT_EQ(Copies(Root()).size(), 1u);
     EXPECT_EQ(DecodeRecoveryCopy(Slurp(Copies(Root())[0]), "x").key.module, projects.aModule);
 
@@ -219,7 +219,7 @@ TEST_F(JournalTest, CopiesFollowTheTypingAndGoAtSaveAndNo) {
     Type(a, QStringLiteral("3"));
     dialogs.answers = {"yes"};
     a->close();
-    mainWindow.Journal->Flush();
+    mainWindow.Journal().Flush();
     ASSERT_EQ(Copies(Root()).size(), 1u);
     TStringList expected = projects.aLines;
     expected[0] = Cp("Ёжик 13"_cp) + expected[0];
@@ -227,12 +227,12 @@ TEST_F(JournalTest, CopiesFollowTheTypingAndGoAtSaveAndNo) {
 
     // No to a window's question drops the text and its copy.
     Type(b, QStringLiteral("4"));
-    mainWindow.Journal->WriteChanges();
-    mainWindow.Journal->Flush();
+    mainWindow.Journal().WriteChanges();
+    mainWindow.Journal().Flush();
     ASSERT_EQ(Copies(Root()).size(), 2u);
     dialogs.answers = {"no"};
     b->close();
-    mainWindow.Journal->Flush();
+    mainWindow.Journal().Flush();
     ASSERT_EQ(Copies(Root()).size(), 1u);
     EXPECT_EQ(DecodeRecoveryCopy(Slurp(Copies(Root())[0]), "x").key.module, projects.aModule);
 }
@@ -288,7 +288,7 @@ TEST_F(JournalTest, NoDeletesTheCopiesCancelKeepsThem) {
     const auto left = Copies(Root());
     ASSERT_EQ(left.size(), 1u);
     // Asked once per start only.
-    mainWindow.Journal->OfferRecovery();
+    mainWindow.Journal().OfferRecovery();
     EXPECT_TRUE(Asked().empty());
 }
 
@@ -296,14 +296,14 @@ TEST_F(JournalTest, ARenamedModulesCopyMovesWithIt) {
     const TProjects projects(dir.path, true);
     Run([&] { ReadProjectFile(mainWindow.Host(), projects.a.string(), true); });
     Type(Window(projects.aModule), QStringLiteral("ы"));
-    mainWindow.Journal->WriteChanges();
-    mainWindow.Journal->Flush();
+    mainWindow.Journal().WriteChanges();
+    mainWindow.Journal().Flush();
     ASSERT_EQ(Copies(Root()).size(), 1u);
     std::string label = Cp("начало.pua"_cp);
     Run([&] { mainWindow.TreeLabelEdited(GroupNode(Project(0), TGroup::Main)->child(0), projects.aModule, label); });
     ASSERT_EQ(label, Cp("начало.pua"_cp));
-    mainWindow.Journal->WriteChanges();
-    mainWindow.Journal->Flush();
+    mainWindow.Journal().WriteChanges();
+    mainWindow.Journal().Flush();
     const auto copies = Copies(Root());
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(DecodeRecoveryCopy(Slurp(copies[0]), "x").key.module, label);

@@ -20,7 +20,7 @@ protected:
     // A project with a main module, a module and a content file, made
     // current, without an editor window.
     const TProject& AddProject(std::string_view title, bool modified = false) {
-        TWorkspace& ws = mainWindow.workspace;
+        TWorkspace& ws = mainWindow.Workspace();
         TProjectInfo info;
         info.title = std::string(title);
         const TProject& p = ws.AddProject(info);
@@ -33,19 +33,19 @@ protected:
     }
 
     // The tree's nodes of a project.
-    QTreeWidgetItem* Root(const TProject& p) { return mainWindow.tree.RootNode(p.number); }
-    QTreeWidgetItem* Group(const TProject& p, TGroup group) { return mainWindow.tree.GroupNode(p.number, group); }
-    QTreeWidgetItem* File(const TProject& p, std::string_view name) { return mainWindow.tree.FileNode(p.File(name)); }
+    QTreeWidgetItem* Root(const TProject& p) { return mainWindow.Tree().RootNode(p.number); }
+    QTreeWidgetItem* Group(const TProject& p, TGroup group) { return mainWindow.Tree().GroupNode(p.number, group); }
+    QTreeWidgetItem* File(const TProject& p, std::string_view name) { return mainWindow.Tree().FileNode(p.File(name)); }
 
     std::string Popup() {
         mainWindow.PrepareTreeMenu();
         std::string shown;
-        for (QAction* a : {mainWindow.treeAddContentAction, mainWindow.treeCreateModuleAction, mainWindow.treeAddModuleAction, mainWindow.treeCloseProjectAction}) shown += a->isVisible() ? '1' : '0';
+        for (QAction* a : {mainWindow.MenuItems().treeAddContent, mainWindow.MenuItems().treeCreateModule, mainWindow.MenuItems().treeAddModule, mainWindow.MenuItems().treeCloseProject}) shown += a->isVisible() ? '1' : '0';
         return shown;
     }
 
     void Select(QTreeWidgetItem* node) {
-        mainWindow.projectTree->clearSelection();
+        mainWindow.ProjectTreeWidget()->clearSelection();
         if (node) node->setSelected(true);
     }
 };
@@ -55,24 +55,24 @@ protected:
 TEST_F(MainWindow, StartsAsDesigned) {
     EXPECT_EQ(mainWindow.windowTitle(), QStringLiteral("KESTRUNIDE"));
     EXPECT_EQ(mainWindow.geometry(), QRect(192, 125, 870, 640));
-    EXPECT_TRUE(mainWindow.firstactivate);
-    EXPECT_EQ(mainWindow.workspace.CurrentNumber(), 0);
-    EXPECT_EQ(mainWindow.projectTree->indentation(), 19);
-    EXPECT_EQ(mainWindow.treeImages.size(), 4u);
-    EXPECT_EQ(mainWindow.newProjectAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
-    EXPECT_EQ(mainWindow.openProjectAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
-    EXPECT_EQ(mainWindow.saveProjectAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
-    EXPECT_EQ(mainWindow.saveProjectAsAction->text(), QStringLiteral("С&охранить как"));
-    EXPECT_EQ(mainWindow.openDialog.filter, Cp("TAVELIN Проект|*.xml|Модуль|*.pua|Другие|*.*"_cp));
-    EXPECT_EQ(mainWindow.saveDialog.filter, Cp("KESTRUN Проект|*.xml"_cp));
+    EXPECT_TRUE(mainWindow.RestorePending());
+    EXPECT_EQ(mainWindow.Workspace().CurrentNumber(), 0);
+    EXPECT_EQ(mainWindow.ProjectTreeWidget()->indentation(), 19);
+    EXPECT_EQ(mainWindow.TreeImages().size(), 4u);
+    EXPECT_EQ(mainWindow.MenuItems().newProject->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+    EXPECT_EQ(mainWindow.MenuItems().openProject->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+    EXPECT_EQ(mainWindow.MenuItems().saveProject->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+    EXPECT_EQ(mainWindow.MenuItems().saveProjectAs->text(), QStringLiteral("С&охранить как"));
+    EXPECT_EQ(mainWindow.OpenDialog().filter, Cp("TAVELIN Проект|*.xml|Модуль|*.pua|Другие|*.*"_cp));
+    EXPECT_EQ(mainWindow.SaveDialog().filter, Cp("KESTRUN Проект|*.xml"_cp));
     // All four pop-up items are visible before the first pop-up.
-    for (QAction* a : {mainWindow.treeAddContentAction, mainWindow.treeCreateModuleAction, mainWindow.treeAddModuleAction, mainWindow.treeCloseProjectAction}) EXPECT_TRUE(a->isVisible());
+    for (QAction* a : {mainWindow.MenuItems().treeAddContent, mainWindow.MenuItems().treeCreateModule, mainWindow.MenuItems().treeAddModule, mainWindow.MenuItems().treeCloseProject}) EXPECT_TRUE(a->isVisible());
 }
 
 TEST_F(MainWindow, MenuEnablingFollowsTheTree) {
     auto enabled = [&] {
         std::string out;
-        for (QAction* a : {mainWindow.moduleMenuAction, mainWindow.contentMenuAction, mainWindow.saveProjectAction, mainWindow.saveProjectAsAction, mainWindow.propertiesAction, mainWindow.newProjectAction, mainWindow.openProjectAction, mainWindow.findAction})
+        for (QAction* a : {mainWindow.MenuItems().module, mainWindow.MenuItems().content, mainWindow.MenuItems().saveProject, mainWindow.MenuItems().saveProjectAs, mainWindow.MenuItems().properties, mainWindow.MenuItems().newProject, mainWindow.MenuItems().openProject, mainWindow.MenuItems().find})
             out += a->isEnabled() ? '1' : '0';
         return out;
     };
@@ -81,7 +81,7 @@ TEST_F(MainWindow, MenuEnablingFollowsTheTree) {
     AddProject("A");
     mainWindow.UpdateMenuItems();
     EXPECT_EQ(enabled(), "11111111");
-    mainWindow.workspace.RemoveProject(1);
+    mainWindow.Workspace().RemoveProject(1);
     QApplication::processEvents();  // the tree's change notification comes queued
     EXPECT_EQ(enabled(), "00000111");
 }
@@ -90,8 +90,8 @@ TEST_F(MainWindow, PopupRulesCarryOverTheLastVisibility) {
     EXPECT_EQ(Popup(), "0000");  // nothing selected, empty tree
     AddProject("A");
     AddProject("B");  // current
-    const TProject& a = *mainWindow.workspace.Projects()[0];
-    const TProject& b = *mainWindow.workspace.Projects()[1];
+    const TProject& a = *mainWindow.Workspace().Projects()[0];
+    const TProject& b = *mainWindow.Workspace().Projects()[1];
     QTreeWidgetItem* other = File(a, "m.pua");  // a node of a project that is not current
 
     struct Step { QTreeWidgetItem* node; const char* shown; const char* what; };
@@ -109,7 +109,7 @@ TEST_F(MainWindow, PopupRulesCarryOverTheLastVisibility) {
         {nullptr, "0000", "no selection"},
     };
     // Before the first pop-up all four are visible; reset to that state.
-    for (QAction* x : {mainWindow.treeAddContentAction, mainWindow.treeCreateModuleAction, mainWindow.treeAddModuleAction, mainWindow.treeCloseProjectAction}) x->setVisible(true);
+    for (QAction* x : {mainWindow.MenuItems().treeAddContent, mainWindow.MenuItems().treeCreateModule, mainWindow.MenuItems().treeAddModule, mainWindow.MenuItems().treeCloseProject}) x->setVisible(true);
     Select(other);
     EXPECT_EQ(Popup(), "1111") << steps[0].what;
     for (std::size_t i = 1; i < std::size(steps); ++i) {
@@ -122,12 +122,12 @@ TEST_F(MainWindow, RightClickSelectsTheNodeUnderThePointer) {
     const TProject& a = AddProject("A");
     AddProject("B");
     mainWindow.show();
-    mainWindow.projectTree->expandAll();
+    mainWindow.ProjectTreeWidget()->expandAll();
     QApplication::processEvents();
-    QRect r = mainWindow.projectTree->visualItemRect(Group(a, TGroup::Content));
+    QRect r = mainWindow.ProjectTreeWidget()->visualItemRect(Group(a, TGroup::Content));
     mainWindow.ShowTreePopup(r.center());
     EXPECT_EQ(mainWindow.SelectedNode(), Group(a, TGroup::Content));
-    mainWindow.treeMenu->hide();
+    mainWindow.TreeMenu()->hide();
 }
 
 TEST_F(MainWindow, CloseAsksModifiedProjectsInOrderAndCancelKeepsTheWindow) {
@@ -139,8 +139,8 @@ TEST_F(MainWindow, CloseAsksModifiedProjectsInOrderAndCancelKeepsTheWindow) {
     mainWindow.ConfirmClose(canClose);
     EXPECT_FALSE(canClose);
     EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"confirm: " + Cp("Сохранить проект \"Первый\"?"_cp)}));
-    EXPECT_EQ(mainWindow.workspace.CurrentNumber(), 1);  // the project whose question was cancelled
-    EXPECT_TRUE(Root(*mainWindow.workspace.Projects()[0])->font(0).bold());
+    EXPECT_EQ(mainWindow.Workspace().CurrentNumber(), 1);  // the project whose question was cancelled
+    EXPECT_TRUE(Root(*mainWindow.Workspace().Projects()[0])->font(0).bold());
 
     dialogs.asked.clear();
     dialogs.answers = {"no", "no"};
@@ -148,7 +148,7 @@ TEST_F(MainWindow, CloseAsksModifiedProjectsInOrderAndCancelKeepsTheWindow) {
     EXPECT_TRUE(canClose);
     EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"confirm: " + Cp("Сохранить проект \"Первый\"?"_cp),
                                                       "confirm: " + Cp("Сохранить проект \"Второй\"?"_cp)}));
-    EXPECT_EQ(mainWindow.workspace.CurrentNumber(), 3);
+    EXPECT_EQ(mainWindow.Workspace().CurrentNumber(), 3);
 }
 
 TEST_F(MainWindow, CloseWithoutProjectsAsksNothing) {
@@ -160,33 +160,33 @@ TEST_F(MainWindow, CloseWithoutProjectsAsksNothing) {
 TEST_F(MainWindow, FirstActivationRunsOnceWithoutAWindowManager) {
     mainWindow.show();
     QApplication::processEvents();
-    EXPECT_FALSE(mainWindow.firstactivate);
+    EXPECT_FALSE(mainWindow.RestorePending());
     mainWindow.WindowActivated();
-    EXPECT_FALSE(mainWindow.firstactivate);
+    EXPECT_FALSE(mainWindow.RestorePending());
 }
 
 TEST_F(MainWindow, EditItemsActOnTheFrontEditorWindow) {
     const TProject& p = AddProject("P");
     const int number = p.number;
-    mainWindow.workspace.SetText(*p.Module("m.pua"), {Cp("задний"_cp)});
-    mainWindow.workspace.SetText(*p.Module(Cp("новый.pua"_cp)), {Cp("передний"_cp)});
+    mainWindow.Workspace().SetText(*p.Module("m.pua"), {Cp("задний"_cp)});
+    mainWindow.Workspace().SetText(*p.Module(Cp("новый.pua"_cp)), {Cp("передний"_cp)});
     mainWindow.OpenModule("m.pua", number);
     mainWindow.OpenModule(Cp("новый.pua"_cp), number);  // now in front
-    ASSERT_EQ(mainWindow.Editors->Windows().size(), 2u);
-    ASSERT_EQ(mainWindow.Editors->Windows()[0]->Caption(), Cp("новый.pua"_cp));
-    TSynEdit* front = mainWindow.Editors->Windows()[0]->editor;
-    TSynEdit* back = mainWindow.Editors->Windows()[1]->editor;
+    ASSERT_EQ(mainWindow.Editors().Windows().size(), 2u);
+    ASSERT_EQ(mainWindow.Editors().Windows()[0]->Caption(), Cp("новый.pua"_cp));
+    TSynEdit* front = mainWindow.Editors().Windows()[0]->editor;
+    TSynEdit* back = mainWindow.Editors().Windows()[1]->editor;
 
     front->setSelection(0, 0, 0, 3);
-    mainWindow.copyAction->trigger();
+    mainWindow.MenuItems().copy->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("пер"));
-    mainWindow.cutAction->trigger();
+    mainWindow.MenuItems().cut->trigger();
     EXPECT_EQ(front->text(), QStringLiteral("едний"));
     front->SetCaretXY(0, 5);
-    mainWindow.pasteAction->trigger();
+    mainWindow.MenuItems().paste->trigger();
     EXPECT_EQ(front->text(), QStringLiteral("еднийпер"));
-    EXPECT_TRUE(mainWindow.Editors->Windows().front()->edited);
+    EXPECT_TRUE(mainWindow.Editors().Windows().front()->edited);
     EXPECT_EQ(back->text(), QStringLiteral("задний"));
 
-    mainWindow.Editors->Windows().front()->edited = false;  // no questions when the windows go
+    mainWindow.Editors().Windows().front()->edited = false;  // no questions when the windows go
 }

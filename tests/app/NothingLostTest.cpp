@@ -18,7 +18,7 @@ protected:
     // whose properties were changed: a project and a window both modified.
     TEditorWindow* Edited(const char* text = "p(\"Привет\")") {
         Ws().SetModified(New("p").number, true);
-        TEditorWindow* w = mainWindow.Editors->Windows()[0];
+        TEditorWindow* w = mainWindow.Editors().Windows()[0];
         w->editor->setText(QString::fromUtf8(text));
         return w;
     }
@@ -57,7 +57,7 @@ TEST_F(NothingLost, FailedSaveLeavesTheProjectAndItsWindowsModified) {
         mainWindow.ConfirmClose(canClose);
         EXPECT_FALSE(canClose) << step;
         EXPECT_EQ(Asked(), std::vector<std::string>{"confirm: " + Cp("Текст \"новый.pua\" изменен. Сохранить?"_cp)}) << step;
-        mainWindow.Editors->Windows()[0]->edited = false;
+        mainWindow.Editors().Windows()[0]->edited = false;
         Ws().SetModified(Ws().Projects().back()->number, false);
         Run([&] { mainWindow.CloseProject(); });
         QApplication::processEvents();
@@ -124,7 +124,7 @@ TEST_F(NothingLost, OneBadModuleDoesNotKeepTheOthersFromDisk) {
     EXPECT_NE(Slurp(file).find("y\\d.pua"), std::string::npos);
     EXPECT_EQ(Project(0).filename, file.string());
     EXPECT_TRUE(Project(0).modified);
-    EXPECT_TRUE(mainWindow.Editors->Windows()[0]->edited);
+    EXPECT_TRUE(mainWindow.Editors().Windows()[0]->edited);
 }
 
 TEST_F(NothingLost, StaleTemporaryFilesGoAtTheNextSaveAndOpen) {
@@ -165,8 +165,8 @@ TEST_F(NothingLost, CancelInAnyQuestionOfTheCloseSequenceClosesNothing) {
         EXPECT_FALSE(mainWindow.close()) << c.name;
         QApplication::processEvents();
         EXPECT_EQ(Asked().size(), c.asked) << c.name;
-        ASSERT_EQ(mainWindow.Editors->Windows().size(), 1u) << c.name;
-        EXPECT_EQ(mainWindow.Editors->Windows()[0], w) << c.name;
+        ASSERT_EQ(mainWindow.Editors().Windows().size(), 1u) << c.name;
+        EXPECT_EQ(mainWindow.Editors().Windows()[0], w) << c.name;
         EXPECT_EQ(w->editor->Lines(), TStringList{Cp("текст"_cp)}) << c.name;
         EXPECT_TRUE(Project(0).modified) << c.name;
         // Asked again, the window keeps its text unless told otherwise.
@@ -180,10 +180,10 @@ TEST_F(NothingLost, CancelInAnyQuestionOfTheCloseSequenceClosesNothing) {
 
 TEST_F(NothingLost, CloseOnARootClosesThatProjectAndKeepsWhatTheUserKept) {
     New("a");
-    mainWindow.Editors->Windows()[0]->editor->setText(QStringLiteral("текст А"));
+    mainWindow.Editors().Windows()[0]->editor->setText(QStringLiteral("текст А"));
     New("b");  // current
     auto closeA = [&](std::vector<std::string> answers) {
-        mainWindow.projectTree->clearSelection();
+        mainWindow.ProjectTreeWidget()->clearSelection();
         RootNode(Project(0))->setSelected(true);
         dialogs.answers.assign(answers.begin(), answers.end());
         Asked();
@@ -252,7 +252,7 @@ TEST_F(NothingLost, NamesThatCollideWithTheProjectsFilesAreRefused) {
     Asked();
     Run([&] { mainWindow.AddModule(); });
     const std::string again = "input: " + Cp("Название модуля / Файл \"главный.pua\" уже есть в проекте. Введите другое название модуля [главный.pua]"_cp);
-    EXPECT_EQ(Asked(), (std::vector<std::string>{"open: " + mainWindow.openDialog.filter, again, again}));
+    EXPECT_EQ(Asked(), (std::vector<std::string>{"open: " + mainWindow.OpenDialog().filter, again, again}));
     EXPECT_EQ(Slurp(k / "главный2.pua"), "other main\r\n");
     const TProjectItem* copy = Module(p, Cp("главный2.pua"_cp));
     ASSERT_NE(copy, nullptr);

@@ -23,7 +23,7 @@ protected:
         Spit(dir.path / "кухня.png", "PNG");
         dialogs.answers = {(dir.path / "кухня.png").string()};
         Run([&] { mainWindow.AddContent(); });
-        mainWindow.Editors->Windows()[0]->editor->setText(QStringLiteral("p(\"Привет\")\n"));
+        mainWindow.Editors().Windows()[0]->editor->setText(QStringLiteral("p(\"Привет\")\n"));
         Ws().SortTree();
     }
 
@@ -40,13 +40,13 @@ protected:
 
 TEST_F(ProjectFile, FirstSaveWritesEveryFileAndReadsBack) {
     MakeProject();
-    TEditorWindow* window = mainWindow.Editors->Windows()[0];
+    TEditorWindow* window = mainWindow.Editors().Windows()[0];
     ASSERT_TRUE(window->edited);
     dialogs.answers = {(dir.path / "p" / "квест").string()};  // typed without extension
     Asked();
     Run([&] { mainWindow.SaveCurrentProject(); });
     EXPECT_EQ(Asked(), std::vector<std::string>{"save: " + Cp("KESTRUN Проект|*.xml"_cp)});
-    EXPECT_EQ(mainWindow.saveDialog.initialDir, (dir.path / "p").string());
+    EXPECT_EQ(mainWindow.SaveDialog().initialDir, (dir.path / "p").string());
     const fs::path file = dir.path / "p" / "квест.xml";
     EXPECT_EQ(Slurp(file), JoinLines(kLines));
     EXPECT_EQ(Slurp(dir.path / "p" / "новый.pua"), Cp("p(\"Привет\")\r\n\r\n"_cp));
@@ -73,7 +73,7 @@ TEST_F(ProjectFile, FirstSaveWritesEveryFileAndReadsBack) {
     EXPECT_EQ(main->lines, (TStringList{Cp("p(\"Привет\")"_cp), ""}));
     EXPECT_EQ(lib->lines, (TStringList{"function f(x)", "end"}));
     EXPECT_EQ(Windows().front(), kNew + "/2");
-    EXPECT_TRUE(mainWindow.Editors->Windows()[0]->isMaximized());
+    EXPECT_TRUE(mainWindow.Editors().Windows()[0]->isMaximized());
     // Written again, it is the same file.
     Run([&] { mainWindow.SaveCurrentProject(); });
     EXPECT_EQ(Slurp(file), JoinLines(kLines));
@@ -102,7 +102,7 @@ TEST_F(ProjectFile, InterruptedSaveLeavesEveryFileWhole) {
     const std::string moduleBefore = Slurp(dir.path / "p" / "новый.pua");
     Ws().SetText(*Module(Project(0), kNew), {"changed"});
     Ws().SetText(*Module(Project(0), Cp("lib\\утилиты.pua"_cp)), {"changed too"});
-    mainWindow.Editors->Windows()[0]->close();
+    mainWindow.Editors().Windows()[0]->close();
     QApplication::processEvents();
 
     // The second module's rename fails: the first is written, the rest old.
@@ -168,7 +168,7 @@ TEST_F(ProjectFile, ReadingFailuresAddNothing) {
         ASSERT_EQ(asked.size(), 1u) << c.name;
         EXPECT_EQ(asked[0].substr(0, c.error.size()), c.error) << c.name;
         EXPECT_EQ(ProjectCount(), 1u) << c.name;
-        EXPECT_EQ(mainWindow.projectTree->topLevelItemCount(), 1) << c.name;
+        EXPECT_EQ(mainWindow.ProjectTreeWidget()->topLevelItemCount(), 1) << c.name;
         EXPECT_EQ(AllModules().size(), 1u) << c.name;
         EXPECT_EQ(Ws().CurrentNumber(), 1) << c.name;
         EXPECT_TRUE(RootNode(Project(0))->font(0).bold()) << c.name;

@@ -35,7 +35,7 @@ protected:
         QApplication::processEvents();
     }
 
-    TEditorWindow* Front() { return qobject_cast<TEditorWindow*>(mainWindow.editorArea->currentSubWindow()); }
+    TEditorWindow* Front() { return qobject_cast<TEditorWindow*>(mainWindow.EditorArea()->currentSubWindow()); }
 
     // Types text into a widget as the user would, Enter included (QTest's
     // own typing knows ASCII only).
@@ -55,14 +55,14 @@ protected:
     void Type(const QString& text) { TypeInto(Front()->editor, text); }
     // The outline follows an Enter once typing pauses.
     void WaitForTheOutline() {
-        for (int i = 0; i < 500 && mainWindow.outlinePanel->RefreshPending(); ++i) QTest::qWait(10);
-        ASSERT_FALSE(mainWindow.outlinePanel->RefreshPending());
+        for (int i = 0; i < 500 && mainWindow.Outline().RefreshPending(); ++i) QTest::qWait(10);
+        ASSERT_FALSE(mainWindow.Outline().RefreshPending());
     }
 
     // The outline's entries as "module/entry" lines.
     std::vector<std::string> OutlineEntries() {
         std::vector<std::string> out;
-        QTreeWidget* t = mainWindow.outlinePanel->entryTree;
+        QTreeWidget* t = mainWindow.Outline().entryTree;
         for (int i = 0; i < t->topLevelItemCount(); ++i)
             for (int k = 0; k < t->topLevelItem(i)->childCount(); ++k)
                 out.push_back((t->topLevelItem(i)->text(0) + "/" + t->topLevelItem(i)->child(k)->text(0)).toStdString());
@@ -70,7 +70,7 @@ protected:
     }
 
     QTreeWidgetItem* OutlineItem(const QString& text) {
-        auto found = mainWindow.outlinePanel->entryTree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        auto found = mainWindow.Outline().entryTree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? nullptr : found.first();
     }
 };
@@ -78,19 +78,19 @@ protected:
 TEST_F(Quest, StatusBarShowsCaretCodePageAndChange) {
     TEditorWindow* w = Front();
     ASSERT_TRUE(w);
-    EXPECT_EQ(mainWindow.editorStatus->codePageLabel->text(), QStringLiteral("Windows-1251"));
-    EXPECT_EQ(mainWindow.editorStatus->modifiedLabel->text(), QString());
+    EXPECT_EQ(mainWindow.Status().codePageLabel->text(), QStringLiteral("Windows-1251"));
+    EXPECT_EQ(mainWindow.Status().modifiedLabel->text(), QString());
     w->editor->SetCaretXY(4, 0);
     QApplication::processEvents();
-    EXPECT_EQ(mainWindow.editorStatus->positionLabel->text(), QStringLiteral("Строка 5, столбец 1"));
+    EXPECT_EQ(mainWindow.Status().positionLabel->text(), QStringLiteral("Строка 5, столбец 1"));
     QTest::keyClick(w->editor, Qt::Key_End);
     Type(QStringLiteral("ж"));
-    EXPECT_EQ(mainWindow.editorStatus->positionLabel->text(), QStringLiteral("Строка 5, столбец 9"));
-    EXPECT_EQ(mainWindow.editorStatus->modifiedLabel->text(), QStringLiteral("Изменён"));
+    EXPECT_EQ(mainWindow.Status().positionLabel->text(), QStringLiteral("Строка 5, столбец 9"));
+    EXPECT_EQ(mainWindow.Status().modifiedLabel->text(), QStringLiteral("Изменён"));
     // Saving takes the text: the flag goes.
-    mainWindow.saveProjectAction->trigger();
+    mainWindow.MenuItems().saveProject->trigger();
     EXPECT_FALSE(w->edited);
-    EXPECT_EQ(mainWindow.editorStatus->modifiedLabel->text(), QString());
+    EXPECT_EQ(mainWindow.Status().modifiedLabel->text(), QString());
 }
 
 TEST_F(Quest, OutlineFollowsTheEditorsTextAtEnterAndFilters) {
@@ -113,23 +113,23 @@ TEST_F(Quest, OutlineFollowsTheEditorsTextAtEnterAndFilters) {
     EXPECT_EQ(warning, "главный.pua:17: Нет комнаты \"кухнЯ\"");
 
     // The filter rebuilds the list.
-    mainWindow.outlinePanel->filterEdit->setText(QStringLiteral("ХОЛОД"));
+    mainWindow.Outline().filterEdit->setText(QStringLiteral("ХОЛОД"));
     EXPECT_EQ(OutlineEntries(), (std::vector<std::string>{"комнаты.pua/:холодильник", "Предупреждения/" + warning}));
 
     // Activating an entry opens its module at its line, like a double click.
-    mainWindow.outlinePanel->ActivateItem(OutlineItem(QStringLiteral(":холодильник")));
+    mainWindow.Outline().ActivateItem(OutlineItem(QStringLiteral(":холодильник")));
     ASSERT_EQ(Front()->Caption(), Cp("комнаты.pua"_cp));
     int line = 0, column = 0;
     Front()->editor->CaretXY(line, column);
     EXPECT_EQ(line, 13);
     QApplication::processEvents();
-    EXPECT_EQ(mainWindow.editorStatus->positionLabel->text(), QStringLiteral("Строка 14, столбец 1"));
+    EXPECT_EQ(mainWindow.Status().positionLabel->text(), QStringLiteral("Строка 14, столбец 1"));
 
     // Closing the project empties the outline.
     dialogs.answers = {"no", "no"};
     mainWindow.CloseProject();
     QApplication::processEvents();
-    mainWindow.outlinePanel->filterEdit->clear();
+    mainWindow.Outline().filterEdit->clear();
     EXPECT_TRUE(OutlineEntries().empty());
 }
 
@@ -139,8 +139,8 @@ TEST_F(Quest, ALongOutlineShowsItsModulesFoldedUntilUnfolded) {
     TStringList more;
     for (std::size_t k = 0; k <= TOutlinePanel::kUnfoldedEntries; ++k) more.push_back(":r" + std::to_string(k));
     Ws().SpliceText(*module, module->lines.size(), 0, std::move(more));
-    mainWindow.outlinePanel->Refresh();
-    QTreeWidget* t = mainWindow.outlinePanel->entryTree;
+    mainWindow.Outline().Refresh();
+    QTreeWidget* t = mainWindow.Outline().entryTree;
     ASSERT_EQ(t->topLevelItemCount(), 3);  // the main module, lib\util.pua, комнаты.pua
     QTreeWidgetItem* rooms = t->topLevelItem(2);
     EXPECT_EQ(rooms->text(0), QStringLiteral("комнаты.pua"));
@@ -150,7 +150,7 @@ TEST_F(Quest, ALongOutlineShowsItsModulesFoldedUntilUnfolded) {
     EXPECT_EQ(rooms->childCount(), int(TOutlinePanel::kUnfoldedEntries) + 1 + 3);
     EXPECT_EQ(rooms->child(3)->text(0), QStringLiteral(":r0"));
     // A filter that leaves few entries unfolds them again.
-    mainWindow.outlinePanel->filterEdit->setText(QStringLiteral("r20"));
+    mainWindow.Outline().filterEdit->setText(QStringLiteral("r20"));
     ASSERT_EQ(t->topLevelItemCount(), 1);
     EXPECT_TRUE(t->topLevelItem(0)->isExpanded());
     EXPECT_EQ(t->topLevelItem(0)->childCount(), 12);  // r20, r200 … r209, r2000
@@ -183,7 +183,7 @@ TEST_F(Quest, F12AndCtrlClickGoToTheRoomWithoutASecondWindow) {
     Front()->editor->SetCaretXY(Front()->editor->lines() - 1, 7);
     QTest::keyClick(Front()->editor, Qt::Key_F12);
     EXPECT_EQ(Front(), main);
-    EXPECT_EQ(mainWindow.Editors->Windows().size(), 2u);
+    EXPECT_EQ(mainWindow.Editors().Windows().size(), 2u);
     Front()->editor->CaretXY(line, column);
     EXPECT_EQ(line, 11);
 
@@ -201,7 +201,7 @@ TEST_F(Quest, FindInProjectListsHitsOfEveryModuleAndJumps) {
     QTest::keyClick(main->editor, Qt::Key_End, Qt::ControlModifier);
     Type(QStringLiteral("\n-- холодильник"));
     QTest::keyClick(main->editor, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
-    TProjectSearch& search = *mainWindow.projectSearch;
+    TProjectSearch& search = mainWindow.ProjectSearch();
     ASSERT_TRUE(search.isVisible());
     EXPECT_TRUE(search.findEdit->hasFocus());
     TypeInto(search.findEdit, QStringLiteral("холодильник"));
@@ -221,7 +221,7 @@ TEST_F(Quest, FindInProjectListsHitsOfEveryModuleAndJumps) {
     search.ActivateResult(search.resultList->item(3));
     ASSERT_EQ(Front()->Caption(), Cp("комнаты.pua"_cp));
     EXPECT_EQ(Front()->editor->selectedText(), QStringLiteral("холодильник"));
-    EXPECT_EQ(mainWindow.Editors->Windows().size(), 2u);
+    EXPECT_EQ(mainWindow.Editors().Windows().size(), 2u);
 
     // The whole-word option looks for the text between blanks, as Find does.
     search.wholeWordBox->setChecked(true);
@@ -240,7 +240,7 @@ TEST_F(Quest, FindInProjectListsHitsOfEveryModuleAndJumps) {
 TEST_F(Quest, RoomMapDrawsBrokenLocationsRedAndOpensRooms) {
     if (QStandardPaths::findExecutable(QStringLiteral("dot")).isEmpty())
         GTEST_SKIP() << "Graphviz's dot is not installed";
-    TRoomMapPanel& map = *mainWindow.roomMap;
+    TRoomMapPanel& map = mainWindow.RoomMap();
     QTest::keyClick(Front()->editor, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(map.isVisible());
     map.setFloating(true);

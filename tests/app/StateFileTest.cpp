@@ -25,7 +25,7 @@ protected:
     }
 
     void Restore(const std::string& state) {
-        Spit(mainWindow.statefile, state);
+        Spit(mainWindow.StateFilePath(), state);
         mainWindow.WindowActivated();
     }
 };
@@ -35,14 +35,14 @@ protected:
 TEST_F(StateFile, OneProjectWithoutWindowsIsNineLines) {
     const TProject& p = New("p");
     Ws().SetCurrentNode(p.number, Cp("новый.pua"_cp));
-    mainWindow.Editors->Windows()[0]->close();
+    mainWindow.Editors().Windows()[0]->close();
     QApplication::processEvents();
     // The state file takes the flag from the workspace, which the tree keeps
     // up to date as the user unfolds a branch.
     GroupNode(p, TGroup::Modules)->setExpanded(true);
     EXPECT_TRUE(p.expanded[std::size_t(TBranch::Modules)]);
-    mainWindow.WriteStateFile(mainWindow.statefile);
-    const TStringList lines = LoadLinesFromFile(mainWindow.statefile);
+    mainWindow.WriteStateFile(mainWindow.StateFilePath());
+    const TStringList lines = LoadLinesFromFile(mainWindow.StateFilePath());
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines[0], "<state>");
     EXPECT_EQ(lines[1], "<project number=\"1\" dir=\"" + codepage::FromUtf8((dir.path / "p").string()) +
@@ -54,7 +54,7 @@ TEST_F(StateFile, OneProjectWithoutWindowsIsNineLines) {
     EXPECT_EQ(lines[6], "</project>");
     EXPECT_EQ(lines[7].rfind("<mainwindow leftside=\"", 0), 0u);
     EXPECT_EQ(lines[8], "</state>");
-    EXPECT_EQ(Slurp(mainWindow.statefile).substr(0, 9), "<state>\r\n");
+    EXPECT_EQ(Slurp(mainWindow.StateFilePath()).substr(0, 9), "<state>\r\n");
 }
 
 TEST_F(StateFile, RestoresProjectsUnderTheirNumbersWithBranchesAndWindows) {
@@ -79,7 +79,7 @@ TEST_F(StateFile, RestoresProjectsUnderTheirNumbersWithBranchesAndWindows) {
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].rfind("error: " + Cp("Не удалось восстановить проекты:\nНе удается открыть файл"_cp), 0), 0u)
         << codepage::ToUtf8(asked[0]);
-    EXPECT_FALSE(mainWindow.firstactivate);
+    EXPECT_FALSE(mainWindow.RestorePending());
     ASSERT_EQ(ProjectCount(), 2u);
     const TProject& pa = Project(0);
     const TProject& pb = Project(1);
@@ -101,8 +101,8 @@ TEST_F(StateFile, RestoresProjectsUnderTheirNumbersWithBranchesAndWindows) {
 
     // The window listed last ends up in front; all are maximized.
     EXPECT_EQ(Windows(), (std::vector<std::string>{"a.pua/2", "b.pua/3"}));
-    TEditorWindow* wa = mainWindow.Editors->Windows()[0];
-    TEditorWindow* wb = mainWindow.Editors->Windows()[1];
+    TEditorWindow* wa = mainWindow.Editors().Windows()[0];
+    TEditorWindow* wb = mainWindow.Editors().Windows()[1];
     EXPECT_EQ(wa->editor->Lines(), (TStringList{"a1", "a2", "a3"}));
     EXPECT_TRUE(wa->isMaximized());
     int line, col;
@@ -115,10 +115,10 @@ TEST_F(StateFile, RestoresProjectsUnderTheirNumbersWithBranchesAndWindows) {
 
     EXPECT_EQ(mainWindow.size(), QSize(256, 256));
     EXPECT_EQ(mainWindow.pos(), QPoint(0, 0));
-    EXPECT_EQ(mainWindow.splitter->sizes().value(0), 0);
+    EXPECT_EQ(mainWindow.Splitter()->sizes().value(0), 0);
 
     // A double click on a restored module opens it with its number.
-    mainWindow.projectTree->clearSelection();
+    mainWindow.ProjectTreeWidget()->clearSelection();
     GroupNode(pb, TGroup::Main)->child(0)->setSelected(true);
     Ws().SetCurrentNode(pb.number, "");
     mainWindow.TreeDoubleClicked();
@@ -172,22 +172,22 @@ TEST_F(StateFile, WrittenAndReadBackWithTextsThatNeedEscaping) {
     mainWindow.TreeLabelEdited(RootNode(Project(0)), "t", label);
     EXPECT_EQ(Project(0).title, title);
     RootNode(Project(0))->setExpanded(true);
-    mainWindow.WriteStateFile(mainWindow.statefile);
-    EXPECT_NE(Slurp(mainWindow.statefile).find(Cp("name=\"Кв &amp; &lt;&quot;о&quot;&gt;\" expanded=\"-1\""_cp)),
+    mainWindow.WriteStateFile(mainWindow.StateFilePath());
+    EXPECT_NE(Slurp(mainWindow.StateFilePath()).find(Cp("name=\"Кв &amp; &lt;&quot;о&quot;&gt;\" expanded=\"-1\""_cp)),
               std::string::npos);
 
     TMainWindow second(&dialogs);
-    second.statefile = mainWindow.statefile;
-    Run([&] { second.ReadStateFile(second.statefile); });
+    second.SetStateFilePath(mainWindow.StateFilePath());
+    Run([&] { second.ReadStateFile(second.StateFilePath()); });
     EXPECT_TRUE(Asked().empty());
-    ASSERT_EQ(second.workspace.Projects().size(), 1u);
+    ASSERT_EQ(second.Workspace().Projects().size(), 1u);
     // The project file still says "t"; the branch named in the state is
     // looked up by label and so stays folded.
-    const TProject& p = *second.workspace.Projects()[0];
+    const TProject& p = *second.Workspace().Projects()[0];
     EXPECT_EQ(p.title, "t");
     EXPECT_FALSE(p.expanded[std::size_t(TBranch::Root)]);
-    EXPECT_FALSE(second.tree.RootNode(p.number)->isExpanded());
-    EXPECT_EQ(second.Editors->Windows().size(), 1u);
+    EXPECT_FALSE(second.Tree().RootNode(p.number)->isExpanded());
+    EXPECT_EQ(second.Editors().Windows().size(), 1u);
 }
 
 TEST_F(StateFile, FailuresEndTheRestoreWhereTheyOccur) {
@@ -209,17 +209,17 @@ TEST_F(StateFile, FailuresEndTheRestoreWhereTheyOccur) {
     for (const auto& c : cases) {
         TScriptedDialogs d;
         TMainWindow f(&d);
-        f.statefile = mainWindow.statefile;
-        Spit(f.statefile, "<state>" + c.body + "</state>");
+        f.SetStateFilePath(mainWindow.StateFilePath());
+        Spit(f.StateFilePath(), "<state>" + c.body + "</state>");
         f.WindowActivated();
         ASSERT_EQ(d.asked.size(), 1u) << c.name;
         EXPECT_EQ(d.asked[0].substr(0, 7 + c.error.size()), "error: " + c.error) << c.name;
-        EXPECT_EQ(f.workspace.Projects().size(), c.projects) << c.name;
-        EXPECT_TRUE(f.firstactivate) << c.name;
+        EXPECT_EQ(f.Workspace().Projects().size(), c.projects) << c.name;
+        EXPECT_TRUE(f.RestorePending()) << c.name;
     }
     // A state file that is there but cannot be read still says so.
-    fs::remove(mainWindow.statefile);
-    fs::create_directories(mainWindow.statefile);
+    fs::remove(mainWindow.StateFilePath());
+    fs::create_directories(mainWindow.StateFilePath());
     mainWindow.WindowActivated();
     ASSERT_EQ(dialogs.asked.size(), 1u);
     EXPECT_EQ(dialogs.asked[0].rfind("error: " + Cp("Не удается открыть файл"_cp), 0), 0u);
@@ -229,15 +229,15 @@ TEST_F(StateFile, FailuresEndTheRestoreWhereTheyOccur) {
 // The file lives in the user's configuration folder unless a writable one
 // lies beside the program.
 TEST_F(StateFile, FirstStartIsQuietAndTheFileLivesInTheConfigurationFolder) {
-    mainWindow.statefile = (dir.path / "config" / "KESTRUNIDE" / "last.xml").string();
+    mainWindow.SetStateFilePath((dir.path / "config" / "KESTRUNIDE" / "last.xml").string());
     mainWindow.show();
     QApplication::processEvents();
     QApplication::processEvents();
     EXPECT_TRUE(Asked().empty());
-    EXPECT_FALSE(mainWindow.firstactivate);
+    EXPECT_FALSE(mainWindow.RestorePending());
     EXPECT_TRUE(mainWindow.close());
     EXPECT_TRUE(Asked().empty());
-    EXPECT_TRUE(fs::is_regular_file(mainWindow.statefile));  // its folder made on the way
+    EXPECT_TRUE(fs::is_regular_file(mainWindow.StateFilePath()));  // its folder made on the way
 
     const fs::path program = dir.path / "bin";
     const fs::path config = dir.path / "config" / "KESTRUNIDE";
@@ -301,8 +301,8 @@ TEST_F(StateFile, RestoreThatMeetsBadValuesGoesOnAndNeverRepeatsItsWindows) {
     EXPECT_EQ(ProjectCount(), 2u);
 
     // The projects after the one that failed are kept at the next close.
-    mainWindow.WriteStateFile(mainWindow.statefile);
-    const std::string written = Slurp(mainWindow.statefile);
+    mainWindow.WriteStateFile(mainWindow.StateFilePath());
+    const std::string written = Slurp(mainWindow.StateFilePath());
     EXPECT_NE(written.find("number=\"3\""), std::string::npos);
     EXPECT_NE(written.find("number=\"1\""), std::string::npos);
 }
@@ -310,19 +310,19 @@ TEST_F(StateFile, RestoreThatMeetsBadValuesGoesOnAndNeverRepeatsItsWindows) {
 TEST_F(StateFile, ARetryOpensNothingTwiceAndAStubbornFileSpeaksOnce) {
     const std::string a = SavedProject("a", "A", {"x"});
     const std::string b = SavedProject("b", "B", {"y"});
-    Spit(mainWindow.statefile, "<state><project number=\"1\" filename=\"" + a + "\"></project>"
+    Spit(mainWindow.StateFilePath(), "<state><project number=\"1\" filename=\"" + a + "\"></project>"
                          "<project number=\"2\" filename=\"" + b + "\"></project>"
                          "<mainwindow width=\"wide\"/></state>");
     for (int i = 0; i < 3; ++i) mainWindow.WindowActivated();
     EXPECT_EQ(Asked().size(), 1u);
     EXPECT_EQ(ProjectCount(), 2u);  // each opened once
-    EXPECT_TRUE(mainWindow.firstactivate);
+    EXPECT_TRUE(mainWindow.RestorePending());
 
-    Spit(mainWindow.statefile, "<state><project number=\"1\" filename=\"" + a + "\"></project>"
+    Spit(mainWindow.StateFilePath(), "<state><project number=\"1\" filename=\"" + a + "\"></project>"
                          "<project number=\"2\" filename=\"" + b + "\"></project></state>");
     mainWindow.WindowActivated();
     EXPECT_TRUE(Asked().empty());
-    EXPECT_FALSE(mainWindow.firstactivate);
+    EXPECT_FALSE(mainWindow.RestorePending());
     EXPECT_EQ(ProjectCount(), 2u);
 }
 
@@ -347,30 +347,30 @@ TEST_F(StateFile, EndToEndThroughTheRealWindow) {
     EXPECT_EQ(Asked().size(), 1u);
     EXPECT_TRUE(mainWindow.close());
     EXPECT_TRUE(Asked().empty());
-    ASSERT_TRUE(fs::exists(mainWindow.statefile));
-    const std::string statefile = mainWindow.statefile;
+    ASSERT_TRUE(fs::exists(mainWindow.StateFilePath()));
+    const std::string statefile = mainWindow.StateFilePath();
     owned.reset();
 
     TScriptedDialogs d2;
     TMainWindow again(&d2);
-    again.statefile = statefile;
+    again.SetStateFilePath(statefile);
     again.show();
     QApplication::processEvents();
     QApplication::processEvents();
     EXPECT_TRUE(d2.asked.empty());
-    EXPECT_FALSE(again.firstactivate);
-    ASSERT_EQ(again.workspace.Projects().size(), 1u);
-    const TProject& p = *again.workspace.Projects()[0];
+    EXPECT_FALSE(again.RestorePending());
+    ASSERT_EQ(again.Workspace().Projects().size(), 1u);
+    const TProject& p = *again.Workspace().Projects()[0];
     EXPECT_EQ(p.title, Cp("Проект от 14.12.2026"_cp));
     EXPECT_EQ(p.expanded, (std::array<bool, 4>{true, false, true, false}));
-    EXPECT_TRUE(again.tree.RootNode(p.number)->isExpanded());
-    EXPECT_TRUE(again.tree.GroupNode(p.number, TGroup::Modules)->isExpanded());
-    EXPECT_FALSE(again.tree.GroupNode(p.number, TGroup::Main)->isExpanded());
-    ASSERT_EQ(again.Editors->Windows().size(), 2u);
+    EXPECT_TRUE(again.Tree().RootNode(p.number)->isExpanded());
+    EXPECT_TRUE(again.Tree().GroupNode(p.number, TGroup::Modules)->isExpanded());
+    EXPECT_FALSE(again.Tree().GroupNode(p.number, TGroup::Main)->isExpanded());
+    ASSERT_EQ(again.Editors().Windows().size(), 2u);
     // Restored in the order written, each brought to the front in turn: the
     // window active at the close is listed first and so ends up behind.
-    TEditorWindow* front = again.Editors->Windows()[0];
-    TEditorWindow* behind = again.Editors->Windows()[1];
+    TEditorWindow* front = again.Editors().Windows()[0];
+    TEditorWindow* behind = again.Editors().Windows()[1];
     EXPECT_EQ(front->Caption(), "lib\\m.pua");
     EXPECT_EQ(front->editor->Lines(), (TStringList{"function g()", "end"}));
     EXPECT_EQ(behind->Caption(), kNew);

@@ -22,7 +22,7 @@ const std::string kRoom = RoomDisplayPrefix();
 TEST(SplitTokens, CutsLinesByTheTokenRules) {
     struct Case {
         std::string line;
-        sarray tokens;
+        TTokens tokens;
     } cases[] = {
         {"function foo(a, b)", {"function", "foo", "(", "a", ",", "b", ")"}},
         {"_a1 b_2\tc\x01" "d", {"_a1", "b_2", "c", "d"}},

@@ -35,12 +35,11 @@ TStringList Lines(const char* utf8) {
 class FindReplace : public EditorFixture {
 protected:
     QWidget mainWindow;
-    int findpos = 0;
     std::unique_ptr<TFindReplace> find;
 
     void SetUp() override {
         EditorFixture::SetUp();
-        find = std::make_unique<TFindReplace>(ws, *windows, findpos, dialogs, &mainWindow);
+        find = std::make_unique<TFindReplace>(ws, *windows, dialogs, &mainWindow);
     }
 
     void TearDown() override {
@@ -100,7 +99,7 @@ struct Press {
     const char* findText;     // typed into the dialog before the press
     bool wholeWord;
     const char* replaceText;  // for 'R' and 'A'
-    int findpos;
+    int position;              // the find position afterwards
     int beeps;                // beeps so far
     const char* selection;    // "line:from-to" in characters
     const char* text;         // the module's text; nullptr: as it was
@@ -172,7 +171,7 @@ TEST_F(FindReplace, Scenarios) {
         TEditorWindow* w = Open(s.name, s.text);
         ASSERT_NE(w, nullptr);
         Select(w, s.line, s.from, s.to);
-        findpos = 0;
+        find->position = 0;
         dialogs.beeps = 0;
         std::string text = s.text;
         bool replaced = false;
@@ -193,7 +192,7 @@ TEST_F(FindReplace, Scenarios) {
             }
             if (p.text) text = p.text;
             replaced = replaced || p.text;
-            EXPECT_EQ(findpos, p.findpos);
+            EXPECT_EQ(find->position, p.position);
             EXPECT_EQ(dialogs.beeps, p.beeps);
             EXPECT_EQ(Selection(w), p.selection);
             EXPECT_EQ(Text(w), text);
@@ -268,12 +267,12 @@ TEST_F(FindReplace, WithoutTargetWindowNothingHappens) {
     Type(find->findDialog, "абв", false);
     Type(find->replaceDialog, "абв", false);
     auto pressAll = [&] {
-        findpos = 7;
+        find->position = 7;
         find->ShowFind();
         find->findDialog->findNextButton->click();
         find->replaceDialog->replaceButton->click();
         find->replaceDialog->replaceAllButton->click();
-        EXPECT_EQ(findpos, 7);
+        EXPECT_EQ(find->position, 7);
         EXPECT_EQ(dialogs.beeps, 0);
         EXPECT_TRUE(dialogs.asked.empty());
     };
@@ -299,11 +298,11 @@ TEST_F(FindReplace, TheTargetFollowsTheCurrentModule) {
 
     windows->FindEditorWindow(a->Caption(), number, false);  // the user activates a
     find->findDialog->findNextButton->click();
-    EXPECT_EQ(findpos, 1);
+    EXPECT_EQ(find->position, 1);
     EXPECT_EQ(Selection(a), "0:0-3");
     windows->FindEditorWindow(b->Caption(), number, false);  // then b: its position counts on
     find->findDialog->findNextButton->click();
-    EXPECT_EQ(findpos, 4);
+    EXPECT_EQ(find->position, 4);
     EXPECT_EQ(Selection(b), "0:3-6");
 }
 
