@@ -2,22 +2,22 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDate>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
-#include <QStyledItemDelegate>
-#include <QCoreApplication>
-#include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSplitter>
-#include <QGuiApplication>
 #include <QScreen>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeWidget>
 #include <utility>
@@ -25,11 +25,11 @@
 #include "app/WindowPlacement.h"
 #include "dialogs/PropertiesDialog.h"
 #include "highlight/SynGeneralLexer.h"
-#include "platform/FontQt.h"
 #include "platform/CodePage.h"
-#include "platform/DialogsQt.h"
 #include "platform/CodePageQt.h"
+#include "platform/DialogsQt.h"
 #include "platform/ErrorGuard.h"
+#include "platform/FontQt.h"
 #include "workspace/ProjectFile.h"
 
 namespace {
@@ -52,8 +52,10 @@ public:
         Guard(window_->Dialogs(), [&] { window_->TreeLabelEdited(node, oldLabel, label); });
         if (label == oldLabel) return;
         // The new label stands: it moves among its siblings.
-        if (n.kind == TNode::Root) window_->Workspace().SortProjects();
-        else if (n.kind == TNode::File) window_->Workspace().SortGroup(n.project, n.group);
+        if (n.kind == TNode::Root)
+            window_->Workspace().SortProjects();
+        else if (n.kind == TNode::File)
+            window_->Workspace().SortGroup(n.project, n.group);
     }
 
 private:
@@ -86,7 +88,7 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
     setPalette(pal);
 
     stateFile_ = ::StateFilePath(QCoreApplication::applicationDirPath().toStdString(),
-                              QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString());
+                                 QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString());
 
     openDialog_.filter = Cp("TAVELIN Проект|*.xml|Модуль|*.pua|Другие|*.*"_cp);
     saveDialog_.filter = Cp("KESTRUN Проект|*.xml"_cp);
@@ -112,8 +114,12 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
         return new TSynGeneralLexer(highlighter_, editor);
     };
     context.refreshVocabulary = [this](TEditorWindow* window) { RefreshVocabulary(window); };
-    context.changed = [this](TEditorWindow* window) { if (journal_) journal_->TextChanged(window); };
-    context.answered = [this](TEditorWindow* window, bool kept) { if (journal_) journal_->Answered(window, kept); };
+    context.changed = [this](TEditorWindow* window) {
+        if (journal_) journal_->TextChanged(window);
+    };
+    context.answered = [this](TEditorWindow* window, bool kept) {
+        if (journal_) journal_->Answered(window, kept);
+    };
     editors_ = std::make_unique<TEditorWindows>(editorArea_, std::move(context));
     findReplace_ = std::make_unique<TFindReplace>(workspace_, *editors_, *dialogs_, this);
     BuildQuestPanels();
@@ -151,7 +157,8 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
     };
     journal_ = std::make_unique<TJournalKeeper>(
         workspace_, *editors_, host_, *dialogs_,
-        std::filesystem::path(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString()) / "journal");
+        std::filesystem::path(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString()) /
+            "journal");
     stateHost_.commands = &host_;
     stateHost_.editors = editors_.get();
     stateHost_.mainWindow = [this] {
@@ -173,8 +180,8 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
         // The frame as the window manager draws it now (none before it has
         // framed us) must fit too, title bar included.
         const QRect inside = geometry(), outside = frameGeometry();
-        QMargins frame(inside.left() - outside.left(), inside.top() - outside.top(),
-                       outside.right() - inside.right(), outside.bottom() - inside.bottom());
+        QMargins frame(inside.left() - outside.left(), inside.top() - outside.top(), outside.right() - inside.right(),
+                       outside.bottom() - inside.bottom());
         // The restore runs right after the first show, often before the
         // window manager has framed us: then a title bar's height is kept
         // free above the window, so it can still be grabbed.
@@ -182,9 +189,12 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
             frame.setTop(style()->pixelMetric(QStyle::PM_TitleBarHeight));
         const QRect stored(m.left, m.top, m.width, m.height);
         setGeometry(FitOntoScreens(stored.marginsAdded(frame), screens).marginsRemoved(frame));
-        if (m.state == 1) showMinimized();
-        else if (m.state == 2) showMaximized();
-        else if (isMaximized() || isMinimized()) showNormal();
+        if (m.state == 1)
+            showMinimized();
+        else if (m.state == 2)
+            showMaximized();
+        else if (isMaximized() || isMinimized())
+            showNormal();
         const int total = splitter_->width();
         splitter_->setSizes({m.leftside, std::max(0, total - m.leftside)});
     };
@@ -233,9 +243,8 @@ void TMainWindow::BuildTree() {
         if (!vocabulary_.Scanning()) Guard(Dialogs(), [&] { TreeDoubleClicked(); });
     });
     projectTree_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(projectTree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        Guard(Dialogs(), [&] { ShowTreePopup(pos); });
-    });
+    connect(projectTree_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { Guard(Dialogs(), [&] { ShowTreePopup(pos); }); });
     // Nodes come and go with every command; the five items follow at once so
     // their shortcuts are right too, not only when the menu opens.
     auto changed = [this] { Guard(Dialogs(), [&] { UpdateMenuItems(); }); };
@@ -338,8 +347,9 @@ void TMainWindow::BuildMenus() {
     Wire(menuItems_.treeCloseProject, &TMainWindow::CloseProject);
     // Copying, cutting and pasting are the editor's own keys; the items do
     // the same in the front editor window, so that they are not dead.
-    const std::pair<QAction*, void (QsciScintilla::*)()> editItems[] = {
-        {menuItems_.copy, &QsciScintilla::copy}, {menuItems_.cut, &QsciScintilla::cut}, {menuItems_.paste, &QsciScintilla::paste}};
+    const std::pair<QAction*, void (QsciScintilla::*)()> editItems[] = {{menuItems_.copy, &QsciScintilla::copy},
+                                                                        {menuItems_.cut, &QsciScintilla::cut},
+                                                                        {menuItems_.paste, &QsciScintilla::paste}};
     for (const auto& [item, command] : editItems) {
         connect(item, &QAction::triggered, this, [this, command] {
             if (vocabulary_.Scanning()) return;
@@ -392,8 +402,7 @@ void TMainWindow::changeEvent(QEvent* event) {
     // A maximised QMdiSubWindow writes "KESTRUNIDE - [name]" into our
     // caption; the caption is the program's name and stays so.
     if (event->type() == QEvent::WindowTitleChange && windowTitle() != kCaption) setWindowTitle(kCaption);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        Guard(Dialogs(), [&] { WindowActivated(); });
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) Guard(Dialogs(), [&] { WindowActivated(); });
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event) {
@@ -460,7 +469,9 @@ void TMainWindow::ConfirmClose(bool& canClose) {
 
 void TMainWindow::UpdateMenuItems() {
     const bool any = !workspace_.Projects().empty();
-    for (QAction* item : {menuItems_.module, menuItems_.content, menuItems_.saveProject, menuItems_.saveProjectAs, menuItems_.properties}) item->setEnabled(any);
+    for (QAction* item : {menuItems_.module, menuItems_.content, menuItems_.saveProject, menuItems_.saveProjectAs,
+                          menuItems_.properties})
+        item->setEnabled(any);
 }
 
 QTreeWidgetItem* TMainWindow::SelectedNode() const {

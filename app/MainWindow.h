@@ -10,23 +10,23 @@
 #include <memory>
 #include <string>
 
+#include "app/ProjectTree.h"
 #include "completion/CompletionProposal.h"
-#include "quest/DeclarationJump.h"
+#include "completion/Vocabulary.h"
 #include "editor/EditorStatus.h"
-#include "quest/OutlinePanel.h"
-#include "find/ProjectSearch.h"
-#include "quest/RoomMapPanel.h"
 #include "editor/EditorWindows.h"
 #include "find/FindReplace.h"
-#include "journal/JournalKeeper.h"
-#include "completion/Vocabulary.h"
+#include "find/ProjectSearch.h"
 #include "highlight/SynHighlighterGeneral.h"
-#include "state/StateFile.h"
+#include "journal/JournalKeeper.h"
 #include "platform/Dialogs.h"
 #include "platform/StringList.h"
+#include "quest/DeclarationJump.h"
+#include "quest/OutlinePanel.h"
+#include "quest/RoomMapPanel.h"
+#include "state/StateFile.h"
 #include "workspace/Commands.h"
 #include "workspace/Workspace.h"
-#include "app/ProjectTree.h"
 
 class QAction;
 class QMdiArea;
@@ -161,42 +161,42 @@ private:
     void Wire(QAction* item, void (TMainWindow::*handler)());
 
     // Widgets.
-    QSplitter* splitter_;        // between the tree and the editor area
-    QTreeWidget* projectTree_;   // the project tree's widget
-    QMdiArea* editorArea_;       // the frame of the editor windows
+    QSplitter* splitter_;       // between the tree and the editor area
+    QTreeWidget* projectTree_;  // the project tree's widget
+    QMdiArea* editorArea_;      // the frame of the editor windows
     QMenuBar* mainMenu_;
-    QMenu* treeMenu_;            // the tree's pop-up menu
+    QMenu* treeMenu_;  // the tree's pop-up menu
     std::vector<QIcon> treeImages_;
     TMenuItems menuItems_;
-    TFileDialog openDialog_;     // open project, add module, add content
-    TFileDialog saveDialog_;     // save as
+    TFileDialog openDialog_;                         // open project, add module, add content
+    TFileDialog saveDialog_;                         // save as
     TPropertiesDialog* propertiesDialog_ = nullptr;  // made at start-up beside this window
-    TSynGeneralSyn highlighter_;  // the one highlighter of every editor window
+    TSynGeneralSyn highlighter_;                     // the one highlighter of every editor window
 
     // The workspace and its views and clients.
-    TWorkspace workspace_;       // open projects, their module texts and the current one
-    TProjectTree tree_;          // the project tree as a view of the workspace
-    TVocabulary vocabulary_;     // the completion item and insert lists, the module scan
+    TWorkspace workspace_;                                // open projects, their module texts and the current one
+    TProjectTree tree_;                                   // the project tree as a view of the workspace
+    TVocabulary vocabulary_;                              // the completion item and insert lists, the module scan
     std::unique_ptr<TSynCompletionProposal> completion_;  // the one completion pop-up
-    TStringList baseItems_;      // the completion item list as built in
-    TStringList baseKeywords_;   // the highlighter's keyword list as built in
-    TStringList baseInserts_;    // the completion insert list as built in
-    std::unique_ptr<TEditorWindows> editors_;      // the editor windows in the frame, in their order
-    std::unique_ptr<TFindReplace> findReplace_;    // the find and replace dialogs and their handlers
-    std::unique_ptr<TJournalKeeper> journal_;      // recovery copies, their removal, the offer at start
+    TStringList baseItems_;                               // the completion item list as built in
+    TStringList baseKeywords_;                            // the highlighter's keyword list as built in
+    TStringList baseInserts_;                             // the completion insert list as built in
+    std::unique_ptr<TEditorWindows> editors_;             // the editor windows in the frame, in their order
+    std::unique_ptr<TFindReplace> findReplace_;           // the find and replace dialogs and their handlers
+    std::unique_ptr<TJournalKeeper> journal_;             // recovery copies, their removal, the offer at start
     // Finding one's way in a quest; widgets owned by this window.
-    TEditorStatus* editorStatus_ = nullptr;        // the status bar's caret and change account
+    TEditorStatus* editorStatus_ = nullptr;  // the status bar's caret and change account
     TOutlinePanel* outlinePanel_ = nullptr;
     TDeclarationJump* declarationJump_ = nullptr;  // F12
     TProjectSearch* projectSearch_ = nullptr;      // Ctrl+Shift+F
     TRoomMapPanel* roomMap_ = nullptr;
 
-    std::string stateFile_;                  // where the state file lives
-    bool restorePending_ = false;            // true until the workspace state has been restored
-    TCommandHost host_;                      // what the workspace commands work with
-    TStateHost stateHost_;                   // what the state file is written from and read into
+    std::string stateFile_;                 // where the state file lives
+    bool restorePending_ = false;           // true until the workspace state has been restored
+    TCommandHost host_;                     // what the workspace commands work with
+    TStateHost stateHost_;                  // what the state file is written from and read into
     std::unique_ptr<TDialogs> ownDialogs_;  // Qt's dialogs, when none were given
-    TDialogs* dialogs_;                      // where every question goes
-    bool restoring_ = false;                 // a restore is running (its messages re-activate us)
-    std::string lastRestoreError_;           // shown once, not at every retry
+    TDialogs* dialogs_;                     // where every question goes
+    bool restoring_ = false;                // a restore is running (its messages re-activate us)
+    std::string lastRestoreError_;          // shown once, not at every retry
 };

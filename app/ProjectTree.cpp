@@ -61,30 +61,30 @@ QIcon Draw(int kind) {
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing, false);
     switch (kind) {
-    case kImageProject:  // a closed book
-        p.setPen(QColor(0, 0, 96));
-        p.setBrush(QColor(40, 90, 200));
-        p.drawRect(2, 1, 11, 13);
-        p.setPen(QColor(255, 255, 255));
-        p.drawLine(4, 3, 4, 12);
-        p.drawLine(6, 4, 11, 4);
-        p.drawLine(6, 6, 11, 6);
-        break;
-    case kImageGroup:  // a folder
-        p.setPen(QColor(128, 96, 0));
-        p.setBrush(QColor(250, 210, 90));
-        p.drawRect(1, 4, 14, 10);
-        p.drawRect(1, 2, 6, 2);
-        break;
-    case kImageFile:  // a page with lines of text
-        p.setPen(QColor(80, 80, 80));
-        p.setBrush(QColor(255, 255, 255));
-        p.drawRect(3, 1, 10, 14);
-        p.setPen(QColor(0, 0, 160));
-        for (int y = 4; y <= 12; y += 2) p.drawLine(5, y, 11, y);
-        break;
-    default:  // never shown
-        break;
+        case kImageProject:  // a closed book
+            p.setPen(QColor(0, 0, 96));
+            p.setBrush(QColor(40, 90, 200));
+            p.drawRect(2, 1, 11, 13);
+            p.setPen(QColor(255, 255, 255));
+            p.drawLine(4, 3, 4, 12);
+            p.drawLine(6, 4, 11, 4);
+            p.drawLine(6, 6, 11, 6);
+            break;
+        case kImageGroup:  // a folder
+            p.setPen(QColor(128, 96, 0));
+            p.setBrush(QColor(250, 210, 90));
+            p.drawRect(1, 4, 14, 10);
+            p.drawRect(1, 2, 6, 2);
+            break;
+        case kImageFile:  // a page with lines of text
+            p.setPen(QColor(80, 80, 80));
+            p.setBrush(QColor(255, 255, 255));
+            p.drawRect(3, 1, 10, 14);
+            p.setPen(QColor(0, 0, 160));
+            for (int y = 4; y <= 12; y += 2) p.drawLine(5, y, 11, y);
+            break;
+        default:  // never shown
+            break;
     }
     return QIcon(pm);
 }
@@ -155,8 +155,10 @@ QTreeWidgetItem* TProjectTree::MakeNode(QTreeWidgetItem* parent, std::string_vie
 
 void TProjectTree::Expansion(QTreeWidgetItem* node, bool expanded) {
     const TNode n = NodeOf(node);
-    if (n.kind == TNode::Root) workspace_.SetExpanded(n.project, TBranch::Root, expanded);
-    else if (n.kind == TNode::Group) workspace_.SetExpanded(n.project, BranchOf(n.group), expanded);
+    if (n.kind == TNode::Root)
+        workspace_.SetExpanded(n.project, TBranch::Root, expanded);
+    else if (n.kind == TNode::Group)
+        workspace_.SetExpanded(n.project, BranchOf(n.group), expanded);
 }
 
 void TProjectTree::ProjectAdded(const TProject& p) {
@@ -214,8 +216,7 @@ void TProjectTree::CurrentChanged(const TProject* before, const TProject* now) {
 }
 
 void TProjectTree::ExpandedChanged(const TProject& p, TBranch branch) {
-    QTreeWidgetItem* node =
-        branch == TBranch::Root ? RootNode(p.number) : GroupNode(p.number, TGroup(int(branch) - 1));
+    QTreeWidgetItem* node = branch == TBranch::Root ? RootNode(p.number) : GroupNode(p.number, TGroup(int(branch) - 1));
     const bool expanded = p.expanded[std::size_t(branch)];
     if (node && node->isExpanded() != expanded) node->setExpanded(expanded);
 }

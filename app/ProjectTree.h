@@ -63,7 +63,7 @@ private:
 
     TWorkspace& workspace_;
     QTreeWidget* tree_;                                        // the main window's tree, which owns the nodes
-    std::vector<QIcon> images_;                                 // the tree's pictures
+    std::vector<QIcon> images_;                                // the tree's pictures
     std::unordered_map<std::int32_t, TBranchNodes> branches_;  // by project number
     std::unordered_map<const TProjectItem*, QTreeWidgetItem*> files_;
     std::unordered_map<const QTreeWidgetItem*, TNode> nodes_;  // what each node stands for

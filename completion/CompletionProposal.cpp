@@ -9,15 +9,14 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
-
 #include <algorithm>
 
 #include "completion/CompletionText.h"
 #include "completion/ModuleScan.h"
 #include "editor/SynEdit.h"
-#include "platform/FontQt.h"
 #include "platform/CodePageQt.h"
 #include "platform/ErrorGuard.h"
+#include "platform/FontQt.h"
 
 namespace {
 
@@ -35,8 +34,8 @@ QColor ToColor(std::uint32_t rgb) { return QColor(int(rgb >> 16 & 0xFF), int(rgb
 
 }  // namespace
 
-void PaintCompletionItem(std::string_view display, QPainter& surface, const QRect& rect,
-                                     const QColor& entryColour, bool& handled, bool selected) {
+void PaintCompletionItem(std::string_view display, QPainter& surface, const QRect& rect, const QColor& entryColour,
+                         bool& handled, bool selected) {
     handled = true;
     surface.save();
     const QFontMetrics metrics(surface.font());
@@ -55,9 +54,7 @@ void PaintCompletionItem(std::string_view display, QPainter& surface, const QRec
 class TSynCompletionProposal::TModel : public QAbstractListModel {
 public:
     explicit TModel(const TSynCompletionProposal& owner) : owner_(owner) {}
-    int rowCount(const QModelIndex& parent) const override {
-        return parent.isValid() ? 0 : int(owner_.shown_.size());
-    }
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(owner_.shown_.size()); }
     QVariant data(const QModelIndex& index, int role) const override {
         if (role != Qt::DisplayRole || !index.isValid() || std::size_t(index.row()) >= owner_.shown_.size()) return {};
         return ToQt(owner_.shown_[std::size_t(index.row())].first);
@@ -85,7 +82,7 @@ public:
         painter->setFont(EntryFont());
         bool handled = false;
         PaintCompletionItem(owner_.shown_[std::size_t(index.row())].second, *painter, option.rect,
-                                        selected ? pal.highlightedText().color() : pal.text().color(), handled, selected);
+                            selected ? pal.highlightedText().color() : pal.text().color(), handled, selected);
         painter->restore();
     }
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
@@ -137,14 +134,18 @@ void TSynCompletionProposal::SetEditor(TSynEdit* editor) {
 
 bool TSynCompletionProposal::Active() const { return view_->isVisible(); }
 
-int TSynCompletionProposal::Position() const { return view_->currentIndex().isValid() ? view_->currentIndex().row() : -1; }
+int TSynCompletionProposal::Position() const {
+    return view_->currentIndex().isValid() ? view_->currentIndex().row() : -1;
+}
 
 long TSynCompletionProposal::CaretPosition() const { return editor_->SendScintilla(Sci::SCI_GETCURRENTPOS); }
 
 std::string TSynCompletionProposal::TypedWord(long& wordStart) const {
     const long pos = CaretPosition();
-    const long lineStart = editor_->SendScintilla(Sci::SCI_POSITIONFROMLINE, editor_->SendScintilla(Sci::SCI_LINEFROMPOSITION, pos));
-    const auto* bytes = reinterpret_cast<const char*>(editor_->SendScintilla(Sci::SCI_GETRANGEPOINTER, lineStart, pos - lineStart));
+    const long lineStart =
+        editor_->SendScintilla(Sci::SCI_POSITIONFROMLINE, editor_->SendScintilla(Sci::SCI_LINEFROMPOSITION, pos));
+    const auto* bytes =
+        reinterpret_cast<const char*>(editor_->SendScintilla(Sci::SCI_GETRANGEPOINTER, lineStart, pos - lineStart));
     const std::string before = bytes ? FromQt(QString::fromUtf8(bytes, pos - lineStart)) : std::string();
     const std::string word = before.substr(TypedWordStart(before));
     // The document holds only characters of the code page, so the word's
@@ -220,21 +221,32 @@ bool TSynCompletionProposal::KeyPress(QKeyEvent* key) {
     if (!Active()) return false;
     if (mods == Qt::NoModifier) {
         switch (key->key()) {
-        case Qt::Key_Escape: Close(); return true;
-        case Qt::Key_Up: Move(-1); return true;
-        case Qt::Key_Down: Move(1); return true;
-        case Qt::Key_PageUp: Move(-kVisibleLines); return true;
-        case Qt::Key_PageDown: Move(kVisibleLines); return true;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Tab:
-            if (Position() < 0) {  // nothing to insert: the key does its usual work
+            case Qt::Key_Escape:
                 Close();
-                return false;
-            }
-            Choose();
-            return true;
-        default: break;
+                return true;
+            case Qt::Key_Up:
+                Move(-1);
+                return true;
+            case Qt::Key_Down:
+                Move(1);
+                return true;
+            case Qt::Key_PageUp:
+                Move(-kVisibleLines);
+                return true;
+            case Qt::Key_PageDown:
+                Move(kVisibleLines);
+                return true;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Tab:
+                if (Position() < 0) {  // nothing to insert: the key does its usual work
+                    Close();
+                    return false;
+                }
+                Choose();
+                return true;
+            default:
+                break;
         }
     }
     const QString text = key->text();
@@ -254,17 +266,20 @@ bool TSynCompletionProposal::KeyPress(QKeyEvent* key) {
 bool TSynCompletionProposal::eventFilter(QObject* watched, QEvent* event) {
     if (watched != alive_.data() || forwarding_) return false;
     switch (event->type()) {
-    case QEvent::KeyPress: {
-        bool handled = false;
-        Guard(dialogs_, [&] { handled = KeyPress(static_cast<QKeyEvent*>(event)); });
-        return handled;
-    }
-    case QEvent::FocusOut:
-        if (!view_->underMouse()) Close();
-        break;
-    case QEvent::MouseButtonPress:
-    case QEvent::Hide: Close(); break;
-    default: break;
+        case QEvent::KeyPress: {
+            bool handled = false;
+            Guard(dialogs_, [&] { handled = KeyPress(static_cast<QKeyEvent*>(event)); });
+            return handled;
+        }
+        case QEvent::FocusOut:
+            if (!view_->underMouse()) Close();
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::Hide:
+            Close();
+            break;
+        default:
+            break;
     }
     return false;
 }

@@ -29,8 +29,8 @@ class TSynEdit;
 // parameters or a navy room name on the highlight could not be read. Sets
 // `handled`: the pop-up does not draw the entry itself. The painter is left
 // as it was found.
-void PaintCompletionItem(std::string_view display, QPainter& surface, const QRect& rect,
-                                     const QColor& entryColour, bool& handled, bool selected = false);
+void PaintCompletionItem(std::string_view display, QPainter& surface, const QRect& rect, const QColor& entryColour,
+                         bool& handled, bool selected = false);
 
 class TSynCompletionProposal : public QObject {
     Q_OBJECT
@@ -78,17 +78,17 @@ private:
     void Move(int rows);
     bool KeyPress(class QKeyEvent* key);
 
-    const TModuleScan& vocabulary_;   // the item and insert lists
-    TDialogs& dialogs_;               // where the error guard shows what went wrong
+    const TModuleScan& vocabulary_;  // the item and insert lists
+    TDialogs& dialogs_;              // where the error guard shows what went wrong
     // The attached editor, and a guard that empties when it is destroyed (a
     // guard of QObject: events of an editor being destroyed must not be
     // looked at as a TSynEdit's).
     TSynEdit* editor_ = nullptr;
     QPointer<QObject> alive_;
-    QListView* view_;                 // the pop-up window, ours
-    TModel* model_;                   // the shown entries, for the view
+    QListView* view_;                                         // the pop-up window, ours
+    TModel* model_;                                           // the shown entries, for the view
     std::vector<std::pair<std::string, std::string>> shown_;  // shown entries, copied: the lists may change meanwhile
-    long openLine_ = -1;              // line of the caret when the list opened
-    long wordStart_ = 0;              // document position where the typed word began then
-    bool forwarding_ = false;         // a key is being passed on to the editor by us
+    long openLine_ = -1;                                      // line of the caret when the list opened
+    long wordStart_ = 0;                                      // document position where the typed word began then
+    bool forwarding_ = false;                                 // a key is being passed on to the editor by us
 };

@@ -27,7 +27,7 @@ struct TPaintRun {
     std::optional<std::uint32_t> colour;
     bool operator==(const TPaintRun&) const = default;
 };
-inline constexpr std::uint32_t kParameterColour = 0x0000FF;  // from "(" on
+inline constexpr std::uint32_t kParameterColour = 0x0000FF;        // from "(" on
 inline constexpr std::uint32_t kAfterParametersColour = 0x000000;  // after ")"
 
 // The display text as the entry is drawn, left to right: "(" turns the colour

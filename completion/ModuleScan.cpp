@@ -98,8 +98,10 @@ private:
                     code = std::min(code * 10 + unsigned(s_[j] - '0'), 1000u);
                     ++j;
                 }
-                if (code >= 128) high = true;
-                else token.push_back(static_cast<char>(code));
+                if (code >= 128)
+                    high = true;
+                else
+                    token.push_back(static_cast<char>(code));
             } else {
                 break;
             }
@@ -144,16 +146,16 @@ bool TrySplitTokens(std::string_view line, TTokens& tokens) {
     std::string token;
     for (;;) {
         switch (cursor.Next(token)) {
-        case TTokenCursor::kEnd:
-            // Only a quoted text can be empty; one at the very start is dropped.
-            if (!tokens.empty() && tokens.front().empty()) tokens.erase(tokens.begin());
-            return true;
-        case TTokenCursor::kFault:
-            tokens.clear();
-            return false;
-        case TTokenCursor::kToken:
-            tokens.push_back(token);
-            break;
+            case TTokenCursor::kEnd:
+                // Only a quoted text can be empty; one at the very start is dropped.
+                if (!tokens.empty() && tokens.front().empty()) tokens.erase(tokens.begin());
+                return true;
+            case TTokenCursor::kFault:
+                tokens.clear();
+                return false;
+            case TTokenCursor::kToken:
+                tokens.push_back(token);
+                break;
         }
     }
 }
@@ -167,43 +169,131 @@ TTokens SplitTokens(std::string_view line) {
 const std::vector<std::string_view>& FixedDisplayTexts() {
     static const std::vector<std::string_view> texts = {
         // KESTRUN functions
-        "p(arg1, ...)", "pln(arg1, ...)", "btn(location, caption)", "btnl(location, caption)", "proc(location)",
-        "input(caption, text, default)", "get(var)", "set(var, value)", "cls()", "cfile(filename)",
-        "dfile(filename)", "include(filename)", "lowercaseR(string)", "uppercaseR(string)", "contact(strings)",
+        "p(arg1, ...)",
+        "pln(arg1, ...)",
+        "btn(location, caption)",
+        "btnl(location, caption)",
+        "proc(location)",
+        "input(caption, text, default)",
+        "get(var)",
+        "set(var, value)",
+        "cls()",
+        "cfile(filename)",
+        "dfile(filename)",
+        "include(filename)",
+        "lowercaseR(string)",
+        "uppercaseR(string)",
+        "contact(strings)",
         // basic functions
-        "assert(v [, message])", "collectgarbage([limit])", "dofile(filename)", "error(message [, level])",
-        "getfenv(f)", "getmetatable(object)", "gcinfo()", "ipairs(t)", "loadfile(filename)",
-        "loadlib(libname, funcname)", "loadstring(string [, chunkname])", "next(table [,index])", "pairs(t)",
-        "pcall(f, arg1, arg2, ...)", "rawequal(v1, v2)", "rawget(table, index)", "rawset(table, index, value)",
-        "require(packagename)", "setfenv(f, table)", "setmetatable(table, metatable)", "tonumber(e [, base])",
-        "tostring(a)", "type(v)", "unpack(list)", "xpcall(f, err)",
+        "assert(v [, message])",
+        "collectgarbage([limit])",
+        "dofile(filename)",
+        "error(message [, level])",
+        "getfenv(f)",
+        "getmetatable(object)",
+        "gcinfo()",
+        "ipairs(t)",
+        "loadfile(filename)",
+        "loadlib(libname, funcname)",
+        "loadstring(string [, chunkname])",
+        "next(table [,index])",
+        "pairs(t)",
+        "pcall(f, arg1, arg2, ...)",
+        "rawequal(v1, v2)",
+        "rawget(table, index)",
+        "rawset(table, index, value)",
+        "require(packagename)",
+        "setfenv(f, table)",
+        "setmetatable(table, metatable)",
+        "tonumber(e [, base])",
+        "tostring(a)",
+        "type(v)",
+        "unpack(list)",
+        "xpcall(f, err)",
         // coroutine
-        "coroutine.create(f)", "coroutine.resume(co, val1, ...)", "coroutine.status(co)", "coroutine.wrap(f)",
+        "coroutine.create(f)",
+        "coroutine.resume(co, val1, ...)",
+        "coroutine.status(co)",
+        "coroutine.wrap(f)",
         "coroutine.yield(val1, ...)",
         // string
-        "string.byte(s [, i])", "string.char(i1, i2, ...)", "string.dump(function)",
-        "string.find(s, pattern [, init [, plain]])", "string.len(s)", "string.lower(s)", "string.rep(s, n)",
-        "string.sub(s, i [, j])", "string.upper(a)", "string.format(formatstring, e1, e2, ...)",
-        "string.gfind(s, pat)", "string.gsub(s, pat, repl [, n])",
+        "string.byte(s [, i])",
+        "string.char(i1, i2, ...)",
+        "string.dump(function)",
+        "string.find(s, pattern [, init [, plain]])",
+        "string.len(s)",
+        "string.lower(s)",
+        "string.rep(s, n)",
+        "string.sub(s, i [, j])",
+        "string.upper(a)",
+        "string.format(formatstring, e1, e2, ...)",
+        "string.gfind(s, pat)",
+        "string.gsub(s, pat, repl [, n])",
         // table ("table.getn" twice, as the vocabulary has always had it)
-        "table.contact(table [, sep [, i [, j]]])", "table.foreach(table, f)", "table.foreachi(table, f)",
-        "table.getn(table)", "table.sort(table [, comp])", "table.insert(table, [pos,] value)",
-        "table.remove(table [, pos])", "table.setn(table, n)", "table.getn(table)",
+        "table.contact(table [, sep [, i [, j]]])",
+        "table.foreach(table, f)",
+        "table.foreachi(table, f)",
+        "table.getn(table)",
+        "table.sort(table [, comp])",
+        "table.insert(table, [pos,] value)",
+        "table.remove(table [, pos])",
+        "table.setn(table, n)",
+        "table.getn(table)",
         // math
-        "math.abs", "math.acos", "math.asin", "math.atan", "math.atan2", "math.ceil", "math.cos", "math.deg",
-        "math.exp", "math.floor", "math.log", "math.log10", "math.max", "math.min", "math.mod", "math.pow",
-        "math.rad", "math.sin", "math.sqrt", "math.tan", "math.frexp", "math.ldexp", "math.random",
+        "math.abs",
+        "math.acos",
+        "math.asin",
+        "math.atan",
+        "math.atan2",
+        "math.ceil",
+        "math.cos",
+        "math.deg",
+        "math.exp",
+        "math.floor",
+        "math.log",
+        "math.log10",
+        "math.max",
+        "math.min",
+        "math.mod",
+        "math.pow",
+        "math.rad",
+        "math.sin",
+        "math.sqrt",
+        "math.tan",
+        "math.frexp",
+        "math.ldexp",
+        "math.random",
         "math.randomseed",
         // io
-        "io.close([file])", "io.flush()", "io.input(file)", "io.lines([filename])", "io.open(filename [, mode])",
-        "io.output([file])", "io.read(format1, ...)", "io.tmpfile()", "io.type(obj)", "io.write(value1, ...)",
+        "io.close([file])",
+        "io.flush()",
+        "io.input(file)",
+        "io.lines([filename])",
+        "io.open(filename [, mode])",
+        "io.output([file])",
+        "io.read(format1, ...)",
+        "io.tmpfile()",
+        "io.type(obj)",
+        "io.write(value1, ...)",
         // file handles
-        "file:close()", "file:flush()", "file:lines()", "file:read(format1, ...)", "file:seek([whence] [, offset])",
+        "file:close()",
+        "file:flush()",
+        "file:lines()",
+        "file:read(format1, ...)",
+        "file:seek([whence] [, offset])",
         "file:write(value1, ...)",
         // os
-        "os.clock()", "os.date([format [, time]])", "os.difftime(t1, t2)", "os.execute(command)",
-        "os.exit([code])", "os.getenv(varname)", "os.remove(filename)", "os.rename(oldname, newname)",
-        "os.setlocale(locale [, category])", "os.time([table])", "os.tmpname()",
+        "os.clock()",
+        "os.date([format [, time]])",
+        "os.difftime(t1, t2)",
+        "os.execute(command)",
+        "os.exit([code])",
+        "os.getenv(varname)",
+        "os.remove(filename)",
+        "os.rename(oldname, newname)",
+        "os.setlocale(locale [, category])",
+        "os.time([table])",
+        "os.tmpname()",
     };
     return texts;
 }
@@ -314,8 +404,9 @@ void TModuleScan::EachDeclaration(const TStringList& lines, std::size_t from, st
 }
 
 void TModuleScan::ScanLines(const TStringList& lines) {
-    EachDeclaration(lines, 0, lines.size(),
-                    [this](std::size_t, std::string item, std::string insert) { AddEntry(std::move(item), std::move(insert)); });
+    EachDeclaration(lines, 0, lines.size(), [this](std::size_t, std::string item, std::string insert) {
+        AddEntry(std::move(item), std::move(insert));
+    });
 }
 
 void TModuleScan::CollectDeclarations(const TStringList& lines, std::size_t from, std::size_t to, TDeclarations& out) {

@@ -121,11 +121,11 @@ private:
     template <class Found>
     void EachDeclaration(const TStringList& lines, std::size_t from, std::size_t to, Found&& found);
 
-    TStringList items_;         // item list: matched against the typed word, inserted
-    TStringList inserts_;       // insert list: the display text of each row
-    TSynGeneralSyn& keywords_;  // the shared highlighter, owner of the keyword list
-    int scanning_ = 0;          // scans running (nested ones included)
-    std::uint64_t revision_ = 0;  // counts the changes of the lists
+    TStringList items_;                                // item list: matched against the typed word, inserted
+    TStringList inserts_;                              // insert list: the display text of each row
+    TSynGeneralSyn& keywords_;                         // the shared highlighter, owner of the keyword list
+    int scanning_ = 0;                                 // scans running (nested ones included)
+    std::uint64_t revision_ = 0;                       // counts the changes of the lists
     std::ptrdiff_t paceBudget_ = kPaceBytes;           // bytes left before the next clock check
     std::chrono::steady_clock::time_point lastPaced_;  // when messages last ran (or the scan began)
 };

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
-
 #include <algorithm>
 #include <iterator>
 #include <string>
@@ -28,13 +27,15 @@ std::uint64_t HashLines(const TStringList& lines) {
 
 bool SameRows(TDeclarations::const_iterator a, TDeclarations::const_iterator aEnd, TDeclarations::const_iterator b,
               TDeclarations::const_iterator bEnd) {
-    return std::equal(a, aEnd, b, bEnd,
-                      [](const TDeclaration& x, const TDeclaration& y) { return x.item == y.item && x.insert == y.insert; });
+    return std::equal(a, aEnd, b, bEnd, [](const TDeclaration& x, const TDeclaration& y) {
+        return x.item == y.item && x.insert == y.insert;
+    });
 }
 
 }  // namespace
 
-TVocabulary::TVocabulary(TSynGeneralSyn& keywords, TWorkspace& workspace) : TModuleScan(keywords), workspace_(workspace) {
+TVocabulary::TVocabulary(TSynGeneralSyn& keywords, TWorkspace& workspace)
+    : TModuleScan(keywords), workspace_(workspace) {
     processMessages = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     sortTree = [this] {
         workspace_.SortTree();
@@ -67,8 +68,8 @@ const TProjectItem* TVocabulary::TakeWindowText(TEditorWindow* window) {
     // rescanned alone.
     const TTextMark& mark = module->mark;
     const TStringList& lines = module->lines;
-    const bool known = record.version != 0 && record.module == module && mark.set &&
-                       mark.revision == record.revision && mark.lineCount == record.lineCount;
+    const bool known = record.version != 0 && record.module == module && mark.set && mark.revision == record.revision &&
+                       mark.lineCount == record.lineCount;
     if (known && module->revision == record.revision) return module;
     const std::size_t head = mark.head, tail = mark.tail;
     // A change of most of the text is read faster whole.

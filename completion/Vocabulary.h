@@ -51,14 +51,14 @@ public:
 private:
     // What the last refresh found in one module of the current project.
     struct TModuleRecord {
-        TDeclarations rows;          // its declarations, in line order
-        std::size_t lineCount = 0;   // lines of the text they were found in
-        std::uint64_t textHash = 0;  // that text's hash, when hashed
-        bool hashed = false;         // false: the text came from its window, which vouches for it
-        std::uint64_t version = 0;   // changes when the rows change; never 0
+        TDeclarations rows;                    // its declarations, in line order
+        std::size_t lineCount = 0;             // lines of the text they were found in
+        std::uint64_t textHash = 0;            // that text's hash, when hashed
+        bool hashed = false;                   // false: the text came from its window, which vouches for it
+        std::uint64_t version = 0;             // changes when the rows change; never 0
         const TProjectItem* module = nullptr;  // the module whose text a window gave it; nullptr: hashed
         std::uint64_t revision = 0;            // that module's revision then
-        bool used = false;           // found by the refresh under way
+        bool used = false;                     // found by the refresh under way
     };
     using TModuleKey = std::pair<std::string, std::int32_t>;  // module name, project number
 
@@ -72,7 +72,7 @@ private:
     // A new version for rows that differ from `before`.
     void Versioned(TModuleRecord& record, const TDeclarations& before);
 
-    TWorkspace& workspace_;                          // open projects and their module texts
+    TWorkspace& workspace_;                       // open projects and their module texts
     std::vector<std::function<void()>> waiting_;  // AfterScan work held back by a running scan
 
     std::map<TModuleKey, TModuleRecord> modules_;  // records of the current project's modules
@@ -86,5 +86,5 @@ private:
     std::uint64_t builtKeywords_ = 0;
     std::size_t builtKeywordCount_ = 0;
     TStringList builtBaseItems_, builtBaseInserts_, builtBaseKeywords_;  // the base copies they began with
-    std::size_t linesRead_ = 0;  // see LinesRead()
+    std::size_t linesRead_ = 0;                                          // see LinesRead()
 };

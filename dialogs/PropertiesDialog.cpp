@@ -5,8 +5,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "platform/FontQt.h"
 #include "platform/CodePageQt.h"
+#include "platform/FontQt.h"
 
 TPropertiesDialog::TPropertiesDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Свойства проекта"));

@@ -22,8 +22,8 @@ public:
     QLabel* authorLabel;
     QLineEdit* authorEdit;  // author
     QLabel* createdLabel;
-    QLineEdit* createdEdit;  // creation date, shown only
-    QPushButton* okButton;  // "Ок"
+    QLineEdit* createdEdit;     // creation date, shown only
+    QPushButton* okButton;      // "Ок"
     QPushButton* cancelButton;  // "Отмена"
 
     // Run by "Ок" with the title and author typed (code page), before the

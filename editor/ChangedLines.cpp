@@ -1,14 +1,15 @@
 #include "editor/ChangedLines.h"
 
-#include "editor/SynEdit.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "editor/SynEdit.h"
 
 TChangedLines::TChangedLines(TSynEdit* editor) : QObject(editor), editor_(editor) {
     connect(editor, &TSynEdit::Edited, this, [this](int position, int type, int length, int linesAdded) {
         const char* text = type & QsciScintillaBase::SC_MOD_INSERTTEXT
-                               ? reinterpret_cast<const char*>(editor_->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, position, length))
+                               ? reinterpret_cast<const char*>(
+                                     editor_->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, position, length))
                                : nullptr;
         Modified(position, type, text, length, linesAdded);
     });
@@ -43,7 +44,8 @@ void TChangedLines::Taken() {
 
 void TChangedLines::Modified(int position, int type, const char* text, int length, int linesAdded) {
     if (!(type & (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT))) return;
-    if ((type & QsciScintillaBase::SC_MOD_INSERTTEXT) && text && length > 0 && std::memchr(text, '\r', std::size_t(length))) {
+    if ((type & QsciScintillaBase::SC_MOD_INSERTTEXT) && text && length > 0 &&
+        std::memchr(text, '\r', std::size_t(length))) {
         crSeen_ = true;
         whole_ = true;
     }

@@ -40,9 +40,9 @@ private:
     void Modified(int position, int type, const char* text, int length, int linesAdded);
 
     TSynEdit* editor_;
-    bool whole_ = true;      // take it whole next time
-    bool crSeen_ = false;    // a CR came in once: always whole from then on
-    bool clean_ = false;     // no edit since the text was taken
-    std::size_t head_ = 0;   // untouched lines at the start
-    std::size_t tail_ = 0;   // untouched lines at the end
+    bool whole_ = true;     // take it whole next time
+    bool crSeen_ = false;   // a CR came in once: always whole from then on
+    bool clean_ = false;    // no edit since the text was taken
+    std::size_t head_ = 0;  // untouched lines at the start
+    std::size_t tail_ = 0;  // untouched lines at the end
 };

@@ -33,8 +33,8 @@ void TEditorStatus::Follow(QMdiSubWindow* sub) {
             caretMoved_ = connect(window->editor, &QsciScintilla::cursorPositionChanged, this, [this] { Update(); });
             // Queued: the window marks itself edited in its own handler of
             // the same signal.
-            textChanged_ = connect(window->editor, &QsciScintilla::textChanged, this, [this] { Update(); },
-                                   Qt::QueuedConnection);
+            textChanged_ = connect(
+                window->editor, &QsciScintilla::textChanged, this, [this] { Update(); }, Qt::QueuedConnection);
         }
     }
     Update();

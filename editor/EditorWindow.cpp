@@ -3,11 +3,11 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 
-#include "platform/FontQt.h"
 #include "platform/CodePage.h"
 #include "platform/CodePageQt.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorGuard.h"
+#include "platform/FontQt.h"
 #include "workspace/Workspace.h"
 
 namespace {
@@ -119,13 +119,15 @@ bool TEditorWindow::AskAboutText(bool windowStays) {
     if (edited) {
         const TAnswer a = context_.dialogs->Confirm(ChangedQuestion(caption_));
         switch (a) {
-        case TAnswer::Yes:
-            KeepText();
-            // A window that stays open holds nothing unkept any more.
-            if (windowStays) edited = false;
-            break;
-        case TAnswer::No: break;
-        default: return false;
+            case TAnswer::Yes:
+                KeepText();
+                // A window that stays open holds nothing unkept any more.
+                if (windowStays) edited = false;
+                break;
+            case TAnswer::No:
+                break;
+            default:
+                return false;
         }
         if (context_.answered) context_.answered(this, a == TAnswer::Yes);
     }

@@ -25,7 +25,7 @@ class QsciLexer;
 // main window's class.
 struct TEditorContext {
     TWorkspace* workspace = nullptr;  // open projects and module texts
-    TDialogs* dialogs = nullptr;   // where questions go
+    TDialogs* dialogs = nullptr;      // where questions go
     // Makes a lexer for a new editor (the shared highlighter's adapter).
     std::function<QsciLexer*(QsciScintilla*)> makeLexer;
     // The vocabulary refresh, run when Enter is released in an editor.
@@ -57,9 +57,9 @@ class TEditorWindow : public QMdiSubWindow {
 public:
     TEditorWindow(const TEditorContext& context, QWidget* parent = nullptr);
 
-    TSynEdit* editor;   // the module's text
+    TSynEdit* editor;        // the module's text
     TChangedLines* changes;  // the editor's lines changed since the refresh last took them
-    bool edited = false;  // changed by the user since last taken into the module's entry
+    bool edited = false;     // changed by the user since last taken into the module's entry
 
     const std::string& Caption() const { return caption_; }
     void SetCaption(std::string_view caption);
@@ -101,10 +101,10 @@ private:
     friend bool ConfirmEditorText(TEditorWindow* window);
 
     TEditorContext context_;
-    std::string caption_;  // the module's name, in the code page
-    int tag_ = 0;          // the project's number; 0 when made without one
+    std::string caption_;                    // the module's name, in the code page
+    int tag_ = 0;                            // the project's number; 0 when made without one
     const TProjectItem* takenBy_ = nullptr;  // the module that last took or filled the text
-    std::uint64_t takenRevision_ = 0;         // that module's revision right after
+    std::uint64_t takenRevision_ = 0;        // that module's revision right after
 };
 
 // The question asked at program exit for one window; never closes it. Yes

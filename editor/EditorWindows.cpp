@@ -41,7 +41,8 @@ void TEditorWindows::Closing(TEditorWindow* window) {
         // The window is still on screen until its close handler returns; the
         // next one comes to the front once it is gone.
         frontPending_ = true;
-        QMetaObject::invokeMethod(this, [this] { BringRecentToFront(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { BringRecentToFront(); }, Qt::QueuedConnection);
     }
 }
 
@@ -60,8 +61,10 @@ void TEditorWindows::BringRecentToFront() {
 void TEditorWindows::BringToFront(TEditorWindow* window) {
     frontPending_ = false;  // a window chosen by the program wins over the one after a close
     window->show();
-    if (area_->activeSubWindow() == window) window->WindowActivated();  // already in front: it counts as activated
-    else area_->setActiveSubWindow(window);
+    if (area_->activeSubWindow() == window)
+        window->WindowActivated();  // already in front: it counts as activated
+    else
+        area_->setActiveSubWindow(window);
 }
 
 TEditorWindow* TEditorWindows::FindEditorWindow(std::string_view caption, int tag, bool create) {

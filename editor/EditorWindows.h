@@ -48,8 +48,8 @@ private:
     // others comes to the front, its project becoming the current one.
     void BringRecentToFront();
 
-    QMdiArea* area_;                           // the frame, which owns the windows
-    TEditorContext context_;                   // handed to every new window
-    std::vector<QPointer<TEditorWindow>> order_;      // open windows, in order
-    bool frontPending_ = false;                // the front window closed; BringRecentToFront is due
+    QMdiArea* area_;                              // the frame, which owns the windows
+    TEditorContext context_;                      // handed to every new window
+    std::vector<QPointer<TEditorWindow>> order_;  // open windows, in order
+    bool frontPending_ = false;                   // the front window closed; BringRecentToFront is due
 };

@@ -1,8 +1,5 @@
 #include "editor/SynEdit.h"
 
-#include <algorithm>
-#include <limits>
-
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 
@@ -13,6 +10,8 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QToolTip>
+#include <algorithm>
+#include <limits>
 
 #include "platform/CodePage.h"
 #include "platform/CodePageQt.h"
@@ -30,21 +29,40 @@ int Key(int key, int modifiers = 0) { return key | modifiers; }
 bool IsExtending(int command) {
     using S = QsciScintillaBase;
     switch (command) {
-    case S::SCI_LINEUPEXTEND: case S::SCI_LINEDOWNEXTEND: case S::SCI_CHARLEFTEXTEND: case S::SCI_CHARRIGHTEXTEND:
-    case S::SCI_WORDLEFTEXTEND: case S::SCI_WORDRIGHTEXTEND: case S::SCI_PAGEUPEXTEND: case S::SCI_PAGEDOWNEXTEND:
-    case S::SCI_STUTTEREDPAGEUPEXTEND: case S::SCI_STUTTEREDPAGEDOWNEXTEND: case S::SCI_HOMEEXTEND:
-    case S::SCI_LINEENDEXTEND: case S::SCI_DOCUMENTSTARTEXTEND: case S::SCI_DOCUMENTENDEXTEND: return true;
-    default: return false;
+        case S::SCI_LINEUPEXTEND:
+        case S::SCI_LINEDOWNEXTEND:
+        case S::SCI_CHARLEFTEXTEND:
+        case S::SCI_CHARRIGHTEXTEND:
+        case S::SCI_WORDLEFTEXTEND:
+        case S::SCI_WORDRIGHTEXTEND:
+        case S::SCI_PAGEUPEXTEND:
+        case S::SCI_PAGEDOWNEXTEND:
+        case S::SCI_STUTTEREDPAGEUPEXTEND:
+        case S::SCI_STUTTEREDPAGEDOWNEXTEND:
+        case S::SCI_HOMEEXTEND:
+        case S::SCI_LINEENDEXTEND:
+        case S::SCI_DOCUMENTSTARTEXTEND:
+        case S::SCI_DOCUMENTENDEXTEND:
+            return true;
+        default:
+            return false;
     }
 }
 
 bool IsPageMove(int command) {
     using S = QsciScintillaBase;
     switch (command) {
-    case S::SCI_PAGEUP: case S::SCI_PAGEUPEXTEND: case S::SCI_PAGEDOWN: case S::SCI_PAGEDOWNEXTEND:
-    case S::SCI_STUTTEREDPAGEUP: case S::SCI_STUTTEREDPAGEUPEXTEND: case S::SCI_STUTTEREDPAGEDOWN:
-    case S::SCI_STUTTEREDPAGEDOWNEXTEND: return true;
-    default: return false;
+        case S::SCI_PAGEUP:
+        case S::SCI_PAGEUPEXTEND:
+        case S::SCI_PAGEDOWN:
+        case S::SCI_PAGEDOWNEXTEND:
+        case S::SCI_STUTTEREDPAGEUP:
+        case S::SCI_STUTTEREDPAGEUPEXTEND:
+        case S::SCI_STUTTEREDPAGEDOWN:
+        case S::SCI_STUTTEREDPAGEDOWNEXTEND:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -151,9 +169,8 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent) {
         CaretMoved();
     });
     // While the scroll bar is dragged, a hint names the line at the top.
-    connect(verticalScrollBar(), &QScrollBar::sliderMoved, this, [this](int value) {
-        QToolTip::showText(QCursor::pos(), QStringLiteral("Строка: %1").arg(value), this);
-    });
+    connect(verticalScrollBar(), &QScrollBar::sliderMoved, this,
+            [this](int value) { QToolTip::showText(QCursor::pos(), QStringLiteral("Строка: %1").arg(value), this); });
     RefreshGutter();
 }
 
@@ -162,7 +179,11 @@ void TSynEdit::SetUpKeys() {
     set->clearKeys();
     set->clearAlternateKeys();
     const int C = Qt::CTRL, S = Qt::SHIFT, A = Qt::ALT;
-    struct Binding { QsciCommand::Command command; int key; int alternate; };
+    struct Binding {
+        QsciCommand::Command command;
+        int key;
+        int alternate;
+    };
     const Binding table[] = {
         {QsciCommand::LineUp, Key(Qt::Key_Up), 0},
         {QsciCommand::LineUpExtend, Key(Qt::Key_Up, S), 0},
@@ -228,19 +249,28 @@ void TSynEdit::keyPressEvent(QKeyEvent* event) {
     // Digits for bookmarks, also as the shifted symbols some layouts report.
     static const QString shifted = QStringLiteral(")!@#$%^&*(");
     int digit = -1;
-    if (key >= Qt::Key_0 && key <= Qt::Key_9) digit = key - Qt::Key_0;
-    else if (key < 0x80 && shifted.contains(QChar(key))) digit = int(shifted.indexOf(QChar(key)));
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        digit = key - Qt::Key_0;
+    else if (key < 0x80 && shifted.contains(QChar(key)))
+        digit = int(shifted.indexOf(QChar(key)));
     if (digit >= 0 && mods == Qt::ControlModifier) return GotoBookmark(digit);
     if (digit >= 0 && mods == (Qt::ControlModifier | Qt::ShiftModifier)) return SetBookmark(digit);
     if (mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
         switch (key) {
-        case Qt::Key_N: return SetSelectionMode(TSelectionMode::Normal);
-        case Qt::Key_C: return SetSelectionMode(TSelectionMode::Column);
-        case Qt::Key_L: return SetSelectionMode(TSelectionMode::Line);
-        case Qt::Key_B: return GotoMatchingBracket();
-        case Qt::Key_I: return IndentLines(1);
-        case Qt::Key_U: return IndentLines(-1);
-        default: break;
+            case Qt::Key_N:
+                return SetSelectionMode(TSelectionMode::Normal);
+            case Qt::Key_C:
+                return SetSelectionMode(TSelectionMode::Column);
+            case Qt::Key_L:
+                return SetSelectionMode(TSelectionMode::Line);
+            case Qt::Key_B:
+                return GotoMatchingBracket();
+            case Qt::Key_I:
+                return IndentLines(1);
+            case Qt::Key_U:
+                return IndentLines(-1);
+            default:
+                break;
         }
     }
     if (key == Qt::Key_Tab && mods == Qt::NoModifier && !hasSelectedText()) return SmartTab();
@@ -252,8 +282,10 @@ void TSynEdit::keyPressEvent(QKeyEvent* event) {
     if (command) {
         const int message = int(command->command());
         if (IsPageMove(message)) {
-            if (IsExtending(message)) ExtendSelection(message);
-            else Move(message);
+            if (IsExtending(message))
+                ExtendSelection(message);
+            else
+                Move(message);
             return;
         }
         if (IsExtending(message) && selectionMode_ != TSelectionMode::Normal) return ExtendSelection(message);
@@ -269,7 +301,8 @@ void TSynEdit::keyPressEvent(QKeyEvent* event) {
     const QString text = event->text();
     const QString fixed = InCodePage(text);
     if (fixed != text) {
-        QKeyEvent converted(event->type(), key, event->modifiers(), fixed, event->isAutoRepeat(), ushort(event->count()));
+        QKeyEvent converted(event->type(), key, event->modifiers(), fixed, event->isAutoRepeat(),
+                            ushort(event->count()));
         QsciScintilla::keyPressEvent(&converted);
         event->setAccepted(converted.isAccepted());
     } else {
@@ -289,15 +322,25 @@ void TSynEdit::Move(int command) {
     const long top = SendScintilla(SCI_GETFIRSTVISIBLELINE);
     long target = caret;
     switch (command) {
-    case SCI_PAGEDOWN:
-    case SCI_PAGEDOWNEXTEND: target = caret + page - 1; break;
-    case SCI_PAGEUP:
-    case SCI_PAGEUPEXTEND: target = caret - (page - 1); break;
-    case SCI_STUTTEREDPAGEDOWN:
-    case SCI_STUTTEREDPAGEDOWNEXTEND: target = caret < top + page - 1 ? top + page - 1 : caret + page - 1; break;
-    case SCI_STUTTEREDPAGEUP:
-    case SCI_STUTTEREDPAGEUPEXTEND: target = caret > top ? top : caret - (page - 1); break;
-    default: SendScintilla(command); return;
+        case SCI_PAGEDOWN:
+        case SCI_PAGEDOWNEXTEND:
+            target = caret + page - 1;
+            break;
+        case SCI_PAGEUP:
+        case SCI_PAGEUPEXTEND:
+            target = caret - (page - 1);
+            break;
+        case SCI_STUTTEREDPAGEDOWN:
+        case SCI_STUTTEREDPAGEDOWNEXTEND:
+            target = caret < top + page - 1 ? top + page - 1 : caret + page - 1;
+            break;
+        case SCI_STUTTEREDPAGEUP:
+        case SCI_STUTTEREDPAGEUPEXTEND:
+            target = caret > top ? top : caret - (page - 1);
+            break;
+        default:
+            SendScintilla(command);
+            return;
     }
     if (target > last) {
         for (long l = caret; l < last; ++l) SendScintilla(extend ? SCI_LINEDOWNEXTEND : SCI_LINEDOWN);
@@ -310,35 +353,39 @@ void TSynEdit::Move(int command) {
 
 void TSynEdit::ExtendSelection(int command) {
     switch (selectionMode_) {
-    case TSelectionMode::Normal: Move(command); break;
-    case TSelectionMode::Line:
-        Move(command);
-        ShapeAsLines();
-        break;
-    case TSelectionMode::Column: {
-        // The block runs from where it was anchored to where the caret goes;
-        // the caret moves as it would in a stream selection.
-        const bool block = SendScintilla(SCI_SELECTIONISRECTANGLE);
-        const unsigned long main = SendScintilla(SCI_GETMAINSELECTION);
-        const long anchor = block ? SendScintilla(SCI_GETRECTANGULARSELECTIONANCHOR) : SendScintilla(SCI_GETSELECTIONNANCHOR, main);
-        const long anchorSpace = block ? SendScintilla(SCI_GETRECTANGULARSELECTIONANCHORVIRTUALSPACE)
-                                       : SendScintilla(SCI_GETSELECTIONNANCHORVIRTUALSPACE, main);
-        const long caret = block ? SendScintilla(SCI_GETRECTANGULARSELECTIONCARET) : SendScintilla(SCI_GETSELECTIONNCARET, main);
-        const long caretSpace = block ? SendScintilla(SCI_GETRECTANGULARSELECTIONCARETVIRTUALSPACE)
-                                      : SendScintilla(SCI_GETSELECTIONNCARETVIRTUALSPACE, main);
-        SendScintilla(SCI_SETSEL, anchor, caret);  // a stream selection: clears the block
-        SendScintilla(SCI_SETSELECTIONNCARETVIRTUALSPACE, 0UL, caretSpace);
-        SendScintilla(SCI_SETSELECTIONNANCHORVIRTUALSPACE, 0UL, anchorSpace);
-        Move(command);
-        const long moved = SendScintilla(SCI_GETSELECTIONNCARET, 0UL);
-        const long movedSpace = SendScintilla(SCI_GETSELECTIONNCARETVIRTUALSPACE, 0UL);
-        SendScintilla(SCI_SETRECTANGULARSELECTIONCARET, moved);
-        SendScintilla(SCI_SETRECTANGULARSELECTIONANCHOR, anchor);
-        SendScintilla(SCI_SETRECTANGULARSELECTIONCARETVIRTUALSPACE, movedSpace);
-        SendScintilla(SCI_SETRECTANGULARSELECTIONANCHORVIRTUALSPACE, anchorSpace);
-        SendScintilla(SCI_SCROLLCARET);
-        break;
-    }
+        case TSelectionMode::Normal:
+            Move(command);
+            break;
+        case TSelectionMode::Line:
+            Move(command);
+            ShapeAsLines();
+            break;
+        case TSelectionMode::Column: {
+            // The block runs from where it was anchored to where the caret goes;
+            // the caret moves as it would in a stream selection.
+            const bool block = SendScintilla(SCI_SELECTIONISRECTANGLE);
+            const unsigned long main = SendScintilla(SCI_GETMAINSELECTION);
+            const long anchor =
+                block ? SendScintilla(SCI_GETRECTANGULARSELECTIONANCHOR) : SendScintilla(SCI_GETSELECTIONNANCHOR, main);
+            const long anchorSpace = block ? SendScintilla(SCI_GETRECTANGULARSELECTIONANCHORVIRTUALSPACE)
+                                           : SendScintilla(SCI_GETSELECTIONNANCHORVIRTUALSPACE, main);
+            const long caret =
+                block ? SendScintilla(SCI_GETRECTANGULARSELECTIONCARET) : SendScintilla(SCI_GETSELECTIONNCARET, main);
+            const long caretSpace = block ? SendScintilla(SCI_GETRECTANGULARSELECTIONCARETVIRTUALSPACE)
+                                          : SendScintilla(SCI_GETSELECTIONNCARETVIRTUALSPACE, main);
+            SendScintilla(SCI_SETSEL, anchor, caret);  // a stream selection: clears the block
+            SendScintilla(SCI_SETSELECTIONNCARETVIRTUALSPACE, 0UL, caretSpace);
+            SendScintilla(SCI_SETSELECTIONNANCHORVIRTUALSPACE, 0UL, anchorSpace);
+            Move(command);
+            const long moved = SendScintilla(SCI_GETSELECTIONNCARET, 0UL);
+            const long movedSpace = SendScintilla(SCI_GETSELECTIONNCARETVIRTUALSPACE, 0UL);
+            SendScintilla(SCI_SETRECTANGULARSELECTIONCARET, moved);
+            SendScintilla(SCI_SETRECTANGULARSELECTIONANCHOR, anchor);
+            SendScintilla(SCI_SETRECTANGULARSELECTIONCARETVIRTUALSPACE, movedSpace);
+            SendScintilla(SCI_SETRECTANGULARSELECTIONANCHORVIRTUALSPACE, anchorSpace);
+            SendScintilla(SCI_SCROLLCARET);
+            break;
+        }
     }
     CaretMoved();
 }
@@ -398,7 +445,8 @@ void TSynEdit::IndentLines(int direction) {
     const long selEnd = SendScintilla(SCI_GETSELECTIONEND);
     const long first = SendScintilla(SCI_LINEFROMPOSITION, selStart);
     long last = SendScintilla(SCI_LINEFROMPOSITION, selEnd);
-    if (last > first && selEnd == SendScintilla(SCI_POSITIONFROMLINE, last)) --last;  // a selection ending at a line's start
+    if (last > first && selEnd == SendScintilla(SCI_POSITIONFROMLINE, last))
+        --last;  // a selection ending at a line's start
     SendScintilla(SCI_BEGINUNDOACTION);
     for (long line = first; line <= last; ++line) {
         const long indent = SendScintilla(SCI_GETLINEINDENTATION, line);
@@ -423,7 +471,8 @@ void TSynEdit::GotoMatchingBracket() {
 
 void TSynEdit::inputMethodEvent(QInputMethodEvent* event) {
     const QString fixed = InCodePage(event->commitString());
-    if (fixed != event->commitString()) event->setCommitString(fixed, event->replacementStart(), event->replacementLength());
+    if (fixed != event->commitString())
+        event->setCommitString(fixed, event->replacementStart(), event->replacementLength());
     QsciScintilla::inputMethodEvent(event);
     CaretMoved();
 }
@@ -514,7 +563,8 @@ std::vector<long> TSynEdit::EditedLines() const { return EditedLines(0, std::num
 std::vector<long> TSynEdit::EditedLines(long first, long last) const {
     FinishChange();  // a pending change marks its lines first
     std::vector<long> lines;
-    for (long l = SendScintilla(SCI_MARKERNEXT, static_cast<unsigned long>(std::max(first, 0L)), long(1L << kEditedMarker));
+    for (long l =
+             SendScintilla(SCI_MARKERNEXT, static_cast<unsigned long>(std::max(first, 0L)), long(1L << kEditedMarker));
          l >= 0 && l <= last;
          l = SendScintilla(SCI_MARKERNEXT, static_cast<unsigned long>(l + 1), long(1L << kEditedMarker)))
         lines.push_back(l);
@@ -522,7 +572,8 @@ std::vector<long> TSynEdit::EditedLines(long first, long last) const {
 }
 
 void TSynEdit::ClearEditedLines(long first, long last) {
-    for (long l : EditedLines(first, last)) SendScintilla(SCI_MARKERDELETE, static_cast<unsigned long>(l), long(kEditedMarker));
+    for (long l : EditedLines(first, last))
+        SendScintilla(SCI_MARKERDELETE, static_cast<unsigned long>(l), long(kEditedMarker));
 }
 
 TStringList TSynEdit::Lines(long first, long count) const {
@@ -533,7 +584,8 @@ TStringList TSynEdit::Lines(long first, long count) const {
         const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
         const long end = SendScintilla(SCI_GETLINEENDPOSITION, line);
         const char* bytes = reinterpret_cast<const char*>(SendScintilla(SCI_GETRANGEPOINTER, start, end - start));
-        std::string text = end > start ? codepage::FromUtf8(std::string_view(bytes, std::size_t(end - start))) : std::string();
+        std::string text =
+            end > start ? codepage::FromUtf8(std::string_view(bytes, std::size_t(end - start))) : std::string();
         if (!text.empty() && text.back() == '\r') text.pop_back();
         if (SendScintilla(SCI_MARKERGET, line) & (1 << kEditedMarker)) {
             while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -547,7 +599,13 @@ void TSynEdit::OnModified(int position, int type, int length) {
     const bool insert = type & SC_MOD_BEFOREINSERT;
     if (!insert && !(type & SC_MOD_BEFOREDELETE)) return;
     FinishChange();  // the change before this one is done by now
-    change_ = {true, filling_, insert, unmarked_, position, length, SendScintilla(SCI_LINEFROMPOSITION, position),
+    change_ = {true,
+               filling_,
+               insert,
+               unmarked_,
+               position,
+               length,
+               SendScintilla(SCI_LINEFROMPOSITION, position),
                SendScintilla(SCI_GETLINECOUNT)};
     if (filling_) return;
     oneEmptyLine_ = false;
@@ -561,10 +619,12 @@ void TSynEdit::FinishChange() const {
     const long added = SendScintilla(SCI_GETLINECOUNT) - change_.lineCount;
     if (!change_.filling) {
         if (!change_.unmarked)
-            for (long l = change_.line; l <= change_.line + std::max(added, 0L); ++l) SendScintilla(SCI_MARKERADD, l, kEditedMarker);
+            for (long l = change_.line; l <= change_.line + std::max(added, 0L); ++l)
+                SendScintilla(SCI_MARKERADD, l, kEditedMarker);
         if (added != 0) self->RefreshGutter();
     }
-    emit self->Edited(change_.position, change_.insert ? SC_MOD_INSERTTEXT : SC_MOD_DELETETEXT, change_.length, int(added));
+    emit self->Edited(change_.position, change_.insert ? SC_MOD_INSERTTEXT : SC_MOD_DELETETEXT, change_.length,
+                      int(added));
     emit self->textChanged();
     if (added != 0) emit self->linesChanged();
 }

@@ -118,12 +118,12 @@ private:
     void CaretMoved();
     void TrimLine(long line);
 
-    bool filling_ = false;                 // SetLines is running
-    bool oneEmptyLine_ = false;            // filled with a single empty line, untouched since
-    bool unmarked_ = false;                // ReplaceUnmarked is running
-    long caretLine_ = 0;                   // line of the caret at the last update
-    long gutterFirst_ = -1;                // first line the gutter texts were set for
-    long gutterCount_ = -1;                // how many lines the gutter texts were set for
+    bool filling_ = false;       // SetLines is running
+    bool oneEmptyLine_ = false;  // filled with a single empty line, untouched since
+    bool unmarked_ = false;      // ReplaceUnmarked is running
+    long caretLine_ = 0;         // line of the caret at the last update
+    long gutterFirst_ = -1;      // first line the gutter texts were set for
+    long gutterCount_ = -1;      // how many lines the gutter texts were set for
     // The change told before it was made and not yet reported as done.
     struct TChange {
         bool pending = false;
@@ -136,6 +136,6 @@ private:
         long lineCount = 0;  // the line count before it
     };
     mutable TChange change_;
-    int bookmarks_[10];                    // marker handle of each bookmark, -1 when unset
+    int bookmarks_[10];  // marker handle of each bookmark, -1 when unset
     TSelectionMode selectionMode_ = TSelectionMode::Normal;
 };

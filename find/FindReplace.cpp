@@ -1,23 +1,21 @@
 #include "find/FindReplace.h"
 
-#include <algorithm>
-
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
+#include <algorithm>
 #include <tuple>
 
 #include "editor/EditorWindows.h"
 #include "find/FindText.h"
-#include "platform/FontQt.h"
 #include "platform/CodePage.h"
 #include "platform/CodePageQt.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorGuard.h"
+#include "platform/FontQt.h"
 #include "workspace/Workspace.h"
 
 namespace {
@@ -187,8 +185,7 @@ void TReplaceDialog::SetReplaceText(const QString& text) { replaceEdit->setText(
 
 // ---------------------------------------------------------------- handlers
 
-TFindReplace::TFindReplace(TWorkspace& workspace, TEditorWindows& windows, TDialogs& dialogs,
-                           QWidget* parent)
+TFindReplace::TFindReplace(TWorkspace& workspace, TEditorWindows& windows, TDialogs& dialogs, QWidget* parent)
     : QObject(parent),
       findDialog(new TFindDialog(parent)),
       replaceDialog(new TReplaceDialog(parent)),
@@ -196,9 +193,7 @@ TFindReplace::TFindReplace(TWorkspace& workspace, TEditorWindows& windows, TDial
       windows_(windows),
       dialogs_(dialogs) {
     findDialog->onFind = [this](TFindDialog& d) { Guard(dialogs_, [&] { FindNext(d); }); };
-    replaceDialog->onReplace = [this](TReplaceDialog& d) {
-        Guard(dialogs_, [&] { ReplaceFromDialog(d); });
-    };
+    replaceDialog->onReplace = [this](TReplaceDialog& d) { Guard(dialogs_, [&] { ReplaceFromDialog(d); }); };
 }
 
 TEditorWindow* TFindReplace::Target() {
@@ -290,7 +285,8 @@ void TFindReplace::ReplaceFromDialog(TReplaceDialog& dialog) {
     ReplaceRange(w, start, end, codepage::ToUtf8(replace));
 }
 
-void TFindReplace::ReplaceAll(TEditorWindow* window, long selection, const std::string& find8, const std::string& replace8) {
+void TFindReplace::ReplaceAll(TEditorWindow* window, long selection, const std::string& find8,
+                              const std::string& replace8) {
     // Every pass would rebuild and search the whole text once more; their
     // hits and what they leave behind are computed here in one pass over the
     // editor's own UTF-8 instead, and applied as one edit, one undo step.
@@ -325,7 +321,8 @@ void TFindReplace::ReplaceAll(TEditorWindow* window, long selection, const std::
         auto moved = [&](long l) -> std::pair<long, bool> {
             const auto k = long(std::lower_bound(hitFirst.begin(), hitFirst.end(), l - findBreaks) - hitFirst.begin());
             if (k < long(hitFirst.size()) && hitFirst[std::size_t(k)] <= l)
-                return {hitFirst[std::size_t(k)] + k * shift + std::min(l - hitFirst[std::size_t(k)], replaceLines), true};
+                return {hitFirst[std::size_t(k)] + k * shift + std::min(l - hitFirst[std::size_t(k)], replaceLines),
+                        true};
             return {l + k * shift, false};
         };
         const std::vector<long> wasEdited = e->EditedLines(firstLine, lastLine);

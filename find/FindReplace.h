@@ -39,11 +39,11 @@ public:
     // Run at Find Next, inside the error guard of whoever set it.
     std::function<void(TFindDialog&)> onFind;
 
-    QLineEdit* findEdit;           // the find text, at most 255 characters
-    QCheckBox* wholeWordBox;       // the whole-word option
-    QCheckBox* matchCaseBox;       // shown and kept; the search always counts case
-    QPushButton* findNextButton;   // Find Next
-    QPushButton* cancelButton;     // hides the dialog
+    QLineEdit* findEdit;          // the find text, at most 255 characters
+    QCheckBox* wholeWordBox;      // the whole-word option
+    QCheckBox* matchCaseBox;      // shown and kept; the search always counts case
+    QPushButton* findNextButton;  // Find Next
+    QPushButton* cancelButton;    // hides the dialog
 
 protected:
     // The replace dialog builds on the same controls.
@@ -68,9 +68,9 @@ public:
     // Run at Replace and Replace All.
     std::function<void(TReplaceDialog&)> onReplace;
 
-    QLineEdit* replaceEdit;          // the replace text, at most 255 characters
-    QPushButton* replaceButton;      // Replace
-    QPushButton* replaceAllButton;   // Replace All
+    QLineEdit* replaceEdit;         // the replace text, at most 255 characters
+    QPushButton* replaceButton;     // Replace
+    QPushButton* replaceAllButton;  // Replace All
 };
 
 class TFindReplace : public QObject {
@@ -81,11 +81,11 @@ public:
 
     int position = 0;  // the position of the last hit; 0: none
 
-    TFindDialog* findDialog;     // "Поиск"
+    TFindDialog* findDialog;        // "Поиск"
     TReplaceDialog* replaceDialog;  // "Замена"
 
     // Handlers.
-    void ShowFind();  // menu "Поиск"
+    void ShowFind();     // menu "Поиск"
     void ShowReplace();  // menu "Замена"
     // The search, for the dialog that asks.
     void FindNext(TFindDialog& dialog);
@@ -101,13 +101,14 @@ private:
     static std::optional<std::string> SearchTextOf(const TFindDialog& dialog);
     // Searches the target from a position (1: the whole text). A hit is
     // selected and its editor positions returned; a miss beeps.
-    std::optional<std::pair<long, long>> Search(TEditorWindow* window, const std::optional<std::string>& find, long from);
+    std::optional<std::pair<long, long>> Search(TEditorWindow* window, const std::optional<std::string>& find,
+                                                long from);
     // Replace All, its first hit the selection at editor position
     // `selection`, or (when -1) the first in the text; texts in UTF-8 as the
     // editor holds them.
     void ReplaceAll(TEditorWindow* window, long selection, const std::string& find8, const std::string& replace8);
 
-    TWorkspace& workspace_;        // for the current project and its current module
-    TEditorWindows& windows_;   // where the target is looked up
-    TDialogs& dialogs_;         // the beep, and errors of the handlers
+    TWorkspace& workspace_;    // for the current project and its current module
+    TEditorWindows& windows_;  // where the target is looked up
+    TDialogs& dialogs_;        // the beep, and errors of the handlers
 };

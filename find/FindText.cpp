@@ -21,7 +21,8 @@ TModuleText::TModuleText(std::string text) : text_(std::move(text)) {
 }
 
 std::size_t TModuleText::LineLength(int line) const {
-    const std::size_t next = std::size_t(line) + 1 < lineStart_.size() ? lineStart_[std::size_t(line) + 1] - 1 : text_.size();
+    const std::size_t next =
+        std::size_t(line) + 1 < lineStart_.size() ? lineStart_[std::size_t(line) + 1] - 1 : text_.size();
     return next - lineStart_[std::size_t(line)];
 }
 
@@ -46,8 +47,10 @@ void TModuleText::Locate(long position, int& line, long& column) const {
     int lo = 0, hi = LineCount() - 1;
     while (lo < hi) {
         const int mid = (lo + hi + 1) / 2;
-        if (long(lineStart_[std::size_t(mid)]) + mid + 1 <= position) lo = mid;
-        else hi = mid - 1;
+        if (long(lineStart_[std::size_t(mid)]) + mid + 1 <= position)
+            lo = mid;
+        else
+            hi = mid - 1;
     }
     line = lo;
     column = position - (long(lineStart_[std::size_t(lo)]) + lo + 1);

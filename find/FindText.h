@@ -47,7 +47,7 @@ private:
     // The line a byte offset lies on.
     int LineOfOffset(std::size_t offset) const;
 
-    std::string text_;                   // the module's text, lines separated by LF
+    std::string text_;                    // the module's text, lines separated by LF
     std::vector<std::size_t> lineStart_;  // byte offset of every line's first character
 };
 
@@ -65,12 +65,11 @@ std::size_t FindBytes(std::string_view text, std::string_view find, std::size_t 
 // inside a character: code-page bytes, and UTF-8 as the editor holds it (a
 // UTF-8 text of whole characters matches only at character boundaries).
 struct TReplaceAll {
-    std::size_t begin = 0;    // byte offset of the first hit
-    std::size_t end = 0;      // byte offset just after the last hit
-    std::string replacement;  // what the bytes from begin to end become
-    std::size_t hits = 0;     // number of replacements
+    std::size_t begin = 0;        // byte offset of the first hit
+    std::size_t end = 0;          // byte offset just after the last hit
+    std::string replacement;      // what the bytes from begin to end become
+    std::size_t hits = 0;         // number of replacements
     std::vector<std::size_t> at;  // byte offset of each hit, in the text searched
 };
 // `first` must be the offset of an occurrence of `find` (not empty).
-TReplaceAll ReplaceAllFrom(std::string_view text, std::size_t first, std::string_view find,
-                           std::string_view replace);
+TReplaceAll ReplaceAllFrom(std::string_view text, std::size_t first, std::string_view find, std::string_view replace);

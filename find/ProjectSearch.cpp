@@ -13,13 +13,13 @@
 
 #include "editor/EditorWindows.h"
 #include "find/FindText.h"
+#include "platform/CodePageQt.h"
 #include "quest/QuestIndex.h"
 #include "quest/QuestNavigation.h"
-#include "platform/CodePageQt.h"
 #include "workspace/Workspace.h"
 
 namespace {
-constexpr int kModuleRole = Qt::UserRole;   // the module's name (code page)
+constexpr int kModuleRole = Qt::UserRole;  // the module's name (code page)
 constexpr int kLineRole = Qt::UserRole + 1;
 constexpr int kColumnRole = Qt::UserRole + 2;
 constexpr int kLengthRole = Qt::UserRole + 3;  // the hit's length
@@ -153,6 +153,7 @@ void TProjectSearch::Step() {
 
 void TProjectSearch::ActivateResult(QListWidgetItem* item) {
     if (!item) return;
-    OpenModuleAt(workspace_, windows_, number_, FromQt(item->data(kModuleRole).toString()), item->data(kLineRole).toInt(),
-                 int(item->data(kColumnRole).toLongLong()), item->data(kLengthRole).toInt());
+    OpenModuleAt(workspace_, windows_, number_, FromQt(item->data(kModuleRole).toString()),
+                 item->data(kLineRole).toInt(), int(item->data(kColumnRole).toLongLong()),
+                 item->data(kLengthRole).toInt());
 }

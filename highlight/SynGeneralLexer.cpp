@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QTimer>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -170,8 +169,7 @@ QFont TSynGeneralLexer::defaultFont(int style) const {
 void TSynGeneralLexer::setEditor(QsciScintilla* editor) {
     if (updateUi_) disconnect(updateUi_);
     QsciLexerCustom::setEditor(editor);
-    if (editor)
-        updateUi_ = connect(editor, &QsciScintillaBase::SCN_UPDATEUI, this, &TSynGeneralLexer::OnUpdateUi);
+    if (editor) updateUi_ = connect(editor, &QsciScintillaBase::SCN_UPDATEUI, this, &TSynGeneralLexer::OnUpdateUi);
 }
 
 void TSynGeneralLexer::styleText(int start, int end) {
@@ -183,8 +181,8 @@ void TSynGeneralLexer::styleText(int start, int end) {
     const long from = ed->SendScintilla(Sci::SCI_POSITIONFROMLINE, (unsigned long)line);
     const long lastLine = ed->SendScintilla(Sci::SCI_LINEFROMPOSITION, (unsigned long)std::max<long>(from, end - 1));
     const long lines = ed->SendScintilla(Sci::SCI_GETLINECOUNT);
-    const long to = lastLine + 1 < lines ? ed->SendScintilla(Sci::SCI_POSITIONFROMLINE, (unsigned long)(lastLine + 1))
-                                         : length;
+    const long to =
+        lastLine + 1 < lines ? ed->SendScintilla(Sci::SCI_POSITIONFROMLINE, (unsigned long)(lastLine + 1)) : length;
     // The lines after `to` need no look: Scintilla counts everything past
     // what we style as unstyled and asks for it, starting at the line state
     // we leave, before it is shown.
@@ -193,12 +191,11 @@ void TSynGeneralLexer::styleText(int start, int end) {
 
 void TSynGeneralLexer::StyleLines(long line, long from, long to) {
     QsciScintilla* ed = editor();
-    const char* text = reinterpret_cast<const char*>(
-        ed->SendScintilla(Sci::SCI_GETRANGEPOINTER, (unsigned long)from, to - from));
+    const char* text =
+        reinterpret_cast<const char*>(ed->SendScintilla(Sci::SCI_GETRANGEPOINTER, (unsigned long)from, to - from));
     if (!text) return;
     TRangeState state = TRangeState::Normal;
-    if (line > 0)
-        state = TRangeState(ed->SendScintilla(Sci::SCI_GETLINESTATE, (unsigned long)(line - 1)) & kRangeBit);
+    if (line > 0) state = TRangeState(ed->SendScintilla(Sci::SCI_GETLINESTATE, (unsigned long)(line - 1)) & kRangeBit);
     const int stamp = int(generation_ << kGenerationShift);
 
     long batchStart = from;
@@ -216,9 +213,8 @@ void TSynGeneralLexer::StyleLines(long line, long from, long to) {
         styles_.resize(base + lineEnd, char(TtkTokenKind::Space));
         char* out = styles_.data() + base;
         if (IsAscii(s, contentEnd)) {
-            state = syn_->Tokenize(std::string_view(s, contentEnd), state, [out](const TSynToken& t) {
-                std::memset(out + t.start, int(t.kind), t.length);
-            });
+            state = syn_->Tokenize(std::string_view(s, contentEnd), state,
+                                   [out](const TSynToken& t) { std::memset(out + t.start, int(t.kind), t.length); });
         } else {
             const std::size_t chars = DecodeLine(s, contentEnd, cpLine_, offsets_);
             const std::uint32_t* off = offsets_.data();
@@ -270,8 +266,8 @@ void TSynGeneralLexer::RestyleStaleLinesInView() {
     const long firstVisible = ed->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE);
     const long onScreen = ed->SendScintilla(Sci::SCI_LINESONSCREEN);
     const long first = ed->SendScintilla(Sci::SCI_DOCLINEFROMVISIBLE, (unsigned long)firstVisible);
-    const long last = std::min(styledLines - 1,
-                               ed->SendScintilla(Sci::SCI_DOCLINEFROMVISIBLE, (unsigned long)(firstVisible + onScreen)));
+    const long last = std::min(
+        styledLines - 1, ed->SendScintilla(Sci::SCI_DOCLINEFROMVISIBLE, (unsigned long)(firstVisible + onScreen)));
     const auto isStale = [&](long l) {
         return ((std::uint32_t(ed->SendScintilla(Sci::SCI_GETLINESTATE, (unsigned long)l)) >> kGenerationShift) &
                 kGenerationMask) != generation_;

@@ -7,8 +7,7 @@ namespace {
 constexpr unsigned char Upper(unsigned char c) noexcept { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; }
 
 // Indexed by TtkTokenKind.
-constexpr std::uint32_t kGreen = 0x008000, kBlack = 0x000000, kBlue = 0x0000FF, kNavy = 0x000080,
-                        kMaroon = 0x800000;
+constexpr std::uint32_t kGreen = 0x008000, kBlack = 0x000000, kBlue = 0x0000FF, kNavy = 0x000080, kMaroon = 0x800000;
 constexpr std::array<TSynHighlighterAttributes, kTokenKindCount> kAttributes = {{
     {"Space", true, kBlack, false, false},
     {"Comment", false, kGreen, false, true},
@@ -23,8 +22,8 @@ constexpr std::array<TSynHighlighterAttributes, kTokenKindCount> kAttributes = {
 
 // Lua's words, lower case; a word is compared after folding A-Z.
 constexpr std::string_view kLuaWords[] = {
-    "if", "then", "else", "elseif", "break", "exit", "do", "while", "for", "in", "to",
-    "end", "endl", "or", "and", "not", "nil", "false", "true", "return", "function",
+    "if",  "then", "else", "elseif", "break", "exit", "do",    "while", "for",    "in",       "to",
+    "end", "endl", "or",   "and",    "not",   "nil",  "false", "true",  "return", "function",
 };
 constexpr std::size_t kLongestLuaWord = 8;
 
@@ -64,8 +63,7 @@ const TSynHighlighterAttributes& TSynGeneralSyn::Attributes(TtkTokenKind kind) n
     return kAttributes[static_cast<std::size_t>(kind)];
 }
 
-TRangeState TSynGeneralSyn::TokenizeLine(std::string_view line, TRangeState state,
-                                         std::vector<TSynToken>& out) const {
+TRangeState TSynGeneralSyn::TokenizeLine(std::string_view line, TRangeState state, std::vector<TSynToken>& out) const {
     out.clear();
     return Tokenize(line, state, [&out](const TSynToken& t) { out.push_back(t); });
 }

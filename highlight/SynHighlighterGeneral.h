@@ -83,7 +83,8 @@ public:
 
     // --- the keyword list: sorted, each word once, case of A-Z not counted.
     bool IsKeyword(std::string_view word) const {
-        return !word.empty() && (shapes_[ShapeRow(word)] & ShapeBit(word)) != 0 && keywords_.find(word) != keywords_.end();
+        return !word.empty() && (shapes_[ShapeRow(word)] & ShapeBit(word)) != 0 &&
+               keywords_.find(word) != keywords_.end();
     }
     // Adds a word; false when it (in any case of A-Z) was there already.
     bool AddKeyword(std::string_view word);
@@ -194,39 +195,41 @@ TRangeState TSynGeneralSyn::Tokenize(std::string_view line, TRangeState state, S
             put(j, TtkTokenKind::Number);
         } else {
             switch (c) {
-            case '{':
-                put(braceEnd(i + 1), TtkTokenKind::Comment);
-                break;
-            case '-':
-            case '/':
-                if (j < n && (p[j] == '-' || p[j] == '/')) put(n, TtkTokenKind::Comment);
-                else put(j, TtkTokenKind::Symbol);
-                break;
-            case '$':
-                while (j < n && Is(p[j], kHex)) ++j;
-                put(j, TtkTokenKind::Number);
-                break;
-            case '#':
-                while (j < n && Is(p[j], kDigit)) ++j;
-                put(j, TtkTokenKind::String);
-                break;
-            case '\'':
-            case '"': {
-                // A tripled opening quote does not close itself.
-                if (i + 2 < n && p[i + 1] == c && p[i + 2] == c) j = i + 3;
-                while (j < n && p[j] != '\'' && p[j] != '"') ++j;
-                put(j < n ? j + 1 : n, TtkTokenKind::String);
-                break;
-            }
-            case '\r':
-                put(j < n && p[j] == '\n' ? j + 1 : j, TtkTokenKind::Space);
-                break;
-            case '\n':
-                put(j, TtkTokenKind::Space);
-                break;
-            default:
-                put(j, TtkTokenKind::Symbol);
-                break;
+                case '{':
+                    put(braceEnd(i + 1), TtkTokenKind::Comment);
+                    break;
+                case '-':
+                case '/':
+                    if (j < n && (p[j] == '-' || p[j] == '/'))
+                        put(n, TtkTokenKind::Comment);
+                    else
+                        put(j, TtkTokenKind::Symbol);
+                    break;
+                case '$':
+                    while (j < n && Is(p[j], kHex)) ++j;
+                    put(j, TtkTokenKind::Number);
+                    break;
+                case '#':
+                    while (j < n && Is(p[j], kDigit)) ++j;
+                    put(j, TtkTokenKind::String);
+                    break;
+                case '\'':
+                case '"': {
+                    // A tripled opening quote does not close itself.
+                    if (i + 2 < n && p[i + 1] == c && p[i + 2] == c) j = i + 3;
+                    while (j < n && p[j] != '\'' && p[j] != '"') ++j;
+                    put(j < n ? j + 1 : n, TtkTokenKind::String);
+                    break;
+                }
+                case '\r':
+                    put(j < n && p[j] == '\n' ? j + 1 : j, TtkTokenKind::Space);
+                    break;
+                case '\n':
+                    put(j, TtkTokenKind::Space);
+                    break;
+                default:
+                    put(j, TtkTokenKind::Symbol);
+                    break;
             }
         }
     }

@@ -1,14 +1,14 @@
 #include "journal/Journal.h"
 
-#include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -39,7 +39,8 @@ std::uint64_t Checksum(std::string_view bytes) {
         step(w);
     }
     std::uint64_t tail = bytes.size() - i;  // the count of the last bytes, so "a" and "a\0" differ
-    for (std::size_t k = 0; i + k < bytes.size(); ++k) tail |= std::uint64_t(static_cast<unsigned char>(bytes[i + k])) << (8 * (k + 1));
+    for (std::size_t k = 0; i + k < bytes.size(); ++k)
+        tail |= std::uint64_t(static_cast<unsigned char>(bytes[i + k])) << (8 * (k + 1));
     step(tail);
     return h;
 }
@@ -158,9 +159,9 @@ private:
 };
 
 std::string RunName() {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::system_clock::now().time_since_epoch())
-                        .count();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     // Time first, so the folders of later runs sort after those of earlier ones.
     char name[48];
     std::snprintf(name, sizeof name, "%015lld-%d", static_cast<long long>(ms), int(::getpid()));
@@ -308,8 +309,10 @@ std::vector<TFoundCopy> TJournal::ClaimCopiesOfEndedRuns() {
         std::vector<fs::path> files;
         for (const auto& entry : fs::directory_iterator(run, ec)) {
             const fs::path& p = entry.path();
-            if (IsCopy(p)) files.push_back(p);
-            else if (p.filename() != kLockName) fs::remove(p, ec);  // a write that the end of the run cut off
+            if (IsCopy(p))
+                files.push_back(p);
+            else if (p.filename() != kLockName)
+                fs::remove(p, ec);  // a write that the end of the run cut off
         }
         std::sort(files.begin(), files.end());
         for (const fs::path& file : files) {
@@ -360,8 +363,10 @@ void TJournalWriter::Write(const TRecoveryKey& key, TSnapshot snapshot) {
         // after it must still come after the new write, so only the last job
         // of the key may be replaced.
         auto last = std::find_if(jobs_.rbegin(), jobs_.rend(), [&](const TJob& j) { return j.key == key; });
-        if (last != jobs_.rend() && last->snapshot) last->snapshot = std::move(snapshot);
-        else jobs_.push_back({key, std::move(snapshot)});
+        if (last != jobs_.rend() && last->snapshot)
+            last->snapshot = std::move(snapshot);
+        else
+            jobs_.push_back({key, std::move(snapshot)});
     }
     wake_.notify_one();
 }

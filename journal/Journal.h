@@ -22,15 +22,15 @@
 //   end <checksum of everything before "end", 16 hex digits>\n
 // so a copy cut short or damaged anywhere is recognised and never applied.
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <optional>
 #include <vector>
 
 // What a recovery copy belongs to.
@@ -63,9 +63,9 @@ std::string ModuleTextFromDocument(std::string_view utf8, const std::vector<long
 
 // A recovery copy found at start, left by a run that did not end cleanly.
 struct TFoundCopy {
-    std::filesystem::path file;  // where it lies
+    std::filesystem::path file;         // where it lies
     std::optional<TRecoveryCopy> copy;  // nothing when damaged or cut short
-    std::string error;           // why it is unusable, when it is
+    std::string error;                  // why it is unusable, when it is
 };
 
 // The folders and files of the journal. Not thread-safe: the writer thread
@@ -101,9 +101,9 @@ public:
 private:
     void OpenRun();
 
-    std::filesystem::path root_;  // the journal's folder
-    std::filesystem::path run_;   // this run's folder; empty until the first write
-    int runLock_ = -1;            // descriptor holding this run's lock
+    std::filesystem::path root_;                                  // the journal's folder
+    std::filesystem::path run_;                                   // this run's folder; empty until the first write
+    int runLock_ = -1;                                            // descriptor holding this run's lock
     std::vector<std::pair<std::filesystem::path, int>> claimed_;  // ended runs' folders and their locks, held
 };
 
@@ -115,8 +115,8 @@ public:
     // The editor's text as taken on the user-interface thread: the cheap part
     // (a copy of its bytes); the conversion runs on the writer's thread.
     struct TSnapshot {
-        std::string document;            // UTF-8, lines ended by LF
-        std::vector<long> editedLines;   // sorted
+        std::string document;           // UTF-8, lines ended by LF
+        std::vector<long> editedLines;  // sorted
     };
 
     explicit TJournalWriter(TJournal& journal);
@@ -141,11 +141,11 @@ private:
 
     TJournal& journal_;
     std::mutex mutex_;
-    std::condition_variable wake_;   // jobs came, or the writer should stop
-    std::condition_variable idle_;   // the queue ran empty
-    std::deque<TJob> jobs_;          // asked for, not yet started
-    bool busy_ = false;              // a job is running
-    bool stop_ = false;              // the destructor asked the thread to end
-    std::string error_;              // first failure not yet taken
-    std::thread thread_;             // last: starts when everything above exists
+    std::condition_variable wake_;  // jobs came, or the writer should stop
+    std::condition_variable idle_;  // the queue ran empty
+    std::deque<TJob> jobs_;         // asked for, not yet started
+    bool busy_ = false;             // a job is running
+    bool stop_ = false;             // the destructor asked the thread to end
+    std::string error_;             // first failure not yet taken
+    std::thread thread_;            // last: starts when everything above exists
 };

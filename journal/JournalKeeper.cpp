@@ -35,7 +35,8 @@ TJournalWriter::TSnapshot SnapshotOf(const TSynEdit& editor) {
     const long length = editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     if (length > 0) {
         // The document's own buffer, made contiguous: one copy, no conversion.
-        const char* doc = reinterpret_cast<const char*>(editor.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+        const char* doc =
+            reinterpret_cast<const char*>(editor.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
         snapshot.document.assign(doc, std::size_t(length));
     }
     snapshot.editedLines = editor.EditedLines();
@@ -44,7 +45,12 @@ TJournalWriter::TSnapshot SnapshotOf(const TSynEdit& editor) {
 
 TJournalKeeper::TJournalKeeper(TWorkspace& workspace, TEditorWindows& editors, TCommandHost& host, TDialogs& dialogs,
                                fs::path root, QObject* parent)
-    : QObject(parent), workspace_(workspace), editors_(editors), host_(host), dialogs_(dialogs), root_(std::move(root)) {
+    : QObject(parent),
+      workspace_(workspace),
+      editors_(editors),
+      host_(host),
+      dialogs_(dialogs),
+      root_(std::move(root)) {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] { Guard(dialogs_, [&] { WriteChanges(); }); });
 }
@@ -153,9 +159,8 @@ void TJournalKeeper::DropKeys(const TProjectId& id) {
             ++it;
         }
     }
-    std::erase_if(lastKey_, [&](const auto& e) {
-        return e.second.projectFile == id.first && e.second.folder == id.second;
-    });
+    std::erase_if(lastKey_,
+                  [&](const auto& e) { return e.second.projectFile == id.first && e.second.folder == id.second; });
 }
 
 void TJournalKeeper::ProjectSaved(const std::optional<TProjectId>& before, int number) {
@@ -238,8 +243,9 @@ void TJournalKeeper::OfferRecovery() {
         }
     }
     if (!homeless.empty()) {
-        std::string text = Cp("Несохраненный текст, проекта или модуля которого больше нет, не восстановлен. "
-                              "Копии оставлены на месте, удалите их, когда они не будут нужны:"_cp);
+        std::string text =
+            Cp("Несохраненный текст, проекта или модуля которого больше нет, не восстановлен. "
+               "Копии оставлены на месте, удалите их, когда они не будут нужны:"_cp);
         for (const TFoundCopy* f : homeless) {
             const TRecoveryKey& k = f->copy->key;
             text += "\n" + Cp("модуль "_cp) + Quoted(k.module) + Cp(" проекта "_cp) +

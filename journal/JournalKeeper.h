@@ -94,14 +94,15 @@ private:
     TEditorWindows& editors_;
     TCommandHost& host_;
     TDialogs& dialogs_;
-    std::filesystem::path root_;               // the journal's folder
-    std::unique_ptr<TJournal> journal_;        // made on first use
-    std::unique_ptr<TJournalWriter> writer_;   // made on first use, after journal_
-    QTimer timer_;                             // fires when the text has rested
+    std::filesystem::path root_;                         // the journal's folder
+    std::unique_ptr<TJournal> journal_;                  // made on first use
+    std::unique_ptr<TJournalWriter> writer_;             // made on first use, after journal_
+    QTimer timer_;                                       // fires when the text has rested
     std::chrono::steady_clock::time_point firstChange_;  // oldest change not yet written
     std::vector<QPointer<TEditorWindow>> changed_;       // windows changed since their last copy
-    std::vector<std::pair<QPointer<TEditorWindow>, TRecoveryKey>> lastKey_;  // the key each window's copy was written under
-    std::set<TRecoveryKey> written_;           // keys with a copy of this run on disk
-    bool offered_ = false;                     // the offer at start has run
-    bool errorShown_ = false;                  // a failed write has been reported (once per run)
+    std::vector<std::pair<QPointer<TEditorWindow>, TRecoveryKey>>
+        lastKey_;                     // the key each window's copy was written under
+    std::set<TRecoveryKey> written_;  // keys with a copy of this run on disk
+    bool offered_ = false;            // the offer at start has run
+    bool errorShown_ = false;         // a failed write has been reported (once per run)
 };

@@ -17,10 +17,10 @@ enum class TAnswer { Yes, No, Cancel, Ok };
 // A file-open or file-save dialog as the main window keeps it: its settings
 // persist between uses, as the chosen file and folder do.
 struct TFileDialog {
-    bool save = false;          // a save dialog rather than an open dialog
-    std::string filter;         // "Описание|*.xml|Другие|*.*", in the code page
-    std::string initialDir;     // host path the dialog starts in; empty: its last folder
-    std::string fileName;       // host path chosen at the last Execute
+    bool save = false;       // a save dialog rather than an open dialog
+    std::string filter;      // "Описание|*.xml|Другие|*.*", in the code page
+    std::string initialDir;  // host path the dialog starts in; empty: its last folder
+    std::string fileName;    // host path chosen at the last Execute
 };
 
 class TDialogs {

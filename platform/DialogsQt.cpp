@@ -28,13 +28,16 @@ QStringList QtFilters(std::string_view filter) {
 }
 
 TAnswer TQtDialogs::Confirm(std::string_view text) {
-    QMessageBox box(QMessageBox::Question, kTitle, ToQt(text),
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent_);
+    QMessageBox box(QMessageBox::Question, kTitle, ToQt(text), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                    parent_);
     box.setDefaultButton(QMessageBox::Yes);
     switch (box.exec()) {
-    case QMessageBox::Yes: return TAnswer::Yes;
-    case QMessageBox::No: return TAnswer::No;
-    default: return TAnswer::Cancel;
+        case QMessageBox::Yes:
+            return TAnswer::Yes;
+        case QMessageBox::No:
+            return TAnswer::No;
+        default:
+            return TAnswer::Cancel;
     }
 }
 
@@ -50,8 +53,7 @@ void TQtDialogs::ShowError(std::string_view text) {
 
 bool TQtDialogs::InputQuery(std::string_view caption, std::string_view prompt, std::string& value) {
     bool ok = false;
-    QString text = QInputDialog::getText(parent_, ToQt(caption), ToQt(prompt), QLineEdit::Normal,
-                                         ToQt(value), &ok);
+    QString text = QInputDialog::getText(parent_, ToQt(caption), ToQt(prompt), QLineEdit::Normal, ToQt(value), &ok);
     if (!ok) return false;
     value = FromQt(text);
     return true;

@@ -1,12 +1,12 @@
 #include "platform/Files.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <set>
 #include <vector>
@@ -39,7 +39,9 @@ std::string WithReason(std::string_view head, const std::filesystem::path& path,
 // Closes a descriptor when the scope ends, also when an exception passes.
 struct Fd {
     int fd = -1;
-    ~Fd() { if (fd >= 0) ::close(fd); }
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
 };
 
 // A temporary file beside the target, removed unless it was renamed.
@@ -48,7 +50,10 @@ struct TempFile {
     Fd fd;
     bool keep = false;
     ~TempFile() {
-        if (fd.fd >= 0) { ::close(fd.fd); fd.fd = -1; }
+        if (fd.fd >= 0) {
+            ::close(fd.fd);
+            fd.fd = -1;
+        }
         if (!keep && !name.empty()) ::unlink(name.c_str());
     }
 };
@@ -109,9 +114,7 @@ void Finish(TempFile& tmp, const std::filesystem::path& target) {
 
 }  // namespace
 
-std::string PathForMessage(const std::filesystem::path& path) {
-    return codepage::FromUtf8(path.string());
-}
+std::string PathForMessage(const std::filesystem::path& path) { return codepage::FromUtf8(path.string()); }
 
 std::string FileOpenError(const std::filesystem::path& path, int err) {
     return WithReason("Не удается открыть файл"_cp, path, err);

@@ -31,9 +31,7 @@ bool Exists(const fs::path& p) {
 
 // A folder entry's name as the code page has it: decoded when it is UTF-8,
 // taken byte for byte when it is not (a name unpacked without conversion).
-std::string EntryNameCp(const std::string& bytes) {
-    return IsUtf8(bytes) ? codepage::FromUtf8(bytes) : bytes;
-}
+std::string EntryNameCp(const std::string& bytes) { return IsUtf8(bytes) ? codepage::FromUtf8(bytes) : bytes; }
 
 }  // namespace
 
@@ -48,11 +46,16 @@ bool IsUtf8(std::string_view s) {
     while (i < s.size()) {
         const auto b = static_cast<unsigned char>(s[i]);
         std::size_t extra = 0;
-        if (b < 0x80) extra = 0;
-        else if (b >= 0xC2 && b <= 0xDF) extra = 1;
-        else if (b >= 0xE0 && b <= 0xEF) extra = 2;
-        else if (b >= 0xF0 && b <= 0xF4) extra = 3;
-        else return false;
+        if (b < 0x80)
+            extra = 0;
+        else if (b >= 0xC2 && b <= 0xDF)
+            extra = 1;
+        else if (b >= 0xE0 && b <= 0xEF)
+            extra = 2;
+        else if (b >= 0xF0 && b <= 0xF4)
+            extra = 3;
+        else
+            return false;
         if (s.size() - i <= extra) return false;  // cut short
         for (std::size_t k = 1; k <= extra; ++k)
             if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;

@@ -38,8 +38,10 @@ std::filesystem::path HostPath(const std::string& dir, std::string_view name) {
         std::size_t end = name.find_first_of("\\/", start);
         if (end == std::string_view::npos) end = name.size();
         std::string_view part = name.substr(start, end - start);
-        if (part == "..") segments.pop_back();
-        else if (!part.empty() && part != ".") segments.emplace_back(part);
+        if (part == "..")
+            segments.pop_back();
+        else if (!part.empty() && part != ".")
+            segments.emplace_back(part);
         start = end + 1;
     }
     const std::filesystem::path base(dir);

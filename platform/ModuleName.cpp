@@ -31,7 +31,7 @@ char Lower(char c) {
     const auto b = static_cast<unsigned char>(c);
     if (b >= 'A' && b <= 'Z') return char(b + 32);
     if (b >= 0xC0 && b <= 0xDF) return char(b + 32);  // А..Я
-    if (b == 0xA8) return char(0xB8);                  // Ё
+    if (b == 0xA8) return char(0xB8);                 // Ё
     return c;
 }
 

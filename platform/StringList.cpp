@@ -31,9 +31,7 @@ std::string JoinLines(const TStringList& lines) {
     return text;
 }
 
-TStringList LoadLinesFromFile(const std::filesystem::path& path) {
-    return SplitLines(ReadWholeFile(path));
-}
+TStringList LoadLinesFromFile(const std::filesystem::path& path) { return SplitLines(ReadWholeFile(path)); }
 
 void SaveLinesToFile(const std::filesystem::path& path, const TStringList& lines) {
     WriteFileAtomic(path, JoinLines(lines));

@@ -7,10 +7,12 @@
 
 QString TEditorMenuTranslator::translate(const char* context, const char* sourceText, const char*, int) const {
     if (!context || !sourceText || std::strcmp(context, "QsciScintilla") != 0) return {};
-    static const struct { const char* source; const char* russian; } kTexts[] = {
-        {"&Undo", "&Отменить"},     {"&Redo", "&Повторить"}, {"Cu&t", "&Вырезать"},
-        {"&Copy", "&Копировать"},   {"&Paste", "Вст&авить"}, {"Delete", "Удалить"},
-        {"Select All", "Выделить все"},
+    static const struct {
+        const char* source;
+        const char* russian;
+    } kTexts[] = {
+        {"&Undo", "&Отменить"},  {"&Redo", "&Повторить"}, {"Cu&t", "&Вырезать"},          {"&Copy", "&Копировать"},
+        {"&Paste", "Вст&авить"}, {"Delete", "Удалить"},   {"Select All", "Выделить все"},
     };
     for (const auto& t : kTexts)
         if (std::strcmp(sourceText, t.source) == 0) return QString::fromUtf8(t.russian);

@@ -4,8 +4,8 @@
 #include <QMouseEvent>
 
 #include "editor/EditorWindows.h"
-#include "quest/QuestNavigation.h"
 #include "platform/ErrorGuard.h"
+#include "quest/QuestNavigation.h"
 #include "workspace/Workspace.h"
 
 TDeclarationJump::TDeclarationJump(TWorkspace& workspace, TEditorWindows& windows, QMdiArea* area, TDialogs& dialogs,

@@ -45,8 +45,8 @@ public:
     // Called after every Refresh (the room map follows the same moments).
     std::function<void()> refreshed;
 
-    QLineEdit* filterEdit;    // the filter: a part of the names, letter case ignored
-    QTreeWidget* entryTree;   // modules, their rooms and functions; the warnings
+    QLineEdit* filterEdit;   // the filter: a part of the names, letter case ignored
+    QTreeWidget* entryTree;  // modules, their rooms and functions; the warnings
 
 private:
     // Makes the entry items of a module group that has none yet.
@@ -54,9 +54,9 @@ private:
 
     TWorkspace& workspace_;
     TEditorWindows& windows_;
-    TProjectTexts texts_;   // what the index was built from
-    TQuestIndex index_;     // the current project's rooms, functions and calls
-    std::vector<int> shown_;  // declarations the filter lets through, by module
+    TProjectTexts texts_;      // what the index was built from
+    TQuestIndex index_;        // the current project's rooms, functions and calls
+    std::vector<int> shown_;   // declarations the filter lets through, by module
     bool refreshDue_ = false;  // a RefreshSoon is waiting for the event loop
     QTimer* typingPause_;      // runs from an Enter until typing pauses
 };

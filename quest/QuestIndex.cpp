@@ -131,7 +131,8 @@ TQuestIndex BuildQuestIndex(const std::vector<TQuestModule>& modules) {
             const std::string_view trimmed = Trim(line);
             if (trimmed.empty()) continue;
             if (trimmed.front() == ':') {
-                TQuestDeclaration d{TDeclarationKind::Room, std::string(trimmed.substr(1)), std::string(trimmed), int(m), int(n)};
+                TQuestDeclaration d{TDeclarationKind::Room, std::string(trimmed.substr(1)), std::string(trimmed),
+                                    int(m), int(n)};
                 room = int(index.rooms.size());
                 index.rooms.push_back(int(index.declarations.size()));
                 index.declarations.push_back(std::move(d));
@@ -141,7 +142,8 @@ TQuestIndex BuildQuestIndex(const std::vector<TQuestModule>& modules) {
                 index.declarations.push_back({TDeclarationKind::Function, item, display, int(m), int(n)});
             locations.clear();
             CollectCalls(line, inBrace, locations);
-            for (std::string& location : locations) index.calls.push_back({int(m), int(n), room, std::move(location), -1});
+            for (std::string& location : locations)
+                index.calls.push_back({int(m), int(n), room, std::move(location), -1});
         }
     }
 

@@ -14,7 +14,7 @@
 
 // One module's text, as the editor shows it where a window is open.
 struct TQuestModule {
-    std::string name;                  // the module's name (tree label)
+    std::string name;                    // the module's name (tree label)
     const TStringList* lines = nullptr;  // its text; not owned, must outlive the build
 };
 
@@ -39,17 +39,17 @@ struct TRoomCall {
 
 struct TQuestWarning {
     int module = 0;
-    int line = 0;          // 0-based
-    std::string text;      // "Нет комнаты \"…\"", in the code page
+    int line = 0;      // 0-based
+    std::string text;  // "Нет комнаты \"…\"", in the code page
 };
 
 struct TQuestIndex {
-    std::vector<std::string> modules;         // module names, in the order given
-    std::vector<TQuestDeclaration> declarations;   // rooms and functions, by module and line
-    std::vector<int> rooms;                   // indices of the rooms among the declarations
-    std::vector<TRoomCall> calls;             // in module and line order
-    std::vector<bool> reached;                // per room: some call names it (or it is the quest's start)
-    std::vector<TQuestWarning> warnings;      // one per call whose location names no room
+    std::vector<std::string> modules;             // module names, in the order given
+    std::vector<TQuestDeclaration> declarations;  // rooms and functions, by module and line
+    std::vector<int> rooms;                       // indices of the rooms among the declarations
+    std::vector<TRoomCall> calls;                 // in module and line order
+    std::vector<bool> reached;                    // per room: some call names it (or it is the quest's start)
+    std::vector<TQuestWarning> warnings;          // one per call whose location names no room
 
     // The room of that exact name (the first one), else the function with
     // that item text; nullptr when none.
@@ -74,7 +74,7 @@ std::string NameAt(std::string_view line, std::size_t column);
 // Lines of `lines` that contain `find` (letter case counts), each with the
 // column of its first hit.
 struct TLineHit {
-    int line = 0;       // 0-based
+    int line = 0;  // 0-based
     std::size_t column = 0;
 };
 std::vector<TLineHit> FindInLines(const TStringList& lines, std::string_view find);

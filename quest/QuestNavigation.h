@@ -14,9 +14,9 @@ class TWorkspace;
 // A project's module texts, main group first, then the modules, in tree
 // order; where a window of the module is open, the editor's text.
 struct TProjectTexts {
-    int number = 0;                    // the project's number; 0: no project
+    int number = 0;                     // the project's number; 0: no project
     std::vector<TQuestModule> modules;  // names and texts
-    std::deque<TStringList> held;      // the editors' texts the modules point into
+    std::deque<TStringList> held;       // the editors' texts the modules point into
 };
 void CollectProjectTexts(const TWorkspace& workspace, const TEditorWindows& windows, int number, TProjectTexts& out);
 

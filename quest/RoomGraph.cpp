@@ -40,8 +40,10 @@ TRoomGraph MakeRoomGraph(const TQuestIndex& index) {
     for (const TRoomCall& call : index.calls) {
         if (call.from < 0) continue;  // above every room: no room holds it
         d += "  n" + std::to_string(call.from) + " -> n";
-        if (call.target >= 0) d += std::to_string(call.target) + ";\n";
-        else d += std::to_string(missing[call.location]) + " [color=red];\n";
+        if (call.target >= 0)
+            d += std::to_string(call.target) + ";\n";
+        else
+            d += std::to_string(missing[call.location]) + " [color=red];\n";
     }
     d += "}\n";
     return graph;

@@ -13,8 +13,8 @@ struct TRoomGraph {
     std::string dot;  // the graph in the DOT language
     // What each node of the graph stands for: node "n<k>" is nodes[k].
     struct TNode {
-        int room = -1;          // index into the index's rooms; -1: a location that names no room
-        std::string location;   // for such a location: its text (code page)
+        int room = -1;         // index into the index's rooms; -1: a location that names no room
+        std::string location;  // for such a location: its text (code page)
     };
     std::vector<TNode> nodes;
 };

@@ -10,8 +10,8 @@
 #include <QWheelEvent>
 #include <map>
 
-#include "quest/QuestNavigation.h"
 #include "platform/CodePageQt.h"
+#include "quest/QuestNavigation.h"
 
 namespace {
 constexpr int kNodeKey = 0;  // item data: the graph node a box stands for
@@ -172,7 +172,8 @@ void TRoomMapPanel::Draw(const TPlainLayout& layout) {
     for (const TPlainEdge& e : layout.edges) {
         if (e.points.empty()) continue;
         const int head = std::atoi(e.head.c_str() + (e.head.empty() ? 0 : 1));
-        const bool broken = head >= 0 && std::size_t(head) < graph_.nodes.size() && graph_.nodes[std::size_t(head)].room < 0;
+        const bool broken =
+            head >= 0 && std::size_t(head) < graph_.nodes.size() && graph_.nodes[std::size_t(head)].room < 0;
         const QPen pen(broken ? Qt::red : Qt::black, broken ? 2 : 1);
         QPainterPath path(QPointF(e.points[0].first, e.points[0].second));
         for (std::size_t k = 1; k + 2 < e.points.size(); k += 3)
@@ -223,7 +224,8 @@ bool TRoomMapPanel::eventFilter(QObject* watched, QEvent* event) {
 
 void TRoomMapPanel::OpenNode(int node) {
     if (node < 0 || std::size_t(node) >= graph_.nodes.size() || graph_.nodes[std::size_t(node)].room < 0) return;
-    const TQuestDeclaration& room = index_.declarations[std::size_t(index_.rooms[std::size_t(graph_.nodes[std::size_t(node)].room)])];
+    const TQuestDeclaration& room =
+        index_.declarations[std::size_t(index_.rooms[std::size_t(graph_.nodes[std::size_t(node)].room)])];
     const std::string module = index_.modules[std::size_t(room.module)];
     OpenModuleAt(workspace_, windows_, number_, module, room.line);
 }

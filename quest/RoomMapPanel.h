@@ -49,8 +49,8 @@ public:
     // The program that lays the graph out ("dot"; tests may point elsewhere).
     QString layoutProgram = QStringLiteral("dot");
 
-    TRoomMapView* view;         // the drawn map
-    QListWidget* warningList;   // "module:line: Нет комнаты …"
+    TRoomMapView* view;        // the drawn map
+    QListWidget* warningList;  // "module:line: Нет комнаты …"
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,9 +64,9 @@ private:
 
     TWorkspace& workspace_;
     TEditorWindows& windows_;
-    TQuestIndex index_;        // what is drawn
-    TRoomGraph graph_;         // its graph
-    int number_ = 0;           // its project
-    bool dirty_ = false;       // the index changed since the map was made from it
+    TQuestIndex index_;            // what is drawn
+    TRoomGraph graph_;             // its graph
+    int number_ = 0;               // its project
+    bool dirty_ = false;           // the index changed since the map was made from it
     QProcess* process_ = nullptr;  // the running layout, or nullptr
 };

@@ -1,10 +1,11 @@
 #include "state/StateFile.h"
 
+#include <unistd.h>
+
 #include <QMdiArea>
 #include <charconv>
 #include <climits>
 #include <filesystem>
-#include <unistd.h>
 #include <vector>
 
 #include "editor/EditorWindows.h"
@@ -45,7 +46,8 @@ int WindowState(const QWidget* w) {
 bool SameWord(const std::string& a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
     return true;
 }
 

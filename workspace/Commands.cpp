@@ -1,7 +1,8 @@
 #include "workspace/Commands.h"
 
-#include <filesystem>
 #include <sys/stat.h>
+
+#include <filesystem>
 
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
@@ -33,7 +34,8 @@ std::string ModulesFolder(const TProject& p) {
 }
 
 bool SameFileOnDisk(const fs::path& a, const fs::path& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
@@ -118,11 +120,13 @@ void CloseProject(TCommandHost& host, int number) {
         // dropped as the user says, never dropped unasked.
         ws.SetCurrent(number);
         switch (host.dialogs->Confirm(FillIn("Сохранить проект \"%s\"?"_cp, p->title))) {
-        case TAnswer::Yes:
-            if (!SaveProject(host, p->filename)) return;
-            break;
-        case TAnswer::No: break;
-        default: return;
+            case TAnswer::Yes:
+                if (!SaveProject(host, p->filename)) return;
+                break;
+            case TAnswer::No:
+                break;
+            default:
+                return;
         }
         p = ws.Find(number);
         if (!p) return;

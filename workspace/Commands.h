@@ -20,8 +20,8 @@ struct TFileDialog;
 struct TNode {
     enum TKind { None, Root, Group, File };
     TKind kind = None;
-    std::int32_t project = 0;       // the project's number
-    TGroup group = TGroup::Main;    // Group and File: the group
+    std::int32_t project = 0;            // the project's number
+    TGroup group = TGroup::Main;         // Group and File: the group
     const TProjectItem* file = nullptr;  // File: the file
 };
 

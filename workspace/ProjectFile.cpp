@@ -18,9 +18,12 @@ namespace {
 
 const char* FlagOf(TGroup group) {
     switch (group) {
-    case TGroup::Main: return "main";
-    case TGroup::Modules: return "module";
-    case TGroup::Content: return "media";
+        case TGroup::Main:
+            return "main";
+        case TGroup::Modules:
+            return "module";
+        case TGroup::Content:
+            return "media";
     }
     return "";
 }
@@ -54,8 +57,8 @@ void LoadProjectDocument(TXmlDDocument& doc, const std::string& path) {
 
 TStringList ProjectFileLines(const TProject& p) {
     TStringList lines;
-    lines.push_back("<project title=\"" + XmlEscape(p.title) + "\" author=\"" + XmlEscape(p.author) +
-                    "\" created=\"" + XmlEscape(p.created) + "\">");
+    lines.push_back("<project title=\"" + XmlEscape(p.title) + "\" author=\"" + XmlEscape(p.author) + "\" created=\"" +
+                    XmlEscape(p.created) + "\">");
     for (TGroup g : p.groupOrder)
         for (const auto& file : p.groups[std::size_t(g)]) lines.push_back(FileLine(FlagOf(g), file->name));
     lines.push_back("</project>");

@@ -51,9 +51,12 @@ int CompareLabels(std::string_view a, std::string_view b) {
 
 std::string GroupLabel(TGroup group) {
     switch (group) {
-    case TGroup::Main: return Cp("Главный"_cp);
-    case TGroup::Modules: return Cp("Модули"_cp);
-    case TGroup::Content: return Cp("Контент"_cp);
+        case TGroup::Main:
+            return Cp("Главный"_cp);
+        case TGroup::Modules:
+            return Cp("Модули"_cp);
+        case TGroup::Content:
+            return Cp("Контент"_cp);
     }
     return {};
 }
@@ -260,8 +263,8 @@ void TWorkspace::SpliceText(const TProjectItem& module, std::size_t at, std::siz
     const std::size_t common = std::min(count, by.size());
     std::move(by.begin(), by.begin() + std::ptrdiff_t(common), lines.begin() + std::ptrdiff_t(at));
     if (by.size() > count)
-        lines.insert(lines.begin() + std::ptrdiff_t(at + common), std::make_move_iterator(by.begin() + std::ptrdiff_t(common)),
-                     std::make_move_iterator(by.end()));
+        lines.insert(lines.begin() + std::ptrdiff_t(at + common),
+                     std::make_move_iterator(by.begin() + std::ptrdiff_t(common)), std::make_move_iterator(by.end()));
     else
         lines.erase(lines.begin() + std::ptrdiff_t(at + common), lines.begin() + std::ptrdiff_t(at + count));
     item.revision = ++lastRevision_;

@@ -184,8 +184,8 @@ private:
     std::vector<TProject*> treeOrder_;                 // the same, in the order the tree shows them
     std::int32_t current_ = 0;                         // number of the current project; 0: none
     std::vector<TWorkspaceListener*> listeners_;       // told of every change, in the order they came
-    int sortHeld_ = 0;     // TSortAtEnd objects alive
-    bool sortDue_ = false; // SortTree was asked for while held
-    bool inOrder_ = true;  // every level was in order and nothing was added or renamed since
+    int sortHeld_ = 0;                                 // TSortAtEnd objects alive
+    bool sortDue_ = false;                             // SortTree was asked for while held
+    bool inOrder_ = true;             // every level was in order and nothing was added or renamed since
     std::uint64_t lastRevision_ = 0;  // the last revision handed to a text
 };

@@ -21,12 +21,23 @@ std::string XmlEscape(std::string_view Text) {
     for (std::size_t i = 0; i < Text.size(); ++i) {
         const char* ref;
         switch (Text[i]) {
-            case '&': ref = "&amp;"; break;
-            case '<': ref = "&lt;"; break;
-            case '>': ref = "&gt;"; break;
-            case '"': ref = "&quot;"; break;
-            case '\'': ref = "&apos;"; break;
-            default: continue;
+            case '&':
+                ref = "&amp;";
+                break;
+            case '<':
+                ref = "&lt;";
+                break;
+            case '>':
+                ref = "&gt;";
+                break;
+            case '"':
+                ref = "&quot;";
+                break;
+            case '\'':
+                ref = "&apos;";
+                break;
+            default:
+                continue;
         }
         out.append(Text.data() + start, i - start);
         out.append(ref);
@@ -70,8 +81,10 @@ void XmlUnescapeTo(std::string& Out, std::string_view Text) {
         std::size_t len = 0;
         switch (rest.empty() ? 0 : rest[0]) {
             case 'a':
-                if (rest.starts_with("amp;")) c = '&', len = 5;
-                else if (rest.starts_with("apos;")) c = '\'', len = 6;
+                if (rest.starts_with("amp;"))
+                    c = '&', len = 5;
+                else if (rest.starts_with("apos;"))
+                    c = '\'', len = 6;
                 break;
             case 'l':
                 if (rest.starts_with("lt;")) c = '<', len = 4;
@@ -82,7 +95,8 @@ void XmlUnescapeTo(std::string& Out, std::string_view Text) {
             case 'q':
                 if (rest.starts_with("quot;")) c = '"', len = 6;
                 break;
-            default: break;
+            default:
+                break;
         }
         if (len == 0) {
             ++i;
@@ -190,8 +204,10 @@ void TSmallPool::FreeRarely(void* Block, std::size_t Size) {
     if (--slab->Used == 0) {
         // Empty: out of the class's list, free for any class.
         if (slab->Listed) {
-            if (slab->Prev) slab->Prev->Next = slab->Next;
-            else FAvailable[cls] = slab->Next;
+            if (slab->Prev)
+                slab->Prev->Next = slab->Next;
+            else
+                FAvailable[cls] = slab->Next;
             if (slab->Next) slab->Next->Prev = slab->Prev;
             slab->Listed = false;
         }

@@ -87,8 +87,10 @@ public:
     }
     static void Put(void* Block, std::size_t Size) {
         // Without a pool in use every block came from the general heap.
-        if (TSmallPool* pool = FInUse) pool->Free(Block, Size);
-        else ::operator delete(Block);
+        if (TSmallPool* pool = FInUse)
+            pool->Free(Block, Size);
+        else
+            ::operator delete(Block);
     }
 
 private:
@@ -99,13 +101,13 @@ private:
         static constexpr std::size_t Size = 64 * 1024;
         static constexpr std::size_t ChunkSize = 4 * 1024 * 1024;
         static constexpr std::size_t ChunkAlign = 2 * 1024 * 1024;  // a large page
-        TSlab* Prev;        // neighbours in the pool's list of slabs with a free block,
-        TSlab* Next;        // or Next in the list of empty slabs
-        void* FreeList;     // blocks given back, linked through their first bytes
-        char* Fresh;        // first block never handed out
-        char* End;          // end of the last whole block
-        std::size_t Used;   // blocks handed out and not given back
-        bool Listed;        // in the pool's list of slabs with a free block
+        TSlab* Prev;       // neighbours in the pool's list of slabs with a free block,
+        TSlab* Next;       // or Next in the list of empty slabs
+        void* FreeList;    // blocks given back, linked through their first bytes
+        char* Fresh;       // first block never handed out
+        char* End;         // end of the last whole block
+        std::size_t Used;  // blocks handed out and not given back
+        bool Listed;       // in the pool's list of slabs with a free block
         char* First() { return reinterpret_cast<char*>(this) + (sizeof(TSlab) + Granule - 1) / Granule * Granule; }
     };
     static constexpr std::size_t Granule = 16;
@@ -120,11 +122,11 @@ private:
     // Get before any pool is in use: decides between the pool and the heap.
     static void* GetFirst(std::size_t Size);
     static inline TSmallPool* FInUse = nullptr;  // the shared pool once in use; null while bypassed
-    TSlab* FAvailable[ClassCount] = {};  // per class: slabs with a free block
-    TSlab* FEmpty = nullptr;             // slabs with no block in use, any class
-    char* FChunkFresh = nullptr;         // the newest chunk's slabs not carved yet
+    TSlab* FAvailable[ClassCount] = {};          // per class: slabs with a free block
+    TSlab* FEmpty = nullptr;                     // slabs with no block in use, any class
+    char* FChunkFresh = nullptr;                 // the newest chunk's slabs not carved yet
     char* FChunkEnd = nullptr;
-    std::vector<char*> FChunks;          // every chunk, for the destructor
+    std::vector<char*> FChunks;  // every chunk, for the destructor
 };
 
 // std::vector storage from the small-block pool (a list's item array).
@@ -140,11 +142,15 @@ struct TPoolAllocator {
     }
     void deallocate(T* P, std::size_t N) {
         std::size_t size = N * sizeof(T);
-        if (size <= TSmallPool::MaxSize) TSmallPool::Put(P, size);
-        else ::operator delete(P);
+        if (size <= TSmallPool::MaxSize)
+            TSmallPool::Put(P, size);
+        else
+            ::operator delete(P);
     }
     template <class U>
-    bool operator==(const TPoolAllocator<U>&) const { return true; }
+    bool operator==(const TPoolAllocator<U>&) const {
+        return true;
+    }
 };
 
 // The root of the library's class tree: anything a list may own and destroy.
@@ -167,8 +173,10 @@ public:
         return Size <= TSmallPool::MaxSize ? TSmallPool::Get(Size) : ::operator new(Size);
     }
     static void operator delete(void* Block, std::size_t Size) {
-        if (Size <= TSmallPool::MaxSize) TSmallPool::Put(Block, Size);
-        else ::operator delete(Block);
+        if (Size <= TSmallPool::MaxSize)
+            TSmallPool::Put(Block, Size);
+        else
+            ::operator delete(Block);
     }
 
 private:
@@ -359,7 +367,7 @@ public:
     const std::string& Data() const { return FData; }
 
 private:
-    std::string FData;     // the stream's bytes
+    std::string FData;      // the stream's bytes
     int64_t FPosition = 0;  // offset of the next byte read
 };
 
@@ -422,9 +430,9 @@ private:
     }
     void Fill();
 
-    TStream* FStream;         // read from; not owned
+    TStream* FStream;                 // read from; not owned
     std::unique_ptr<char[]> FBuffer;  // block of FBufferSize bytes
-    uint16_t FBufferSize;     // size of FBuffer
-    char* FBufferEnd;         // one past the last valid byte in FBuffer
-    char* FCurrent;           // the next byte to deliver
+    uint16_t FBufferSize;             // size of FBuffer
+    char* FBufferEnd;                 // one past the last valid byte in FBuffer
+    char* FCurrent;                   // the next byte to deliver
 };

@@ -235,10 +235,14 @@ TXmlTokenKind TXmlReader::Read() {
                     char c2;
                     if (!FSource->Next(c2)) Error(kUnexpectedEnd);
                     if (c2 == '!') {
-                        if (FSource->Match("--")) result = ReadComment();
-                        else if (FSource->Match("[CDATA[")) result = ReadCData();
-                        else if (FSource->Match("DOCTYPE")) result = ReadDocumentType();
-                        else Error(kUnknownSpecial);
+                        if (FSource->Match("--"))
+                            result = ReadComment();
+                        else if (FSource->Match("[CDATA["))
+                            result = ReadCData();
+                        else if (FSource->Match("DOCTYPE"))
+                            result = ReadDocumentType();
+                        else
+                            Error(kUnknownSpecial);
                     } else if (c2 == '/') {
                         result = ReadEndTag();
                     } else if (c2 == '?') {
@@ -416,7 +420,8 @@ TXmlTokenKind TXmlReader::ReadAttribute() {
 
     char c = 0;
     bool empty = p && n >= 2 && p[0] == '/' && p[1] == '>';
-    if (empty) FSource->Consume(2);
+    if (empty)
+        FSource->Consume(2);
     else if (FSource->ReadChar(false) == '/' && !FSource->Eof()) {
         FSource->ReadChar(true);
         if (!FSource->Next(c) || c != '>') Error(kExpectEmptyEnd);
@@ -469,8 +474,10 @@ TXmlTokenKind TXmlReader::ReadAttribute() {
         FSource->SkipBlanks();
         if (!FSource->Next(c)) Error(kExpectAttr);
     }
-    if (c == '>') FInStartTag = false;
-    else FSource->Unread(c);
+    if (c == '>')
+        FInStartTag = false;
+    else
+        FSource->Unread(c);
     return xtAttribute;
 }
 

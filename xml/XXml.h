@@ -52,8 +52,8 @@ public:
     }
 
 private:
-    char* FScratch;       // the reader's scratch block
-    std::string& FTarget; // Name or Value
+    char* FScratch;         // the reader's scratch block
+    std::string& FTarget;   // Name or Value
     std::size_t FFill = 0;  // bytes gathered in FScratch
 };
 
@@ -147,11 +147,11 @@ private:
     TXmlTokenKind ReadEndTag();
     TXmlTokenKind ReadText();
 
-    std::string FName;                        // name part of the current token
-    std::string FValue;                       // value part of the current token
-    bool FAtEnd = true;                       // Read has nothing more to return
-    std::vector<std::string> FOpenElements;   // elements started and not ended, innermost last
-    bool FInStartTag = false;                 // the current start tag is not closed by ">" yet
+    std::string FName;                          // name part of the current token
+    std::string FValue;                         // value part of the current token
+    bool FAtEnd = true;                         // Read has nothing more to return
+    std::vector<std::string> FOpenElements;     // elements started and not ended, innermost last
+    bool FInStartTag = false;                   // the current start tag is not closed by ">" yet
     std::unique_ptr<TXmlReaderStream> FSource;  // the current source; null while closed
-    std::unique_ptr<char[]> FScratch;         // where names and values gather
+    std::unique_ptr<char[]> FScratch;           // where names and values gather
 };

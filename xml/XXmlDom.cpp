@@ -12,8 +12,8 @@
 namespace {
 
 constexpr std::string_view kNodeTypeNames[] = {
-    "element", "attribute", "text", "cdatasection", "entityreference", "entity",
-    "processinginstruction", "comment", "document", "documenttype", "documentfragment", "notation",
+    "element", "attribute", "text",         "cdatasection",     "entityreference", "entity", "processinginstruction",
+    "comment", "document",  "documenttype", "documentfragment", "notation",
 };
 
 [[noreturn]] void Fail(std::string Message) { throw Exception(std::move(Message)); }
@@ -31,11 +31,14 @@ TContainment ContainmentOf(uint8_t Kind) {
     switch (Kind) {
         case ntElement:
         case ntDocumentFragment:
-        case ntDocument: return TContainment::Checked;
+        case ntDocument:
+            return TContainment::Checked;
         case ntEntityReference:
         case ntEntity:
-        case ntDocumentType: return TContainment::Anything;
-        default: return TContainment::Nothing;
+        case ntDocumentType:
+            return TContainment::Anything;
+        default:
+            return TContainment::Nothing;
     }
 }
 
@@ -47,9 +50,7 @@ bool Accepts(uint8_t Parent, uint8_t Child) {
            Child == ntProcessingInstruction || Child == ntComment || Child == ntDocumentFragment;
 }
 
-[[noreturn]] void CycleError() {
-    Fail(std::string("XML: Нельзя добавлять узел в самого себя или в свой подузел"_cp));
-}
+[[noreturn]] void CycleError() { Fail(std::string("XML: Нельзя добавлять узел в самого себя или в свой подузел"_cp)); }
 
 }  // namespace
 
@@ -59,8 +60,10 @@ bool Accepts(uint8_t Parent, uint8_t Child) {
 TXmlDNode::TXmlDNode(uint8_t Kind) : FNodeType(Kind), FName(KindName(Kind)) {}
 
 TXmlDNode::~TXmlDNode() {
-    if (FPacked) FreePack(FAttrPack);
-    else ReleaseOwnedList(std::exchange(FAttributes, nullptr));
+    if (FPacked)
+        FreePack(FAttrPack);
+    else
+        ReleaseOwnedList(std::exchange(FAttributes, nullptr));
     ReleaseOwnedList(std::exchange(FChildNodes, nullptr));
     DropName(FName);
 }
@@ -98,8 +101,10 @@ TXmlDNode::TAttrPack* TXmlDNode::NewPack(uint32_t Count, uint32_t TextBytes) {
 void TXmlDNode::FreePack(TAttrPack* Pack) {
     for (uint32_t i = 0; i < Pack->Count; ++i) DropName(Pack->Entries()[i].Name);
     std::size_t size = Pack->Size;
-    if (size <= TSmallPool::MaxSize) TSmallPool::Put(Pack, size);
-    else ::operator delete(Pack);
+    if (size <= TSmallPool::MaxSize)
+        TSmallPool::Put(Pack, size);
+    else
+        ::operator delete(Pack);
 }
 
 void TXmlDNode::UnpackAttributes() const {
@@ -126,11 +131,16 @@ TXmlDNode::TSharedName* TXmlDNode::KindName(uint8_t Kind) {
         {"", 0}, {"#document", 0}, {"#text", 0}, {"#comment", 0}, {"#cdata-section", 0},
     };
     switch (Kind) {
-        case ntDocument: return kFixedNames + 1;
-        case ntText: return kFixedNames + 2;
-        case ntComment: return kFixedNames + 3;
-        case ntCDATASection: return kFixedNames + 4;
-        default: return kFixedNames;
+        case ntDocument:
+            return kFixedNames + 1;
+        case ntText:
+            return kFixedNames + 2;
+        case ntComment:
+            return kFixedNames + 3;
+        case ntCDATASection:
+            return kFixedNames + 4;
+        default:
+            return kFixedNames;
     }
 }
 
@@ -182,8 +192,10 @@ TXmlDNodeList* TXmlDNode::ChildNodes() const {
 }
 
 TXmlDNamedNodeMap* TXmlDNode::Attributes() const {
-    if (FPacked) UnpackAttributes();
-    else if (!FAttributes) InitRef(FAttributes, new TXmlDNamedNodeMap(const_cast<TXmlDNode*>(this)));
+    if (FPacked)
+        UnpackAttributes();
+    else if (!FAttributes)
+        InitRef(FAttributes, new TXmlDNamedNodeMap(const_cast<TXmlDNode*>(this)));
     return FAttributes;
 }
 
@@ -219,9 +231,7 @@ TXmlDNode* TXmlDNode::LastChild() const {
 
 bool TXmlDNode::HasChildNodes() const { return FChildNodes && FChildNodes->Count() > 0; }
 
-bool TXmlDNode::HasMembers() const {
-    return HasChildNodes() || FPacked || (FAttributes && FAttributes->Count() > 0);
-}
+bool TXmlDNode::HasMembers() const { return HasChildNodes() || FPacked || (FAttributes && FAttributes->Count() > 0); }
 
 bool TXmlDNode::IsSelfOrAncestor(const TXmlDNode* Node) const {
     if (Node == this) return true;
@@ -239,10 +249,11 @@ int32_t TXmlDNode::InsertChild(TXmlDNode* NewChild, int32_t Index) {
             Fail(std::string("XML: узел "_cp) + Quoted(NodeTypeName()) + std::string(" не может содержать подузлы"_cp));
         case TContainment::Checked:
             if (!Accepts(FNodeType, NewChild->FNodeType))
-                Fail(std::string("XML: узел "_cp) + Quoted(NodeTypeName()) + std::string(" не может содержать подузел "_cp) +
-                     Quoted(NewChild->NodeTypeName()));
+                Fail(std::string("XML: узел "_cp) + Quoted(NodeTypeName()) +
+                     std::string(" не может содержать подузел "_cp) + Quoted(NewChild->NodeTypeName()));
             break;
-        case TContainment::Anything: break;
+        case TContainment::Anything:
+            break;
     }
     // A node inside itself would keep itself alive and make every walk
     // over the tree endless.
@@ -276,16 +287,15 @@ void TXmlDNode::ClearAttributes() {
         FreePack(FAttrPack);
         FPacked = false;
         FAttributes = nullptr;
-    } else if (FAttributes) FAttributes->Clear();
+    } else if (FAttributes)
+        FAttributes->Clear();
 }
 
 void TXmlDNode::ValueError() const {
     Fail(std::string("XML: Нельзя изменять значение узла "_cp) + Quoted(NodeTypeName()));
 }
 
-void TXmlDNode::TextError() const {
-    Fail(std::string("XML: Нельзя изменять текст узла "_cp) + Quoted(NodeTypeName()));
-}
+void TXmlDNode::TextError() const { Fail(std::string("XML: Нельзя изменять текст узла "_cp) + Quoted(NodeTypeName())); }
 
 std::string TXmlDNode::ChildText() const {
     std::string out;
@@ -541,8 +551,10 @@ void TXmlDDocument::LoadFromStream(TStream& Stream) {
             // A value given again is appended; Commit copies only the live one.
             item->Offset = static_cast<uint32_t>(Text.size());
             // Most values hold no reference: copied straight into place.
-            if (std::memchr(Value.data(), '&', Value.size()) == nullptr) Text.append(Value);
-            else XmlUnescapeTo(Text, Value);
+            if (std::memchr(Value.data(), '&', Value.size()) == nullptr)
+                Text.append(Value);
+            else
+                XmlUnescapeTo(Text, Value);
             item->Length = static_cast<uint32_t>(Text.size() - item->Offset);
         }
         void Commit() {
@@ -596,7 +608,8 @@ void TXmlDDocument::LoadFromStream(TStream& Stream) {
                     if (!element) Fail(std::string("XML: неправильная конструкция в XML-документе"_cp));
                     if (reader.Name() != element->TagName())
                         Fail(std::string("XML: Имена открывающего и закрывающего тэгов не совпадают"_cp));
-                    element = element->ParentNode() == this ? nullptr : static_cast<TXmlDElement*>(element->ParentNode());
+                    element =
+                        element->ParentNode() == this ? nullptr : static_cast<TXmlDElement*>(element->ParentNode());
                     break;
                 case xtAttribute:
                     if (!element) Fail(std::string("XML: неправильная конструкция в XML-документе"_cp));
@@ -615,15 +628,20 @@ void TXmlDDocument::LoadFromStream(TStream& Stream) {
                     if (!element) Fail(std::string("XML: неправильная конструкция в XML-документе"_cp));
                     append(new TXmlDCDATASection(reader.Value()));
                     break;
-                case xtProcessingInstruction: append(new TXmlDProcessingInstruction(reader.Name(), reader.Value())); break;
-                case xtComment: append(new TXmlDComment(reader.Value())); break;
+                case xtProcessingInstruction:
+                    append(new TXmlDProcessingInstruction(reader.Name(), reader.Value()));
+                    break;
+                case xtComment:
+                    append(new TXmlDComment(reader.Value()));
+                    break;
                 case xtDocumentType: {
                     // Only the document holds one: AppendChild refuses it elsewhere.
                     TRef<TXmlDNode> type(new TXmlDDocumentType(reader.Name()));
                     (element ? static_cast<TXmlDNode*>(element) : this)->AppendChild(type.Get());
                     break;
                 }
-                case xtEof: break;
+                case xtEof:
+                    break;
             }
             kind = reader.Read();
         }
@@ -657,9 +675,7 @@ std::string TXmlDDocumentType::GetText() const { return {}; }
 void TXmlDDocumentType::SetText(const std::string&) { TextError(); }
 TXmlDNode* TXmlDDocumentType::CloneNode() const { return new TXmlDDocumentType(NodeName()); }
 
-void TXmlDDocumentType::XmlOpen(std::string& Out) const {
-    Out.append("<!DOCTYPE ").append(NodeName()).append(" [");
-}
+void TXmlDDocumentType::XmlOpen(std::string& Out) const { Out.append("<!DOCTYPE ").append(NodeName()).append(" ["); }
 void TXmlDDocumentType::XmlClose(std::string& Out) const { Out.append("]>"); }
 bool TXmlDDocumentType::XmlWritesChildren() const { return true; }
 
@@ -734,8 +750,10 @@ void TXmlDElement::XmlOpen(std::string& Out) const {
             const TXmlDNode* attr = attributes->Item(i);
             // Members of an attribute list are attributes unless somebody put
             // another kind there through the list itself.
-            if (attr->NodeType() == ntAttribute) static_cast<const TXmlDAttribute*>(attr)->XmlOpen(Out);
-            else Out.append(attr->GetXml());
+            if (attr->NodeType() == ntAttribute)
+                static_cast<const TXmlDAttribute*>(attr)->XmlOpen(Out);
+            else
+                Out.append(attr->GetXml());
         }
     }
     Out.append(HasChildNodes() ? ">" : "/>");
@@ -794,9 +812,7 @@ void TXmlDText::XmlOpen(std::string& Out) const { Out.append(XmlEscape(Data()));
 TXmlDCDATASection::TXmlDCDATASection(std::string Data) : TXmlDText(ntCDATASection, std::move(Data)) {}
 std::string TXmlDCDATASection::GetNodeName() const { return "#cdata-section"; }
 TXmlDNode* TXmlDCDATASection::CloneNode() const { return new TXmlDCDATASection(Data()); }
-void TXmlDCDATASection::XmlOpen(std::string& Out) const {
-    Out.append("<![CDATA[").append(Data()).append("]]>");
-}
+void TXmlDCDATASection::XmlOpen(std::string& Out) const { Out.append("<![CDATA[").append(Data()).append("]]>"); }
 
 // ---------------------------------------------------------------------------
 // TXmlDProcessingInstruction

@@ -150,17 +150,17 @@ private:
     static TAttrPack* NewPack(uint32_t Count, uint32_t TextBytes);
     static void FreePack(TAttrPack* Pack);
 
-    uint8_t FNodeType;                            // kind number, fixed by the constructor
-    mutable bool FPacked = false;                 // FAttrPack holds the attributes, not FAttributes
-    TSharedName* FName;                           // GetNodeName when last named; held
-    mutable TXmlDNodeList* FChildNodes = nullptr;     // counted; null until first asked for
+    uint8_t FNodeType;                             // kind number, fixed by the constructor
+    mutable bool FPacked = false;                  // FAttrPack holds the attributes, not FAttributes
+    TSharedName* FName;                            // GetNodeName when last named; held
+    mutable TXmlDNodeList* FChildNodes = nullptr;  // counted; null until first asked for
     union {
-        mutable TXmlDNamedNodeMap* FAttributes = nullptr; // counted; null until first asked for
-        mutable TAttrPack* FAttrPack;             // owned, never empty; while FPacked
+        mutable TXmlDNamedNodeMap* FAttributes = nullptr;  // counted; null until first asked for
+        mutable TAttrPack* FAttrPack;                      // owned, never empty; while FPacked
     };
-    TXmlDNode* FParentNode = nullptr;             // owner of the list that holds this node
-    TXmlDNode* FPreviousSibling = nullptr;        // member before this one in that list
-    TXmlDNode* FNextSibling = nullptr;            // member after this one in that list
+    TXmlDNode* FParentNode = nullptr;       // owner of the list that holds this node
+    TXmlDNode* FPreviousSibling = nullptr;  // member before this one in that list
+    TXmlDNode* FNextSibling = nullptr;      // member after this one in that list
 };
 
 // An ordered list of nodes, each held by counted reference, whose members'
@@ -184,8 +184,8 @@ private:
     // Insert at the end for a fresh node that the list's owner is known to
     // accept (loading): the same result without the checks.
     void AppendFresh(TXmlDNode* Node);
-    TXmlDNode* FOwner;       // the node that owns the list; null once it is destroyed
-    TRefObjectList FItems;   // the members in order
+    TXmlDNode* FOwner;      // the node that owns the list; null once it is destroyed
+    TRefObjectList FItems;  // the members in order
 };
 
 class TXmlDNamedNodeMap : public TXmlDNodeList {
@@ -294,7 +294,7 @@ protected:
     void XmlOpen(std::string& Out) const override;
 
 private:
-    friend class TXmlDNode;      // unpacking moves values in
+    friend class TXmlDNode;  // unpacking moves values in
     friend class TXmlDElement;
     std::string FValue;  // unescaped
 };
