@@ -7,5 +7,5 @@ KESTRUN_BUILD_PACKAGES=(
   graphviz  # the room map runs its "dot" program for the layout
 )
 # Xvfb, openbox and xdotool run the program on a real X server with a window
-# manager; dpkg-dev checks the Debian package.
-KESTRUN_TEST_PACKAGES=(googletest libgtest-dev valgrind xvfb openbox xdotool dpkg-dev)
+# manager; dpkg-dev checks the Debian package; clang-format checks the house style.
+KESTRUN_TEST_PACKAGES=(googletest libgtest-dev valgrind xvfb openbox xdotool dpkg-dev clang-format)
