@@ -33,6 +33,14 @@ void SortBy(It first, It last, Key key) {
     std::stable_sort(first, last, [&](const auto& a, const auto& b) { return LabelLess(key(a), key(b)); });
 }
 
+// Whether the file is one of the project's, by address alone.
+bool Holds(const TProject& p, const TProjectItem& file) {
+    for (const auto& group : p.groups)
+        for (const auto& item : group)
+            if (item.get() == &file) return true;
+    return false;
+}
+
 std::string_view ItemName(const std::unique_ptr<TProjectItem>& item) { return item->name; }
 std::string_view ProjectTitle(const TProject* p) { return p->title; }
 
@@ -223,7 +231,7 @@ const TProjectItem* TWorkspace::AddFile(std::int32_t number, TGroup group, std::
 
 void TWorkspace::RenameFile(std::int32_t number, const TProjectItem& file, std::string_view name) {
     TProject* p = Mutable(number);
-    if (!p) return;
+    if (!p || !Holds(*p, file)) return;
     auto& item = const_cast<TProjectItem&>(file);
     item.name = std::string(name);
     inOrder_ = false;
@@ -233,11 +241,15 @@ void TWorkspace::RenameFile(std::int32_t number, const TProjectItem& file, std::
 void TWorkspace::RemoveFile(std::int32_t number, const TProjectItem& file) {
     TProject* p = Mutable(number);
     if (!p) return;
-    auto& group = p->groups[std::size_t(file.group)];
-    auto it = std::find_if(group.begin(), group.end(), [&](const auto& item) { return item.get() == &file; });
-    if (it == group.end()) return;
-    Tell([&](TWorkspaceListener& l) { l.FileRemoving(*p, file); });
-    group.erase(it);
+    // Looked for by address alone: a file removed already (a stale
+    // reference from a view) is not read.
+    for (auto& group : p->groups) {
+        auto it = std::find_if(group.begin(), group.end(), [&](const auto& item) { return item.get() == &file; });
+        if (it == group.end()) continue;
+        Tell([&](TWorkspaceListener& l) { l.FileRemoving(*p, file); });
+        group.erase(it);
+        return;
+    }
 }
 
 const TProjectItem* TWorkspace::FindModule(std::int32_t number, std::string_view name) const {

@@ -439,3 +439,16 @@ TEST(Workspace, AListenerRemovedWhileTellingIsToldNoMore) {
     EXPECT_EQ(second.Take(), Lines{"added B"});
     ws.RemoveListener(&closer);
 }
+
+// A file named with the wrong project, or removed already, is left alone:
+// the operations go by the file's address, never read a file that is gone.
+TEST(Workspace, FilesOfAnotherProjectAreLeftAlone) {
+    TWorkspace ws;
+    const std::int32_t a = ws.AddProject({}).number, b = ws.AddProject({}).number;
+    const TProjectItem& m = *ws.AddFile(a, TGroup::Modules, "m.pua");
+    ws.RenameFile(b, m, "n.pua");
+    ws.RemoveFile(b, m);
+    EXPECT_EQ(ws.FindModule(a, "m.pua"), &m);
+    ws.RemoveFile(a, m);
+    EXPECT_EQ(ws.FindModule(a, "m.pua"), nullptr);
+}
