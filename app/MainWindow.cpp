@@ -145,12 +145,30 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
         if (TEditorWindow* w = FindEditorWindow(name, number, true)) w->showMaximized();
     };
     host_.renameEditor = [this](std::string_view oldName, int number, std::string_view newName) {
-        if (TEditorWindow* w = FindEditorWindow(oldName, number, false)) {
+        // Renamed where it stands: a rename in the tree brings no window forward.
+        for (TEditorWindow* w : editors_->Windows()) {
+            if (w->Caption() != oldName || w->Tag() != number) continue;
             w->SetCaption(newName);
             journal_->TextChanged(w);  // its copy moves to the new name
+            break;
         }
     };
     host_.closeProjectEditors = [this](int number) { return CloseProjectEditors(number); };
+    host_.closeRemovedModule = [this](std::string_view name, int number) {
+        TEditorWindow* w = nullptr;
+        for (TEditorWindow* candidate : editors_->Windows())
+            if (!w && candidate->Caption() == name && candidate->Tag() == number) w = candidate;
+        if (!w) return true;
+        if (w->edited && Dialogs().Confirm(FillIn("Текст \"%s\" изменен. Удалить модуль вместе с изменениями?"_cp,
+                                                  name)) != TAnswer::Yes)
+            return false;
+        // The text goes with the module: nothing is left to ask about or to
+        // recover.
+        if (w->edited) journal_->Answered(w, false);
+        w->edited = false;
+        w->close();
+        return true;
+    };
     host_.orphanProjectEditors = [this](int number) {
         for (TEditorWindow* w : editors_->Windows())
             if (w->Tag() == number) w->SetTag(0);
@@ -459,7 +477,7 @@ void TMainWindow::ConfirmClose(bool& canClose) {
             SetCurrentProject(number);
             // A save that fails or whose dialog is cancelled keeps the
             // program running, every window open, the project modified.
-            if (!SaveProject(p->filename)) return;
+            if (!SaveProject(number, p->filename)) return;
         }
     }
     for (TEditorWindow* w : editors_->Windows()) w->edited = false;
@@ -568,11 +586,11 @@ void TMainWindow::OpenProject() {
 }
 
 void TMainWindow::SaveCurrentProject() {
-    if (const TProject* p = workspace_.Current()) SaveProject(p->filename);
+    if (const TProject* p = workspace_.Current()) SaveProject(p->number, p->filename);
 }
 
 void TMainWindow::SaveProjectAs() {
-    if (workspace_.Current()) SaveProject(std::string());
+    if (const TProject* p = workspace_.Current()) SaveProject(p->number, std::string());
 }
 
 void TMainWindow::ShowFind() { findReplace_->ShowFind(); }
@@ -597,10 +615,9 @@ void TMainWindow::RefreshVocabulary(TEditorWindow* window) {
     vocabulary_.RefreshVocabulary(window, baseItems_, baseInserts_, baseKeywords_);
     outlinePanel_->RefreshAfterTyping();
 }
-bool TMainWindow::SaveProject(const std::string& filename) {
-    const int number = workspace_.CurrentNumber();
+bool TMainWindow::SaveProject(std::int32_t number, const std::string& filename) {
     const auto before = journal_->ProjectId(number);
-    if (!::SaveProject(host_, filename)) return false;
+    if (!::SaveProject(host_, number, filename)) return false;
     journal_->ProjectSaved(before, number);
     return true;
 }

@@ -102,8 +102,9 @@ public:
     // False when the user cancelled one of the windows' questions.
     bool ConfirmEditorChanges();
     void CloseAllEditors();
-    // False when the save dialog was cancelled; a failure is an exception.
-    bool SaveProject(const std::string& filename);
+    // Saves a project; false when the save dialog was cancelled; a failure
+    // is an exception.
+    bool SaveProject(std::int32_t number, const std::string& filename);
 
     void SetCurrentProject(std::int32_t number) { workspace_.SetCurrent(number); }
     TEditorWindow* FindEditorWindow(std::string_view caption, int tag, bool create) {

@@ -83,7 +83,12 @@ void TEditorWindow::FillFromModule() {
 void TEditorWindow::WindowActivated() {
     if (context_.activated) context_.activated(this);
     if (context_.completionTarget) context_.completionTarget(this);
-    if (context_.workspace) context_.workspace->SetCurrentNode(context_.workspace->CurrentNumber(), caption_);
+    if (!context_.workspace) return;
+    // The project of the window in front is the one the menu commands act
+    // on: a save must never write a project the user is not looking at.
+    if (context_.workspace->CurrentNumber() != tag_ && context_.workspace->Exists(tag_))
+        context_.workspace->SetCurrent(tag_);
+    context_.workspace->SetCurrentNode(context_.workspace->CurrentNumber(), caption_);
 }
 
 void TEditorWindow::TextChanged() {

@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
             }
             hashes += path + " " + Sha256(JoinLines(ProjectFileLines(*project))) + "\n";
             AppendSynced(log, hashes);
-            WriteProjectFile(host, path);
+            WriteProjectFile(host, project->number, path);
         }
     } catch (...) {
         std::cerr << ErrorMessage(std::current_exception()) << "\n";

@@ -121,7 +121,7 @@ void CloseProject(TCommandHost& host, int number) {
         ws.SetCurrent(number);
         switch (host.dialogs->Confirm(FillIn("Сохранить проект \"%s\"?"_cp, p->title))) {
             case TAnswer::Yes:
-                if (!SaveProject(host, p->filename)) return;
+                if (!SaveProject(host, number, p->filename)) return;
                 break;
             case TAnswer::No:
                 break;
@@ -222,15 +222,29 @@ void RenameNode(TCommandHost& host, const TNode& node, const std::string& oldLab
         label = oldLabel;
         throw Exception(error);
     }
-    if (p->node == oldLabel) ws.SetCurrentNode(p->number, label);
-    if (host.renameEditor) host.renameEditor(oldLabel, p->number, label);
-    ws.RenameFile(p->number, *module, label);
+    const std::int32_t number = p->number;
+    if (host.renameEditor) host.renameEditor(oldLabel, number, label);
+    // The window's rename may have run anything: looked up again.
+    p = ws.Find(number);
+    module = p ? p->Module(oldLabel) : nullptr;
+    if (!module) return;
+    if (p->node == oldLabel) ws.SetCurrentNode(number, label);
+    ws.RenameFile(number, *module, label);
 }
 
 void RemoveNode(TCommandHost& host, const TNode& node) {
     TWorkspace& ws = *host.workspace;
     if (node.kind != TNode::File) return;  // none, a root or a group
     if (const TProject* c = ws.Current(); c && c->number == node.project && node.group == TGroup::Main) return;
+    if (node.group != TGroup::Content && host.closeRemovedModule) {
+        const std::string name = node.file->name;
+        if (!host.closeRemovedModule(name, node.project)) return;
+        // The question may have run anything: the module is looked up again.
+        const TProject* p = ws.Find(node.project);
+        const TProjectItem* module = p ? p->Module(name) : nullptr;
+        if (module) ws.RemoveFile(node.project, *module);
+        return;
+    }
     ws.RemoveFile(node.project, *node.file);
 }
 

@@ -43,6 +43,9 @@ struct TCommandHost {
     std::function<void(int number)> editorTextsSaved;
     // The editor window with that caption and tag, if any, takes a new caption.
     std::function<void(std::string_view oldName, int number, std::string_view newName)> renameEditor;
+    // The editor window of a module that is being removed closes; one with
+    // unsaved text asks first. False when the user keeps the module.
+    std::function<bool(std::string_view name, int number)> closeRemovedModule;
     // Asks every editor window of a project to close; false when one of
     // them stayed open (Cancel in its question).
     std::function<bool(int number)> closeProjectEditors;
@@ -73,7 +76,8 @@ void OpenNode(TCommandHost& host, const TNode& node);
 // The end of an in-place edit of a node's label: `label` holds the typed
 // text and is set back to `oldLabel` when the edit is refused.
 void RenameNode(TCommandHost& host, const TNode& node, const std::string& oldLabel, std::string& label);
-// Delete released on a node.
+// Delete released on a node. A module's window goes with it; one holding
+// unsaved text asks first.
 void RemoveNode(TCommandHost& host, const TNode& node);
 
 // The label of the project's file (main module, module or content) that a

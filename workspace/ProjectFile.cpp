@@ -65,13 +65,11 @@ TStringList ProjectFileLines(const TProject& p) {
     return lines;
 }
 
-bool WriteProjectFile(TCommandHost& host, const std::string& path) {
+bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string& path) {
     TWorkspace& ws = *host.workspace;
-    const TProject* p = ws.Current();
-    if (!p) return false;
-    const std::int32_t number = p->number;
+    if (!ws.Exists(number)) return false;
     if (host.takeEditorTexts) host.takeEditorTexts(number);
-    p = ws.Find(number);
+    const TProject* p = ws.Find(number);
     if (!p) return false;
     const std::string base = Folder(path);
     TStringList lines = ProjectFileLines(*p);
@@ -124,9 +122,9 @@ bool WriteProjectFile(TCommandHost& host, const std::string& path) {
     return true;
 }
 
-bool SaveProject(TCommandHost& host, const std::string& path) {
-    if (!path.empty()) return WriteProjectFile(host, path);
-    const TProject* p = host.workspace->Current();
+bool SaveProject(TCommandHost& host, std::int32_t number, const std::string& path) {
+    if (!path.empty()) return WriteProjectFile(host, number, path);
+    const TProject* p = host.workspace->Find(number);
     if (!p) return false;
     host.saveDialog->initialDir = p->dir;
     if (!host.dialogs->Execute(*host.saveDialog)) return false;
@@ -134,11 +132,11 @@ bool SaveProject(TCommandHost& host, const std::string& path) {
     const std::size_t last = name.find_last_of("/\\:");
     const std::string finalPart = last == std::string::npos ? name : name.substr(last + 1);
     if (finalPart.find('.') == std::string::npos) name += ".xml";
-    p = host.workspace->Current();
+    p = host.workspace->Find(number);
     if (!p) return false;
     // The project file must not land on one of the project's own files.
     if (auto taken = ProjectFileTaken(*p, name)) throw Exception(FileTakenError(*taken));
-    return WriteProjectFile(host, name);
+    return WriteProjectFile(host, number, name);
 }
 
 bool CreateFolderPath(const std::string& path) {

@@ -18,17 +18,20 @@ struct TProject;
 // order the tree shows them.
 TStringList ProjectFileLines(const TProject& project);
 
-// Writes the current project's modules and then its project file at `path`
+// Writes a project's modules and then its project file at `path`
 // (a host path). Every file replaces its old version atomically; the windows
 // of the project give their text first. Every file that can be written is;
 // the ones that could not are reported in one error, and then the project and
 // its windows stay modified as they were. True when everything was written.
-bool WriteProjectFile(TCommandHost& host, const std::string& path);
+bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string& path);
 
-// Saves the current project at `path`, or asks for a name when it is empty
+// Saves a project at `path`, or asks for a name when it is empty
 // (refusing a name that is one of the project's own files). False when the
 // dialog was cancelled.
-bool SaveProject(TCommandHost& host, const std::string& path);
+// The project is named by its number, never taken to be the current one:
+// questions asked on the way (a window's, a dialog's) may change which one
+// is current.
+bool SaveProject(TCommandHost& host, std::int32_t number, const std::string& path);
 
 // Makes every folder along the path; true when they all exist at the end.
 bool CreateFolderPath(const std::string& path);

@@ -86,8 +86,10 @@ TEST_F(StateFile, RestoresProjectsUnderTheirNumbersWithBranchesAndWindows) {
     EXPECT_EQ(pa.number, 2);
     EXPECT_EQ(pb.number, 3);
     EXPECT_EQ(pa.title, "A & <");
-    EXPECT_EQ(Ws().CurrentNumber(), 3);
-    EXPECT_TRUE(RootNode(pb)->font(0).bold());
+    // The window restored last is in front, and its project is current.
+    EXPECT_EQ(Ws().CurrentNumber(), 2);
+    EXPECT_TRUE(RootNode(pa)->font(0).bold());
+    EXPECT_FALSE(RootNode(pb)->font(0).bold());
     EXPECT_NE(Ws().FindModule(2, "a.pua"), nullptr);
     EXPECT_NE(Ws().FindModule(3, "b.pua"), nullptr);
     // Expanded in the workspace, and the tree shows it so.
@@ -156,7 +158,7 @@ TEST_F(StateFile, HostileProjectNumbersAreRenumberedAndNeverShareModules) {
     ASSERT_NE(wb, nullptr);
     wb->editor->setText(QStringLiteral("новое"));
     mainWindow.SetCurrentProject(Project(1).number);
-    Run([&] { WriteProjectFile(mainWindow.Host(), b); });
+    Run([&] { WriteProjectFile(mainWindow.Host(), Project(1).number, b); });
     EXPECT_EQ(Module(Project(0), "m.pua")->lines, TStringList{"a1"});
     EXPECT_EQ(Module(Project(1), "m.pua")->lines, TStringList{Cp("новое"_cp)});
     EXPECT_EQ(Module(Project(2), "m.pua")->lines, TStringList{"c1"});
