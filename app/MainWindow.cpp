@@ -582,7 +582,23 @@ void TMainWindow::TreeKeyReleased(int key) {
 }
 
 void TMainWindow::OpenProject() {
-    if (Dialogs().Execute(openDialog_)) ReadProjectFile(host_, openDialog_.fileName, true);
+    if (!Dialogs().Execute(openDialog_)) return;
+    // A project open already, under whatever path or link, comes to the
+    // front: two copies of one project would overwrite each other's files.
+    if (const TProject* open = workspace_.FindByFile(openDialog_.fileName)) {
+        const std::int32_t number = open->number;
+        workspace_.SetCurrent(number);
+        projectTree_->setCurrentItem(tree_.RootNode(number));
+        for (TEditorWindow* w : editors_->Windows())
+            if (w->Tag() == number) {
+                FindEditorWindow(w->Caption(), number, false);
+                return;
+            }
+        const auto& main = open->groups[std::size_t(TGroup::Main)];
+        if (!main.empty() && host_.openModuleMaximized) host_.openModuleMaximized(main.front()->name, number);
+        return;
+    }
+    ReadProjectFile(host_, openDialog_.fileName, true);
 }
 
 void TMainWindow::SaveCurrentProject() {

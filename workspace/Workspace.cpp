@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 
 #include "platform/CodePage.h"
 
@@ -121,6 +122,16 @@ TProject* TWorkspace::Mutable(std::int32_t number) { return const_cast<TProject*
 const TProject* TWorkspace::FindByTitle(std::string_view title) const {
     for (const auto& p : projects_)
         if (p->title == title) return p.get();
+    return nullptr;
+}
+
+const TProject* TWorkspace::FindByFile(const std::string& path) const {
+    if (path.empty()) return nullptr;
+    for (const auto& p : projects_)
+        if (p->filename == path) return p.get();
+    std::error_code ec;
+    for (const auto& p : projects_)
+        if (!p->filename.empty() && std::filesystem::equivalent(p->filename, path, ec)) return p.get();
     return nullptr;
 }
 

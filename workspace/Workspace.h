@@ -118,6 +118,9 @@ public:
     bool Exists(std::int32_t number) const { return Find(number) != nullptr; }
     // First project whose title equals the text exactly; nullptr.
     const TProject* FindByTitle(std::string_view title) const;
+    // The project read from or saved to that project file, under whatever
+    // path or link it is named (host path); nullptr.
+    const TProject* FindByFile(const std::string& path) const;
     // One more than the largest number in use; when the largest leaves no
     // room for one more, the smallest positive number not in use.
     std::int32_t NextProjectNumber() const;
