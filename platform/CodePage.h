@@ -152,7 +152,12 @@ inline std::string Cp(std::string_view s) { return std::string(s); }
 
 // A message with its "%s" filled in by one text, both in the code page.
 inline std::string FillIn(std::string_view pattern, std::string_view arg) {
-    std::string out(pattern);
-    if (auto at = out.find("%s"); at != std::string::npos) out.replace(at, 2, arg);
+    const auto at = pattern.find("%s");
+    if (at == std::string_view::npos) return std::string(pattern);
+    // Put together rather than replaced in place: g++ 12 warns wrongly about
+    // overlapping copies in std::string::replace (its bug 105329).
+    std::string out;
+    out.reserve(pattern.size() + arg.size());
+    out.append(pattern.substr(0, at)).append(arg).append(pattern.substr(at + 2));
     return out;
 }

@@ -98,7 +98,7 @@ void NewProject(TCommandHost& host, const std::string& folder) {
     TProjectInfo info;
     info.title = Cp("Проект от "_cp) + date;
     info.created = date;
-    info.author = "-";
+    info.author.assign(1, '-');  // not = "-": g++ 12 warns wrongly there (its bug 105329)
     info.dir = folder;
     const std::int32_t number = ws.AddProject(info).number;
     const std::string module = Cp("новый.pua"_cp);
@@ -196,7 +196,9 @@ void OpenNode(TCommandHost& host, const TNode& node) {
     }
     const TProject* c = ws.Current();
     const std::string label = node.file->name;
-    if (c && c->node != label && host.openModule) host.openModule(label, c->number);
+    // Also when it is the project's last module already: its window may be
+    // behind another project's, and the double click must show it.
+    if (c && host.openModule) host.openModule(label, c->number);
 }
 
 void RenameNode(TCommandHost& host, const TNode& node, const std::string& oldLabel, std::string& label) {

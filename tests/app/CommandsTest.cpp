@@ -271,6 +271,13 @@ TEST_F(Commands, DoubleClickOnAnotherProjectsModule) {
     EXPECT_EQ(Windows().front(), "m.pua/1");
     EXPECT_EQ(mainWindow.Editors().Windows()[0]->editor->Lines(), TStringList{Cp("текст"_cp)});
     EXPECT_EQ(a.node, "m.pua");
+    // Its window behind another project's: the click brings it forward,
+    // although it is the project's last module already.
+    mainWindow.FindEditorWindow(kNew, b.number, false);
+    EXPECT_EQ(Windows().front(), kNew + "/2");
+    click(FileNode(a, "m.pua"));
+    EXPECT_EQ(Windows().front(), "m.pua/1");
+    EXPECT_EQ(Ws().CurrentNumber(), a.number);
     click(GroupNode(a, TGroup::Modules));  // a group node: nothing
     EXPECT_EQ(Windows().size(), 3u);
 }
