@@ -221,8 +221,8 @@ void ReadStateFile(TStateHost& host, const std::string& path) {
     RemoveStaleTempFiles(tempTargets);
 
     if (!problems.empty()) {
-        std::string message = Cp("Не удалось восстановить проекты:"_cp);
-        for (const std::string& problem : problems) message += "\n" + problem;
+        // However many there are, the message stays within the screen.
+        const std::string message = Cp("Не удалось восстановить проекты:"_cp) + MessageLines(problems);
         if (host.commands->dialogs) host.commands->dialogs->ShowError(message);
     }
 
