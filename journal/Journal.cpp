@@ -306,8 +306,8 @@ TRecoveryCopy ReadRecoveryCopy(const fs::path& path) {
         if (n > after || after - n != kTail) r.Fail();
     }
     if (size > kMaxRecoveryCopySize)
-        throw Exception(Cp("Копия несохраненного текста \""_cp) + PathForMessage(path) +
-                        Cp("\" слишком велика ("_cp) + std::to_string(size >> 20) + Cp(" МБ)."_cp));
+        throw Exception(Cp("Копия несохраненного текста \""_cp) + PathForMessage(path) + Cp("\" слишком велика ("_cp) +
+                        std::to_string(size >> 20) + Cp(" МБ)."_cp));
     // One byte more than the size: a file that grew meanwhile is no whole copy.
     bytes += ReadUpTo(f.fd, std::size_t(size - bytes.size()) + 1, path);
     return DecodeRecoveryCopy(bytes, path);

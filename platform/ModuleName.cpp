@@ -67,8 +67,7 @@ std::string ModuleNameError(std::string_view name) {
             return Quoted("В имени \""_cp, name, "\" есть символы, недопустимые в имени файла."_cp);
     }
     for (std::string_view part : parts)
-        if (codepage::ToUtf8(part).size() + kTempSuffixLength > kMaxFileName)
-            return NameTooLongError(name);
+        if (codepage::ToUtf8(part).size() + kTempSuffixLength > kMaxFileName) return NameTooLongError(name);
     return {};
 }
 
