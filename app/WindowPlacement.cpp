@@ -19,8 +19,13 @@ long long Distance(const QRect& a, const QRect& b) {
 
 QRect FitOntoScreens(const QRect& window, const QList<QRect>& screens) {
     if (screens.isEmpty()) return window;
+    // A window larger than all the screens together could never be seen
+    // whole, wherever its title bar lies.
+    QRect desktop;
+    for (const QRect& s : screens) desktop |= s;
+    const bool fits = window.width() <= desktop.width() && window.height() <= desktop.height();
     const QRect topEdge(window.left(), window.top(), window.width(), 1);
-    for (const QRect& s : screens) {
+    for (const QRect& s : fits ? screens : QList<QRect>()) {
         const QRect seen = topEdge.intersected(s);
         if (!seen.isEmpty() && seen.width() >= std::min(kGrip, window.width())) return window;
     }

@@ -7,6 +7,7 @@
 
 // `window` (the window's inside, without the frame) as stored, kept where it
 // is when its top edge lies on one of the `screens` (their available areas)
-// with enough of it to grab the title bar; else moved onto the nearest screen
+// with enough of it to grab the title bar and it is no larger than all the
+// screens together; else moved onto the nearest screen
 // and, when larger than that screen, made to fit it. No screens: unchanged.
 QRect FitOntoScreens(const QRect& window, const QList<QRect>& screens);

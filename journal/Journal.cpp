@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "platform/CodePage.h"
@@ -168,7 +170,92 @@ std::string RunName() {
     return name;
 }
 
-bool IsCopy(const fs::path& p) { return p.extension() == kExtension; }
+// The names the program gives the files and folders it writes; anything
+// else in the journal's folder is somebody else's.
+bool AllOf(std::string_view s, int (*kind)(int)) {
+    return std::all_of(s.begin(), s.end(), [kind](char c) { return kind(static_cast<unsigned char>(c)) != 0; });
+}
+bool IsRunName(std::string_view name) {
+    const std::size_t dash = name.find('-');
+    return dash != std::string_view::npos && dash >= 15 && dash + 1 < name.size() &&
+           AllOf(name.substr(0, dash), ::isdigit) && AllOf(name.substr(dash + 1), ::isdigit);
+}
+constexpr std::size_t kCopyNameLength = 16 + kExtension.size();
+bool IsCopyName(std::string_view name) {
+    return name.size() == kCopyNameLength && name.ends_with(kExtension) && AllOf(name.substr(0, 16), ::isxdigit);
+}
+// A temporary file of a copy's write that the end of its run cut off.
+bool IsCopyTempName(std::string_view name) {
+    return name.size() > kCopyNameLength && IsCopyName(name.substr(0, kCopyNameLength)) &&
+           IsTempFileOf(name, name.substr(0, kCopyNameLength));
+}
+
+fs::file_type KindOf(const fs::directory_entry& entry) {
+    std::error_code ec;
+    return entry.symlink_status(ec).type();
+}
+
+// A regular file of ours in a run folder: the only things removed there.
+bool IsOwnFile(const fs::directory_entry& entry) {
+    const std::string name = entry.path().filename().string();
+    return KindOf(entry) == fs::file_type::regular && (name == kLockName || IsCopyName(name) || IsCopyTempName(name));
+}
+bool IsCopy(const fs::directory_entry& entry) {
+    return KindOf(entry) == fs::file_type::regular && IsCopyName(entry.path().filename().string());
+}
+
+// Removes the program's own files of a run folder, then the folder when
+// nothing else is left in it.
+void RemoveRunFolder(const fs::path& run) {
+    std::error_code ec;
+    if (fs::symlink_status(run, ec).type() != fs::file_type::directory) return;
+    std::vector<fs::path> own;
+    for (const auto& entry : fs::directory_iterator(run, ec))
+        if (IsOwnFile(entry)) own.push_back(entry.path());
+    for (const fs::path& p : own) fs::remove(p, ec);
+    fs::remove(run, ec);  // fails, as it should, while anything else is in it
+}
+
+// A lock file of a run folder, opened only when it is a regular file of its
+// own (not a link, pipe or device); -1 otherwise.
+int OpenLock(const fs::path& lock) {
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+struct TFd {
+    int fd = -1;
+    ~TFd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Up to `count` bytes from the descriptor's current place; fewer at its end.
+std::string ReadUpTo(int fd, std::size_t count, const fs::path& path) {
+    std::string data(count, '\0');
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t r = ::read(fd, data.data() + got, count - got);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            throw Exception(FileOpenError(path, errno));
+        }
+        if (r == 0) break;
+        got += std::size_t(r);
+    }
+    data.resize(got);
+    return data;
+}
+
+// Room enough for the header of any copy the program writes: three host
+// paths and a module name.
+constexpr std::size_t kHeaderRoom = 1 << 20;
 
 }  // namespace
 
@@ -189,6 +276,41 @@ std::string EncodeRecoveryCopy(const TRecoveryKey& key, std::string_view text) {
     out += Hex16(sum);
     out += '\n';
     return out;
+}
+
+TRecoveryCopy ReadRecoveryCopy(const fs::path& path) {
+    TFd f;
+    f.fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (f.fd < 0) throw Exception(FileOpenError(path, errno));
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0) throw Exception(FileOpenError(path, errno));
+    if (!S_ISREG(st.st_mode))
+        throw Exception(Cp("Копия несохраненного текста \""_cp) + PathForMessage(path) +
+                        Cp("\" не является обычным файлом."_cp));
+    const std::uint64_t size = std::uint64_t(st.st_size);
+    // The header alone first: the length of text it claims must be what the
+    // file holds after it before the text is read, so a damaged length or a
+    // huge sparse file costs no memory.
+    std::string bytes = ReadUpTo(f.fd, std::size_t(std::min<std::uint64_t>(size, kHeaderRoom)), path);
+    {
+        TCopyReader r(bytes, path);
+        r.Expect(kMagic);
+        r.Field("project");
+        r.Field("folder");
+        r.Field("module");
+        r.Expect("text ");
+        const std::uint64_t n = r.Number();
+        r.Expect("\n");
+        constexpr std::uint64_t kTail = 1 + 4 + 16 + 1;  // "\nend <sum>\n"
+        const std::uint64_t after = size - r.At();
+        if (n > after || after - n != kTail) r.Fail();
+    }
+    if (size > kMaxRecoveryCopySize)
+        throw Exception(Cp("Копия несохраненного текста \""_cp) + PathForMessage(path) + Cp("\" слишком велика ("_cp) +
+                        std::to_string(size >> 20) + Cp(" МБ)."_cp));
+    // One byte more than the size: a file that grew meanwhile is no whole copy.
+    bytes += ReadUpTo(f.fd, std::size_t(size - bytes.size()) + 1, path);
+    return DecodeRecoveryCopy(bytes, path);
 }
 
 TRecoveryCopy DecodeRecoveryCopy(std::string_view bytes, const fs::path& path) {
@@ -280,8 +402,7 @@ void TJournal::Remove(const TRecoveryKey& key) {
 
 void TJournal::RemoveRun() {
     if (run_.empty()) return;
-    std::error_code ec;
-    fs::remove_all(run_, ec);
+    RemoveRunFolder(run_);
     ::close(runLock_);
     runLock_ = -1;
     run_.clear();
@@ -289,16 +410,25 @@ void TJournal::RemoveRun() {
 
 std::vector<TFoundCopy> TJournal::ClaimCopiesOfEndedRuns() {
     std::vector<TFoundCopy> found;
+    foreign_.clear();
     std::error_code ec;
     std::vector<fs::path> runs;
-    for (const auto& entry : fs::directory_iterator(root_, ec))
-        if (entry.is_directory(ec)) runs.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(root_, ec)) {
+        // The entry itself, not where a link leads: a link is never a run.
+        if (KindOf(entry) == fs::file_type::directory && IsRunName(entry.path().filename().string()))
+            runs.push_back(entry.path());
+        else
+            foreign_.push_back(entry.path());
+    }
     std::sort(runs.begin(), runs.end());
     for (const fs::path& run : runs) {
         if (std::any_of(claimed_.begin(), claimed_.end(), [&](const auto& c) { return c.first == run; })) continue;
         const fs::path lock = run / kLockName;
-        int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0) continue;
+        int fd = OpenLock(lock);
+        if (fd < 0) {
+            if (fs::symlink_status(lock, ec).type() != fs::file_type::not_found) foreign_.push_back(lock);
+            continue;
+        }
         // A run still going holds its lock, this one's own included (a lock
         // belongs to one opening of the file, not to the process).
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -309,23 +439,30 @@ std::vector<TFoundCopy> TJournal::ClaimCopiesOfEndedRuns() {
         std::vector<fs::path> files;
         for (const auto& entry : fs::directory_iterator(run, ec)) {
             const fs::path& p = entry.path();
-            if (IsCopy(p))
+            const std::string name = p.filename().string();
+            if (name == kLockName) continue;
+            if (IsCopy(entry))
                 files.push_back(p);
-            else if (p.filename() != kLockName)
+            else if (KindOf(entry) == fs::file_type::regular && IsCopyTempName(name))
                 fs::remove(p, ec);  // a write that the end of the run cut off
+            else
+                foreign_.push_back(p);
         }
         std::sort(files.begin(), files.end());
         for (const fs::path& file : files) {
             TFoundCopy f;
             f.file = file;
             try {
-                f.copy = DecodeRecoveryCopy(ReadWholeFile(file), file);
+                f.copy = ReadRecoveryCopy(file);
             } catch (const Exception& e) {
                 f.error = e.Message();
+            } catch (const std::bad_alloc&) {
+                f.error = DamagedCopy(file);
             }
             found.push_back(std::move(f));
         }
     }
+    std::sort(foreign_.begin(), foreign_.end());
     return found;
 }
 
@@ -338,14 +475,15 @@ void TJournal::ReleaseEndedRuns() {
     for (auto& [run, fd] : claimed_) {
         std::error_code ec;
         bool copiesLeft = false;
-        for (const auto& entry : fs::directory_iterator(run, ec)) copiesLeft = copiesLeft || IsCopy(entry.path());
-        if (!copiesLeft) fs::remove_all(run, ec);
+        for (const auto& entry : fs::directory_iterator(run, ec)) copiesLeft = copiesLeft || IsCopy(entry);
+        if (!copiesLeft) RemoveRunFolder(run);
         ::close(fd);
     }
     claimed_.clear();
 }
 
-TJournalWriter::TJournalWriter(TJournal& journal) : journal_(journal), thread_([this] { Run(); }) {}
+TJournalWriter::TJournalWriter(TJournal& journal, std::function<void()> failed)
+    : journal_(journal), failed_(std::move(failed)), thread_([this] { Run(); }) {}
 
 TJournalWriter::~TJournalWriter() {
     {
@@ -412,7 +550,10 @@ void TJournalWriter::Run() {
         job = {};
         lock.lock();
         busy_ = false;
-        if (!failure.empty() && error_.empty()) error_ = std::move(failure);
+        if (!failure.empty() && error_.empty()) {
+            error_ = std::move(failure);
+            if (failed_) failed_();
+        }
         if (jobs_.empty()) idle_.notify_all();
     }
 }

@@ -10,7 +10,9 @@
 //   <root>/<run>/<hash>.recovery  one copy per project file and module name
 // A run folder whose lock nobody holds belongs to a run that did not end
 // cleanly: its copies are offered at the next start. A clean exit removes
-// its own run folder.
+// its own run folder. Whatever else lies in the journal's folder (links,
+// pipes, folders and files of other names) is somebody else's: it is never
+// followed, opened or removed, only listed.
 //
 // A copy is a small text header and the module's text exactly as its file
 // would hold it (code page, CR LF after every line):
@@ -26,6 +28,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -54,6 +57,15 @@ TRecoveryCopy DecodeRecoveryCopy(std::string_view bytes, const std::filesystem::
 
 // The file name of a key's copy in a run folder.
 std::string RecoveryFileName(const TRecoveryKey& key);
+
+// Reads the copy in `path`: only a regular file is opened (never through a
+// link, never waiting on a pipe or a device), and the text length its header
+// claims is checked against the file's size before the text is read. Fails
+// with a message naming `path`.
+TRecoveryCopy ReadRecoveryCopy(const std::filesystem::path& path);
+
+// The largest copy that is offered back: a larger one is reported and kept.
+inline constexpr std::uint64_t kMaxRecoveryCopySize = std::uint64_t(1) << 30;
 
 // The editor's document (UTF-8, lines ended by LF) as its module file would
 // hold it: in the code page, a CR LF after every line, the trailing blanks cut
@@ -97,6 +109,9 @@ public:
     void Discard(const TFoundCopy& found);
     // Unlocks the claimed run folders; those left without copies are removed.
     void ReleaseEndedRuns();
+    // What the last claim found in the journal's folder that the program did
+    // not write there: left alone, for the user to look at.
+    const std::vector<std::filesystem::path>& Foreign() const { return foreign_; }
 
 private:
     void OpenRun();
@@ -105,6 +120,7 @@ private:
     std::filesystem::path run_;                                   // this run's folder; empty until the first write
     int runLock_ = -1;                                            // descriptor holding this run's lock
     std::vector<std::pair<std::filesystem::path, int>> claimed_;  // ended runs' folders and their locks, held
+    std::vector<std::filesystem::path> foreign_;                  // found by the last claim, not ours
 };
 
 // Writes and removes copies on a thread of its own, in the order asked, so
@@ -119,7 +135,9 @@ public:
         std::vector<long> editedLines;  // sorted
     };
 
-    explicit TJournalWriter(TJournal& journal);
+    // `failed`, when given, is called on the writer's thread at the first
+    // failure not yet taken, so that it can be reported without more typing.
+    explicit TJournalWriter(TJournal& journal, std::function<void()> failed = {});
     // Finishes what was asked, then stops the thread.
     ~TJournalWriter();
     TJournalWriter(const TJournalWriter&) = delete;
@@ -140,6 +158,7 @@ private:
     void Run();
 
     TJournal& journal_;
+    std::function<void()> failed_;
     std::mutex mutex_;
     std::condition_variable wake_;  // jobs came, or the writer should stop
     std::condition_variable idle_;  // the queue ran empty

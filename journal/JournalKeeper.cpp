@@ -67,7 +67,13 @@ TJournal& TJournalKeeper::Files() {
 }
 
 TJournalWriter& TJournalKeeper::Writer() {
-    if (!writer_) writer_ = std::make_unique<TJournalWriter>(Files());
+    // A failure is reported as soon as it happens, not at the next change:
+    // the next change may be long in coming.
+    if (!writer_)
+        writer_ = std::make_unique<TJournalWriter>(Files(), [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { Guard(dialogs_, [&] { ReportWriteError(); }); }, Qt::QueuedConnection);
+        });
     return *writer_;
 }
 
@@ -197,6 +203,14 @@ void TJournalKeeper::OfferRecovery() {
     if (!fs::is_directory(root_, ec)) return;
     TJournal& journal = Files();
     std::vector<TFoundCopy> found = journal.ClaimCopiesOfEndedRuns();
+    if (!journal.Foreign().empty()) {
+        std::string text = Cp("В папке несохраненного текста \""_cp) + PathForMessage(root_) +
+                           Cp("\" есть файлы и папки, которые программа не создавала. Они оставлены на месте:"_cp);
+        TStringList names;
+        for (const fs::path& p : journal.Foreign()) names.push_back(Quoted(PathForMessage(p)));
+        text += MessageLines(names);
+        dialogs_.ShowMessage(text);
+    }
     std::vector<const TFoundCopy*> homeless;  // no project or module to go back to: listed and kept
 
     // One question per project, in the order the copies were found; of two

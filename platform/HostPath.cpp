@@ -1,8 +1,11 @@
 #include "platform/HostPath.h"
 
+#include <climits>
+
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/HostLookup.h"
+#include "platform/ModuleName.h"
 
 bool IsNameInsideProject(std::string_view name) {
     if (name.empty()) return false;
@@ -29,6 +32,7 @@ std::string NameOutsideProjectError(std::string_view name) {
 }
 
 std::filesystem::path HostPath(const std::string& dir, std::string_view name) {
+    if (IsNameTooLong(name)) throw Exception(NameTooLongError(name));
     if (!IsNameInsideProject(name)) throw Exception(NameOutsideProjectError(name));
     // The folders of the name, "." and ".." resolved as written (the name
     // never climbs above the project folder, checked above).
@@ -46,6 +50,8 @@ std::filesystem::path HostPath(const std::string& dir, std::string_view name) {
     }
     const std::filesystem::path base(dir);
     std::filesystem::path path = LookUpHostPath(base, segments);
+    // A path the system cannot take cannot be followed to see where it leads.
+    if (path.native().size() >= PATH_MAX) throw Exception(NameTooLongError(name));
     // A folder of the project may be a symbolic link to somewhere else.
     if (!StaysInside(base, path)) throw Exception(NameOutsideProjectError(name));
     return path;

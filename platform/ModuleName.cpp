@@ -10,6 +10,10 @@ namespace {
 
 // The longest file name the file systems we run on allow, in bytes.
 constexpr std::size_t kMaxFileName = 255;
+// The longest path the system takes, in bytes, its ending NUL included.
+constexpr std::size_t kMaxPath = 4096;
+// How much of a name longer than a file name may be a message shows.
+constexpr std::size_t kShownName = 100;
 
 std::vector<std::string_view> Parts(std::string_view name) {
     std::vector<std::string_view> parts;
@@ -37,8 +41,21 @@ char Lower(char c) {
 
 }  // namespace
 
+bool IsNameTooLong(std::string_view name) {
+    // Every code-page byte takes at most three bytes of UTF-8: the conversion
+    // is spared for the names that are short by far.
+    if (name.size() + kTempSuffixLength < kMaxPath / 3) return false;
+    return codepage::ToUtf8(name).size() + kTempSuffixLength >= kMaxPath;
+}
+
+std::string NameTooLongError(std::string_view name) {
+    if (name.size() > kMaxFileName) return Quoted("Имя \""_cp, name.substr(0, kShownName), "...\" слишком длинное."_cp);
+    return Quoted("Имя \""_cp, name, "\" слишком длинное."_cp);
+}
+
 std::string ModuleNameError(std::string_view name) {
     if (name.empty()) return Cp("Имя файла не может быть пустым."_cp);
+    if (IsNameTooLong(name)) return NameTooLongError(name);
     if (!IsNameInsideProject(name)) return NameOutsideProjectError(name);
     const auto parts = Parts(name);
     const std::string_view last = parts.back();
@@ -50,8 +67,7 @@ std::string ModuleNameError(std::string_view name) {
             return Quoted("В имени \""_cp, name, "\" есть символы, недопустимые в имени файла."_cp);
     }
     for (std::string_view part : parts)
-        if (codepage::ToUtf8(part).size() + kTempSuffixLength > kMaxFileName)
-            return Quoted("Имя \""_cp, name, "\" слишком длинное."_cp);
+        if (codepage::ToUtf8(part).size() + kTempSuffixLength > kMaxFileName) return NameTooLongError(name);
     return {};
 }
 

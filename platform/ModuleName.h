@@ -14,6 +14,11 @@
 // of a safe write.
 std::string ModuleNameError(std::string_view name);
 
+// Whether the name alone is longer than a path may be, and the message that
+// says so (a long name shown by its beginning).
+bool IsNameTooLong(std::string_view name);
+std::string NameTooLongError(std::string_view name);
+
 // A key under which two names that lead to the same file are equal: one
 // separator, no "." parts, ".." resolved, letters of either case alike (the
 // names come from Windows, where case does not count).

@@ -1,5 +1,6 @@
 #include "platform/StringList.h"
 
+#include "platform/CodePage.h"
 #include "platform/Files.h"
 
 TStringList SplitLines(std::string_view text) {
@@ -35,4 +36,11 @@ TStringList LoadLinesFromFile(const std::filesystem::path& path) { return SplitL
 
 void SaveLinesToFile(const std::filesystem::path& path, const TStringList& lines) {
     WriteFileAtomic(path, JoinLines(lines));
+}
+
+std::string MessageLines(const TStringList& items, std::size_t shown) {
+    std::string out;
+    for (std::size_t i = 0; i < items.size() && i < shown; ++i) out += "\n" + items[i];
+    if (items.size() > shown) out += "\n" + Cp("... и еще "_cp) + std::to_string(items.size() - shown) + ".";
+    return out;
 }

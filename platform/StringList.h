@@ -20,3 +20,9 @@ std::string JoinLines(const TStringList& lines);
 TStringList LoadLinesFromFile(const std::filesystem::path& path);
 // Writes the lines with CR LF ends, replacing the file atomically.
 void SaveLinesToFile(const std::filesystem::path& path, const TStringList& lines);
+
+// Items of a message, each on a line of its own; past the first `shown`, one
+// line says how many more there are, so that a message box never grows
+// taller than the screen.
+inline constexpr std::size_t kMessageListLines = 20;
+std::string MessageLines(const TStringList& items, std::size_t shown = kMessageListLines);

@@ -1,5 +1,6 @@
 #include "quest/RoomGraph.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -18,13 +19,21 @@ std::string DotQuoted(std::string_view utf8) {
     return out;
 }
 
+std::string MapLabel(std::string_view name) {
+    std::string shown(name.substr(0, kMapLabelLength));
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    if (name.size() > kMapLabelLength) shown += "...";
+    return codepage::ToUtf8(shown);
+}
+
 TRoomGraph MakeRoomGraph(const TQuestIndex& index) {
     TRoomGraph graph;
     std::string& d = graph.dot;
     d = "digraph rooms {\n  node [shape=box, fontname=\"DejaVu Sans\", fontsize=10];\n";
     for (std::size_t r = 0; r < index.rooms.size(); ++r) {
         const std::string& name = index.declarations[std::size_t(index.rooms[r])].name;
-        d += "  n" + std::to_string(graph.nodes.size()) + " [label=" + DotQuoted(codepage::ToUtf8(name));
+        d += "  n" + std::to_string(graph.nodes.size()) + " [label=" + DotQuoted(MapLabel(name));
         if (!index.reached[r]) d += ", style=filled, fillcolor=lightgrey, color=grey40";
         d += "];\n";
         graph.nodes.push_back({int(r), {}});
@@ -33,7 +42,7 @@ TRoomGraph MakeRoomGraph(const TQuestIndex& index) {
     for (const TRoomCall& call : index.calls) {
         if (call.target >= 0 || missing.count(call.location)) continue;
         missing.emplace(call.location, graph.nodes.size());
-        d += "  n" + std::to_string(graph.nodes.size()) + " [label=" + DotQuoted(codepage::ToUtf8(call.location)) +
+        d += "  n" + std::to_string(graph.nodes.size()) + " [label=" + DotQuoted(MapLabel(call.location)) +
              ", color=red, fontcolor=red];\n";
         graph.nodes.push_back({-1, call.location});
     }
@@ -76,10 +85,15 @@ std::vector<std::string> Words(std::string_view line) {
     return out;
 }
 
+// Far beyond any map (inches, as Graphviz counts): whatever lies there is
+// not a layout, and its products must stay finite and fit a coordinate.
+constexpr double kFarthest = 1e5;
+constexpr double kLargestScale = 100;
+
 bool Number(const std::string& s, double& v) {
     char* end = nullptr;
     v = std::strtod(s.c_str(), &end);
-    return !s.empty() && end == s.c_str() + s.size();
+    return !s.empty() && end == s.c_str() + s.size() && std::isfinite(v) && std::fabs(v) <= kFarthest;
 }
 
 }  // namespace
@@ -98,7 +112,8 @@ bool ParsePlainLayout(std::string_view text, TPlainLayout& layout) {
         const std::vector<std::string> w = Words(line);
         if (w.empty()) continue;
         if (w[0] == "graph") {
-            if (w.size() < 4 || !Number(w[1], scale) || !Number(w[2], layout.width) || !Number(w[3], layout.height))
+            if (w.size() < 4 || !Number(w[1], scale) || !Number(w[2], layout.width) || !Number(w[3], layout.height) ||
+                !(scale > 0 && scale <= kLargestScale) || layout.width < 0 || layout.height < 0)
                 return false;
             layout.width *= 72 * scale;
             layout.height *= 72 * scale;
@@ -117,7 +132,9 @@ bool ParsePlainLayout(std::string_view text, TPlainLayout& layout) {
         } else if (w[0] == "edge") {
             TPlainEdge e;
             double count = 0;
-            if (!graph || w.size() < 4 || !Number(w[3], count) || count < 0 || w.size() < 4 + 2 * std::size_t(count))
+            // The count is checked as a number before it becomes one.
+            if (!graph || w.size() < 4 || !Number(w[3], count) || count < 0 || count != std::floor(count) ||
+                count > double((w.size() - 4) / 2))
                 return false;
             e.tail = w[1];
             e.head = w[2];

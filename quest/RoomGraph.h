@@ -24,6 +24,12 @@ TRoomGraph MakeRoomGraph(const TQuestIndex& index);
 // A text as a DOT quoted string, quotes included.
 std::string DotQuoted(std::string_view utf8);
 
+// A room's or location's name (code page) as the map shows it, in UTF-8:
+// control characters (NUL among them) as blanks, a name longer than a box
+// can show cut, so that one odd name never breaks the layout of the whole map.
+inline constexpr std::size_t kMapLabelLength = 200;
+std::string MapLabel(std::string_view name);
+
 // One node or edge of Graphviz's "plain" output, in points (1/72 inch), with
 // y growing downwards.
 struct TPlainNode {
@@ -39,5 +45,6 @@ struct TPlainLayout {
     std::vector<TPlainNode> nodes;
     std::vector<TPlainEdge> edges;
 };
-// Reads `dot -Tplain` output; false when it is not that format.
+// Reads `dot -Tplain` output; false when it is not that format, or when a
+// number is not finite or lies beyond any layout's reach.
 bool ParsePlainLayout(std::string_view text, TPlainLayout& layout);

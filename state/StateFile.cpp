@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QMdiArea>
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <filesystem>
@@ -220,8 +221,8 @@ void ReadStateFile(TStateHost& host, const std::string& path) {
     RemoveStaleTempFiles(tempTargets);
 
     if (!problems.empty()) {
-        std::string message = Cp("Не удалось восстановить проекты:"_cp);
-        for (const std::string& problem : problems) message += "\n" + problem;
+        // However many there are, the message stays within the screen.
+        const std::string message = Cp("Не удалось восстановить проекты:"_cp) + MessageLines(problems);
         if (host.commands->dialogs) host.commands->dialogs->ShowError(message);
     }
 
@@ -234,13 +235,20 @@ void ReadStateFile(TStateHost& host, const std::string& path) {
         auto* element = static_cast<TXmlDElement*>(child);
         const std::string name = element->GetNodeName();
         if (name == "mainwindow") {
+            // Within what a desktop can hold (X11 counts in 16 bits), before
+            // any sum of them is made: a file's number may be any integer.
+            constexpr int kFarthest = 32767;
+            auto number = [&](const char* name, const char* otherwise, int low) {
+                return std::clamp(StateInteger(element->GetAttribute(name, otherwise)), low, kFarthest);
+            };
             TMainWindowState m;
-            m.width = StateInteger(element->GetAttribute("width", "256"));
-            m.height = StateInteger(element->GetAttribute("height", "256"));
-            m.top = StateInteger(element->GetAttribute("top", "0"));
-            m.left = StateInteger(element->GetAttribute("left", "0"));
-            m.state = StateInteger(element->GetAttribute("state", "0"));
-            m.leftside = StateInteger(element->GetAttribute("leftside", "0"));
+            m.width = number("width", "256", 1);
+            m.height = number("height", "256", 1);
+            m.top = number("top", "0", -kFarthest);
+            m.left = number("left", "0", -kFarthest);
+            m.state = number("state", "0", 0);
+            if (m.state > 2) m.state = 0;
+            m.leftside = number("leftside", "0", 0);
             if (host.setMainWindow) host.setMainWindow(m);
             host.windowsRestored.insert(k);
         } else if (name == "window" && host.editors) {

@@ -28,6 +28,7 @@ TEST(WindowPlacement, AStoredPlaceOffEveryScreenComesOntoTheNearest) {
         {"below the second", QRect(2000, 990, 870, 640), QRect(2000, 984 - 640, 870, 640)},
         {"left and larger than any", QRect(-5000, 10, 3000, 2000), QRect(0, 0, 1920, 1040)},
         {"only a sliver on screen", QRect(1900, 1035, 870, 640), QRect(1920 - 870, 1040 - 640, 870, 640)},
+        {"title bar on screen, larger than both", QRect(1, 0, 32767, 32767), QRect(0, 0, 1920, 1040)},
     };
     for (const auto& c : cases) EXPECT_EQ(FitOntoScreens(c.stored, two), c.expected) << c.name;
     EXPECT_EQ(FitOntoScreens(QRect(-9000, 5, 10, 10), {}), QRect(-9000, 5, 10, 10));
@@ -59,6 +60,31 @@ TEST_F(Desktop, TheMainWindowComesBackWhereItWas) {
     lost.ReadStateFile(mainWindow.StateFilePath());
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(screen.contains(lost.geometry().topLeft())) << lost.geometry().x() << "," << lost.geometry().y();
+}
+
+// A state file's numbers may be any integers: the window still comes up on
+// the screen, whole, and no sum of them overflows.
+TEST_F(Desktop, ExtremeNumbersInTheStateFileLeaveTheWindowOnScreen) {
+    const char* places[] = {
+        "width=\"2147483647\" left=\"1\"",
+        "width=\"2147483647\" height=\"2147483647\" left=\"2147483647\" top=\"2147483647\" leftside=\"2147483647\"",
+        "width=\"-2147483648\" height=\"0\" left=\"-2147483648\" top=\"-2147483648\" leftside=\"-2147483648\" state=\"-1\"",
+        "width=\"700\" height=\"500\" state=\"2147483647\"",
+    };
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const char* place : places) {
+        Spit(mainWindow.StateFilePath(), std::string("<state><mainwindow ") + place + "/></state>");
+        TScriptedDialogs d;
+        TMainWindow restored(&d);
+        restored.SetStateFilePath(mainWindow.StateFilePath());
+        restored.show();
+        Guard(d, [&] { restored.ReadStateFile(mainWindow.StateFilePath()); });
+        QApplication::processEvents();
+        EXPECT_TRUE(d.asked.empty()) << place << ": " << (d.asked.empty() ? "" : d.asked[0]);
+        EXPECT_TRUE(screen.contains(restored.geometry())) << place;
+        EXPECT_FALSE(restored.isMinimized() || restored.isMaximized()) << place;
+        for (int size : restored.Splitter()->sizes()) EXPECT_GE(size, 0) << place;
+    }
 }
 
 TEST_F(Desktop, CaptionAndIconStayTheProgramsOwn) {

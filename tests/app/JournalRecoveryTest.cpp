@@ -308,3 +308,39 @@ TEST_F(JournalTest, ARenamedModulesCopyMovesWithIt) {
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(DecodeRecoveryCopy(Slurp(copies[0]), "x").key.module, label);
 }
+
+// A journal folder that cannot be made is reported at the first copy that
+// fails, not only when more typing asks for another.
+TEST_F(JournalTest, AFailedCopyIsReportedAtOnce) {
+    const TProjects projects(dir.path, true);
+    Spit(Root(), "a file where the journal's folder should be");
+    Run([&] { ReadProjectFile(mainWindow.Host(), projects.a.string(), true); });
+    Type(Window(projects.aModule), QStringLiteral("ы"));
+    Asked();
+    mainWindow.Journal().WriteChanges();
+    mainWindow.Journal().Flush();
+    QApplication::processEvents();
+    const auto asked = Asked();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].starts_with("error: " + Cp("Не удается сохранить копию несохраненного текста."_cp))) << asked[0];
+}
+
+// What the program did not write in the journal's folder is listed once, and
+// left as it is, far past what a message box can show.
+TEST_F(JournalTest, ForeignThingsAreListedAndLeftAlone) {
+    const fs::path outside = dir.path / "outside";
+    Spit(outside / "keep.txt", "keep");
+    fs::create_directories(Root());
+    fs::create_symlink(outside, Root() / "000000000000001-1");
+    for (int i = 0; i < 30; ++i) Spit(Root() / ("photo" + std::to_string(i + 10) + ".jpg"), "jpg");
+    mainWindow.WindowActivated();
+    const auto asked = AskedAfterStart();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].starts_with("message: ")) << asked[0];
+    EXPECT_NE(asked[0].find("\"" + PathForMessage(Root() / "000000000000001-1") + "\""), std::string::npos);
+    EXPECT_NE(asked[0].find(Cp("и еще 11."_cp)), std::string::npos) << asked[0];
+    EXPECT_EQ(std::count(asked[0].begin(), asked[0].end(), '\n'), 21);
+    EXPECT_EQ(Slurp(outside / "keep.txt"), "keep");
+    EXPECT_FALSE(fs::exists(outside / "lock"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(Root()), fs::directory_iterator()), 31);
+}

@@ -7,6 +7,7 @@
 #include <QSplitter>
 #include <QTreeWidget>
 
+#include "platform/Files.h"
 #include "platform/HostPath.h"
 #include "state/StateFile.h"
 #include "workspace/ProjectFile.h"
@@ -381,4 +382,21 @@ TEST_F(StateFile, EndToEndThroughTheRealWindow) {
     behind->editor->CaretXY(line, col);
     EXPECT_EQ(line, 1);
     EXPECT_EQ(col, 2);
+}
+
+// However many projects are missing, one message names twenty of them and
+// says how many more there are, so its button stays on the screen.
+TEST_F(StateFile, ManyMissingProjectsAreCountedNotAllListed) {
+    std::string state = "<state>";
+    for (int i = 1; i <= 45; ++i)
+        state += "<project number=\"" + std::to_string(i) + "\" filename=\"" + (dir.path / ("missing" + std::to_string(i) + ".xml")).string() + "\"/>";
+    Restore(state + "</state>");
+    const auto asked = Asked();
+    ASSERT_EQ(asked.size(), 1u);
+    const TStringList lines = SplitLines(asked[0]);
+    ASSERT_EQ(lines.size(), 22u);
+    EXPECT_EQ(lines[0], "error: " + Cp("Не удалось восстановить проекты:"_cp));
+    EXPECT_NE(lines[20].find(PathForMessage(dir.path / "missing20.xml")), std::string::npos) << lines[20];
+    EXPECT_EQ(lines[21], Cp("... и еще 25."_cp));
+    EXPECT_TRUE(Ws().Projects().empty());
 }

@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "journal/Journal.h"
@@ -162,7 +164,7 @@ TEST(JournalRuns, ACrashedRunsCopiesAreFoundAndACleanExitLeavesNone) {
     crashed->Write(kKey, "a\r\n");
     const fs::path crashedRun = crashed->RunFolder();
     // A temporary file of a write the crash cut off.
-    std::ofstream(crashedRun / (RecoveryFileName(kKey) + ".~abc123")) << "half";
+    std::ofstream(crashedRun / (RecoveryFileName(kKey) + ".~kestrun-abc123")) << "half";
 
     TJournal clean(root);
     TRecoveryKey second = kKey;
@@ -181,7 +183,7 @@ TEST(JournalRuns, ACrashedRunsCopiesAreFoundAndACleanExitLeavesNone) {
     ASSERT_TRUE(found[0].copy);
     EXPECT_EQ(found[0].copy->key, kKey);
     EXPECT_EQ(found[0].copy->text, "a\r\n");
-    EXPECT_FALSE(fs::exists(crashedRun / (RecoveryFileName(kKey) + ".~abc123")));
+    EXPECT_FALSE(fs::exists(crashedRun / (RecoveryFileName(kKey) + ".~kestrun-abc123")));
     // Claimed copies are not claimed twice, not even by a second start.
     EXPECT_TRUE(next.ClaimCopiesOfEndedRuns().empty());
     {
@@ -220,6 +222,117 @@ TEST(JournalRuns, ADamagedCopyIsReportedAndKept) {
     EXPECT_NE(found[0].error.find(PathForMessage(file)), std::string::npos);
     next.ReleaseEndedRuns();
     EXPECT_TRUE(fs::exists(file));
+}
+
+// Whatever else lies in the journal's folder is never followed, opened,
+// locked or removed: a link to a folder named like a run, a folder of another
+// name, a pipe or a link to a device named like a copy, files of other names.
+TEST(JournalRuns, OnlyWhatTheProgramWroteIsTouched) {
+    TempDir dir;
+    const fs::path root = dir.path / "journal", outside = dir.path / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "keep.txt") << "keep";
+    fs::path run;
+    {
+        TJournal crashed(root);
+        crashed.Write(kKey, "a\r\n");
+        run = crashed.RunFolder();
+    }
+    TRecoveryKey other = kKey, zero = kKey;
+    other.module = "fifo.pua";
+    zero.module = "zero.pua";
+    const fs::path ownTemp = run / (RecoveryFileName(kKey) + ".~kestrun-abc123");
+    std::ofstream(ownTemp) << "half";
+    std::ofstream(run / "notes.txt") << "mine";
+    fs::create_directories(run / "sub");
+    ASSERT_EQ(::mkfifo((run / RecoveryFileName(other)).c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", run / RecoveryFileName(zero));
+    fs::create_symlink(outside / "keep.txt", run / "link.recovery");
+    fs::create_symlink(outside, root / "000000000000001-1");
+    fs::create_directories(root / "photos");
+    std::ofstream(root / "photos" / "a.jpg") << "jpg";
+    fs::create_directories(root / "000000000000002-2");
+    fs::create_symlink(outside / "lock", root / "000000000000002-2" / "lock");
+
+    TJournal next(root);
+    std::vector<TFoundCopy> found = next.ClaimCopiesOfEndedRuns();
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_TRUE(found[0].copy);
+    EXPECT_EQ(found[0].copy->key, kKey);
+    EXPECT_FALSE(fs::exists(ownTemp));
+    const std::vector<fs::path> foreign = {root / "000000000000001-1", root / "000000000000002-2" / "lock",
+                                           run / RecoveryFileName(zero), run / RecoveryFileName(other),
+                                           run / "link.recovery", run / "notes.txt", run / "sub", root / "photos"};
+    auto sorted = [](std::vector<fs::path> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    EXPECT_EQ(sorted(next.Foreign()), sorted(foreign));
+    next.Discard(found[0]);
+    next.ReleaseEndedRuns();
+    for (const fs::path& p : foreign) EXPECT_TRUE(fs::symlink_status(p).type() != fs::file_type::not_found) << p;
+    EXPECT_FALSE(fs::exists(run / "lock"));
+    EXPECT_EQ(Slurp(outside / "keep.txt"), "keep");
+    EXPECT_EQ(Slurp(root / "photos" / "a.jpg"), "jpg");
+    EXPECT_FALSE(fs::exists(outside / "lock"));
+    EXPECT_FALSE(fs::exists(root / "photos" / "lock"));
+}
+
+// A copy's header that claims more text than its file holds, or a file too
+// large to offer, is reported by name and passed over; the copies of other
+// runs still come. The huge files are sparse: they take no room on disk.
+TEST(JournalRuns, ACopyOfAnImpossibleLengthIsReportedByName) {
+    TempDir dir;
+    const fs::path root = dir.path / "journal";
+    constexpr std::uint64_t kTerabyte = std::uint64_t(1) << 40;
+    struct Case {
+        const char* name;
+        std::uint64_t claimed;  // text length in the header
+        std::uint64_t after;    // the file's size after the header
+        std::string error;      // what the message says after the path
+    };
+    const Case cases[] = {
+        {"small file claiming a terabyte", kTerabyte, 10, Cp("\" повреждена"_cp)},
+        {"sparse terabyte claiming five bytes", 5, kTerabyte, Cp("\" повреждена"_cp)},
+        {"sparse terabyte as its header says", kTerabyte, kTerabyte + 22, Cp("\" слишком велика"_cp)},
+    };
+    std::vector<fs::path> files;
+    for (const Case& c : cases) {
+        TRecoveryKey key = kKey;
+        key.module = c.name;
+        TJournal crashed(root);
+        crashed.Write(key, "a");
+        const fs::path file = crashed.RunFolder() / RecoveryFileName(key);
+        const std::string whole = EncodeRecoveryCopy(key, "");
+        const std::string head = whole.substr(0, whole.find("text ")) + "text " + std::to_string(c.claimed) + "\n";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << head;
+        fs::resize_file(file, head.size() + c.after);
+        files.push_back(file);
+    }
+    TRecoveryKey good = kKey;
+    good.module = "good.pua";
+    {
+        TJournal crashed(root);
+        crashed.Write(good, "g\r\n");
+    }
+    TJournal next(root);
+    const std::vector<TFoundCopy> found = next.ClaimCopiesOfEndedRuns();
+    ASSERT_EQ(found.size(), 4u);
+    std::size_t offered = 0;
+    for (const TFoundCopy& f : found) {
+        if (f.copy) {
+            EXPECT_EQ(f.copy->key, good);
+            ++offered;
+            continue;
+        }
+        const auto at = std::find(files.begin(), files.end(), f.file);
+        ASSERT_NE(at, files.end()) << f.file;
+        const Case& c = cases[at - files.begin()];
+        EXPECT_NE(f.error.find(PathForMessage(f.file) + c.error), std::string::npos) << c.name << ": " << f.error;
+    }
+    EXPECT_EQ(offered, 1u);
+    next.ReleaseEndedRuns();
+    for (const fs::path& f : files) EXPECT_TRUE(fs::exists(f));
 }
 
 TEST(JournalWriter, KeepsTheOrderOfWritesAndRemovals) {

@@ -370,6 +370,26 @@ TEST(ModuleName, NamesThatCannotBeFilesAreRefused) {
     for (const auto& c : cases) EXPECT_EQ(ModuleNameError(c.name), c.error) << c.name;
 }
 
+// A name longer than any path may be is called too long, wherever it comes
+// from (typed, or listed by a project file), never "outside the folder"; the
+// message shows its beginning only.
+TEST(ModuleName, AHugeNameIsTooLong) {
+    TempDir dir;
+    std::string folders;
+    for (int i = 0; i < 2500; ++i) folders += "abc\\";
+    const std::string names[] = {std::string(10000, 'a'), folders + "x.pua"};
+    for (const std::string& name : names) {
+        const std::string expected = Cp("Имя \""_cp) + name.substr(0, 100) + Cp("...\" слишком длинное."_cp);
+        EXPECT_EQ(ModuleNameError(name), expected) << name.substr(0, 20);
+        try {
+            HostPath(dir.path.string(), name);
+            ADD_FAILURE() << name.substr(0, 20);
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), expected) << name.substr(0, 20);
+        }
+    }
+}
+
 TEST(ModuleName, KeysMatchWhereTheFileSystemWould) {
     struct Case { std::string a, b; bool same; };
     const Case cases[] = {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -182,6 +185,56 @@ TEST(RoomGraph, ReadsPlainLayout) {
     for (const char* bad : {"", "node n0 1 2 3 4\nstop\n", "graph 1 2 3\nedge a b 9 1 2\nstop\n", "graph x 2 3\nstop\n",
                             "graph 1 2 3\n"})
         EXPECT_FALSE(ParsePlainLayout(bad, layout)) << bad;
+}
+
+// Numbers no layout holds are refused before any arithmetic or count is made
+// of them.
+TEST(RoomGraph, RefusesNumbersBeyondAnyLayout) {
+    TPlainLayout layout;
+    const char* bad[] = {
+        "graph 1 1 1\nedge a b nan\nstop\n",
+        "graph 1 1 1\nedge a b 1e30 1 2\nstop\n",
+        "graph 1 1 1\nedge a b 1.5 1 2 3 4\nstop\n",
+        "graph 1 1 1\nedge a b -inf\nstop\n",
+        "graph nan 1 1\nstop\n",
+        "graph 0 1 1\nstop\n",
+        "graph 1 1e30 1\nstop\n",
+        "graph 1 inf 1\nstop\n",
+        "graph 1 -1 1\nstop\n",
+        "graph 1 1 1\nnode n0 1e30 1 1 1\nstop\n",
+        "graph 1 1 1\nnode n0 1 nan 1 1\nstop\n",
+        "graph 1 1 1\nedge a b 1 1e300 2\nstop\n",
+    };
+    for (const char* text : bad) EXPECT_FALSE(ParsePlainLayout(text, layout)) << text;
+    ASSERT_TRUE(ParsePlainLayout("graph 1 1 1\nedge a b 0\nnode n0 -0.5 1e4 1 1\nstop\n", layout));
+    EXPECT_EQ(layout.edges.size(), 1u);
+}
+
+// A name with a NUL byte or longer than any box: cleaned and cut on the map
+// only; the index keeps it whole. Graphviz, where installed, lays it out.
+TEST(RoomGraph, OddNamesAreCleanedForTheMapOnly) {
+    const std::string nul = std::string(":a") + '\0' + "b";
+    const std::string huge = ":" + std::string(20000, 'x');
+    const std::string location = std::string("c") + '\0' + std::string(20000, 'y');
+    const auto index = Build({{"m.pua", {nul, "btn(\"" + location + "\", 'x')", huge}}});
+    ASSERT_EQ(index.rooms.size(), 2u);
+    EXPECT_EQ(index.declarations[std::size_t(index.rooms[0])].name, nul.substr(1));
+    EXPECT_EQ(index.declarations[std::size_t(index.rooms[1])].name, huge.substr(1));
+    const TRoomGraph g = MakeRoomGraph(index);
+    EXPECT_EQ(g.dot.find('\0'), std::string::npos);
+    EXPECT_NE(g.dot.find("n0 [label=\"a b\"]"), std::string::npos) << g.dot.substr(0, 300);
+    EXPECT_NE(g.dot.find("[label=\"" + std::string(kMapLabelLength, 'x') + "...\""), std::string::npos);
+    EXPECT_LT(g.dot.size(), 2000u);
+    ASSERT_EQ(g.nodes.size(), 3u);
+    EXPECT_EQ(g.nodes[2].location, location);
+    if (std::system("command -v dot >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Graphviz";
+    const std::string file = ::testing::TempDir() + "odd-names.dot";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << g.dot;
+    }
+    EXPECT_EQ(std::system(("dot -Tplain " + file + " >/dev/null 2>&1").c_str()), 0);
+    std::remove(file.c_str());
 }
 
 }  // namespace
