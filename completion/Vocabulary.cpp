@@ -89,9 +89,16 @@ const TProjectItem* TVocabulary::TakeWindowText(TEditorWindow* window) {
         CollectDeclarations(lines, head, head + fresh, found);
         const bool same = SameRows(from, to, found.begin(), found.end());
         for (auto it = to; it != rows.end(); ++it) it->line = it->line - record.lineCount + lines.size();
-        rows.erase(rows.begin() + std::ptrdiff_t(at), rows.begin() + std::ptrdiff_t(at + gone));
-        rows.insert(rows.begin() + std::ptrdiff_t(at), std::make_move_iterator(found.begin()),
-                    std::make_move_iterator(found.end()));
+        // The found rows take the places of the gone ones; what follows moves
+        // at most once (a big module has tens of thousands of rows).
+        const std::size_t common = std::min(gone, found.size());
+        std::move(found.begin(), found.begin() + std::ptrdiff_t(common), rows.begin() + std::ptrdiff_t(at));
+        if (found.size() > gone)
+            rows.insert(rows.begin() + std::ptrdiff_t(at + common),
+                        std::make_move_iterator(found.begin() + std::ptrdiff_t(common)),
+                        std::make_move_iterator(found.end()));
+        else
+            rows.erase(rows.begin() + std::ptrdiff_t(at + common), rows.begin() + std::ptrdiff_t(at + gone));
         record.lineCount = lines.size();
         if (!same) record.version = nextVersion_++;
     }
