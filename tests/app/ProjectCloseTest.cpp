@@ -14,6 +14,8 @@
 #include "platform/CodePage.h"
 #include "platform/CodePageQt.h"
 #include "platform/ErrorGuard.h"
+#include "platform/Exception.h"
+#include "platform/Files.h"
 #include "platform/StringList.h"
 #include "tests/support/ScriptedDialogs.h"
 
@@ -204,4 +206,34 @@ TEST_F(ProjectOpen, TheSameProjectFileIsOpenedOnce) {
         ASSERT_FALSE(Main().Editors().Windows().empty());
         EXPECT_EQ(Main().Editors().Windows().front()->Tag(), one);
     }
+}
+
+// A close whose save fails (disk full at the rename) keeps the clicked
+// project open, modified and its window's text unsaved, and writes nothing
+// of the other project.
+TEST_F(ProjectClose, AFailedSaveKeepsTheClickedProjectOpenAndTheOtherUntouched) {
+    const std::int32_t one = Project("p1", Cp("Один"_cp), "p(\"один\")");
+    const std::int32_t two = Project("p2", Cp("Два"_cp), "p(\"два\")");
+    Main().FindEditorWindow(kNew, one, false);
+    Select(Main().Tree().RootNode(one));
+    dialogs.answers = {"yes", "yes"};
+    SetWriteFaultHook([](const char* step) {
+        if (std::string(step) == "rename") throw Exception(Cp("Нет места на диске."_cp));
+    });
+    Guard(dialogs, [&] { Main().CloseProject(); });
+    SetWriteFaultHook(nullptr);
+    QCoreApplication::processEvents();
+
+    ASSERT_TRUE(Ws().Exists(one));
+    EXPECT_TRUE(Ws().Find(one)->modified);
+    EXPECT_FALSE(fs::exists(dir / "p1" / "p.xml"));
+    EXPECT_FALSE(fs::exists(dir / "p2" / "p.xml"));
+    EXPECT_FALSE(fs::exists(dir / "p2" / codepage::ToUtf8(kNew)));
+    ASSERT_TRUE(Ws().Exists(two));
+    EXPECT_FALSE(Ws().Find(two)->modified);
+    TEditorWindow* w2 = Main().FindEditorWindow(kNew, two, false);
+    ASSERT_NE(w2, nullptr);
+    EXPECT_TRUE(w2->edited);
+    EXPECT_EQ(w2->editor->text(), QStringLiteral("p(\"два\")"));
+    EXPECT_EQ(Ws().FindModule(one, kNew)->lines, TStringList{Cp("p(\"один\")"_cp)});
 }
