@@ -158,15 +158,49 @@ void RemoveStaleTempFiles(const std::vector<std::filesystem::path>& targets) {
     }
 }
 
-std::string ReadWholeFile(const std::filesystem::path& path) {
+namespace {
+
+TFileStamp StampOf(const struct stat& st, const std::filesystem::path& path, std::uint64_t hash) {
+    TFileStamp stamp;
+    stamp.known = true;
+    stamp.path = path.string();
+    stamp.dev = std::uint64_t(st.st_dev);
+    stamp.ino = std::uint64_t(st.st_ino);
+    stamp.size = std::int64_t(st.st_size);
+    stamp.mtimeNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.hash = hash;
+    return stamp;
+}
+
+}  // namespace
+
+std::uint64_t HashBytes(std::string_view bytes) {
+    // Eight bytes a step: a module of megabytes is hashed at memory speed.
+    std::uint64_t h = 0xcbf29ce484222325ull ^ bytes.size();
+    const char* p = bytes.data();
+    std::size_t n = bytes.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * 0x100000001b3ull;
+        h ^= h >> 29;
+    }
+    for (; n > 0; ++p, --n) h = (h ^ static_cast<unsigned char>(*p)) * 0x100000001b3ull;
+    h ^= h >> 32;
+    return h;
+}
+
+std::string ReadWholeFile(const std::filesystem::path& path, TFileStamp* stamp) {
     Fd f;
-    f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: opening a FIFO for reading waits for a writer.
+    f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (f.fd < 0) throw Exception(FileOpenError(path, errno));
     struct stat st {};
     if (::fstat(f.fd, &st) != 0) throw Exception(FileOpenError(path, errno));
     if (S_ISDIR(st.st_mode)) throw Exception(FileOpenError(path, EISDIR));
+    if (!S_ISREG(st.st_mode)) throw Exception(FileOpenError(path, EINVAL));
     std::string data;
-    if (S_ISREG(st.st_mode)) data.reserve(std::size_t(st.st_size));
+    data.reserve(std::size_t(st.st_size));
     char buf[65536];
     for (;;) {
         ssize_t r = ::read(f.fd, buf, sizeof buf);
@@ -177,15 +211,61 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
         if (r == 0) break;
         data.append(buf, std::size_t(r));
     }
+    if (stamp) {
+        // What was read, even when the file grew while it was read.
+        st.st_size = off_t(data.size());
+        *stamp = StampOf(st, path, HashBytes(data));
+    }
     return data;
 }
 
-void WriteFileAtomic(const std::filesystem::path& path, std::string_view data) {
+std::filesystem::path FinalTarget(const std::filesystem::path& path) {
+    std::filesystem::path at = path;
+    // A loop of links ends the walk; writing there then fails with its reason.
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, ec)) || ec) return at;
+        std::filesystem::path next = std::filesystem::read_symlink(at, ec);
+        if (ec) return at;
+        at = next.is_absolute() ? next : at.parent_path() / next;
+        at = at.lexically_normal();
+    }
+    return at;
+}
+
+TFileStamp WriteFileAtomic(const std::filesystem::path& path, std::string_view data) {
+    const std::filesystem::path target = FinalTarget(path);
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) && (old.st_mode & S_IWUSR) == 0)
+        throw Exception(FileCreateError(path, EACCES));
     TempFile tmp;
-    OpenTemp(tmp, path);
+    OpenTemp(tmp, target);
     Step("write");
     WriteAll(tmp.fd.fd, data.data(), data.size(), path);
-    Finish(tmp, path);
+    Finish(tmp, target);
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0) return {};
+    return StampOf(st, path, HashBytes(data));
+}
+
+TOnDisk CompareWithDisk(const std::filesystem::path& path, const TFileStamp& stamp) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? TOnDisk::Missing : TOnDisk::Other;
+    if (!stamp.known) return TOnDisk::Other;
+    const bool sameFile = std::uint64_t(st.st_dev) == stamp.dev && std::uint64_t(st.st_ino) == stamp.ino;
+    // Another file under the stamp's name: a program that saves by replacing
+    // the file, as this one does. Its bytes tell whether anything changed.
+    if (!sameFile && std::filesystem::path(stamp.path).lexically_normal() != path.lexically_normal())
+        return TOnDisk::Other;
+    const std::int64_t mtime = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    if (sameFile && std::int64_t(st.st_size) == stamp.size && mtime == stamp.mtimeNs) return TOnDisk::Same;
+    if (std::int64_t(st.st_size) != stamp.size) return TOnDisk::Changed;
+    // Touched, or rewritten within the clock's step: only the bytes can tell.
+    try {
+        return HashBytes(ReadWholeFile(path)) == stamp.hash ? TOnDisk::Same : TOnDisk::Changed;
+    } catch (const Exception&) {
+        return TOnDisk::Changed;
+    }
 }
 
 void CopyFileKeepDate(const std::filesystem::path& from, const std::filesystem::path& to) {

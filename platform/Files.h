@@ -3,20 +3,56 @@
 // Every file the program writes goes through WriteFileAtomic, so a failure at
 // any point (full disk, killed process) leaves the old file whole.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Reads a whole file; fails with "Не удается открыть файл ..." when it cannot
-// be opened or read.
-std::string ReadWholeFile(const std::filesystem::path& path);
+// What the program knows of a file as it last read or wrote it: enough to
+// tell later whether the file on disk is still that file with those bytes,
+// or whether someone else wrote it meanwhile.
+struct TFileStamp {
+    bool known = false;     // read or written by this program at all
+    std::string path;       // where (host path, as it was named)
+    std::uint64_t dev = 0;  // the file's device and inode
+    std::uint64_t ino = 0;
+    std::int64_t size = 0;  // its size and modification time then
+    std::int64_t mtimeNs = 0;
+    std::uint64_t hash = 0;  // HashBytes of its bytes then
+};
+
+// A hash of bytes that tells two texts apart for the stamps (FNV-1a, 64 bits).
+std::uint64_t HashBytes(std::string_view bytes);
+
+// Reads a whole regular file; fails with "Не удается открыть файл ..." when
+// it cannot be opened or read, or is no regular file (a folder, a FIFO or a
+// device is never read: that could block for ever or never end). With
+// `stamp`, records what was read.
+std::string ReadWholeFile(const std::filesystem::path& path, TFileStamp* stamp = nullptr);
 
 // Writes the bytes to a temporary file in the target's folder, flushes it to
 // disk, renames it over the target and syncs the folder, so that the new name
 // survives a power loss too. On failure the target is untouched and
 // the temporary file is removed; fails with "Не удается создать файл ...".
-void WriteFileAtomic(const std::filesystem::path& path, std::string_view data);
+// A target that is a symbolic link stays one: its final target is written.
+// A target without write permission is the user's word not to replace it:
+// refused like a file that cannot be created. Returns the written file's
+// stamp (recorded under `path`).
+TFileStamp WriteFileAtomic(const std::filesystem::path& path, std::string_view data);
+
+// How the file at `path` stands against what a stamp recorded of it.
+enum class TOnDisk {
+    Missing,  // no file there
+    Same,     // the stamp's file with the stamp's bytes
+    Changed,  // the stamp's file (its path), written by someone else since
+    Other     // another file than the stamp's, or a stamp that knows none
+};
+TOnDisk CompareWithDisk(const std::filesystem::path& path, const TFileStamp& stamp);
+
+// The final target of a chain of symbolic links (the path itself when it is
+// none); a broken link gives the path it would create.
+std::filesystem::path FinalTarget(const std::filesystem::path& path);
 
 // Temporary files are named after their target followed by kTempMarker and
 // six letters or digits ("новый.pua.~kestrun-a1B2c3"), so that the ones a

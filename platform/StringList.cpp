@@ -32,10 +32,12 @@ std::string JoinLines(const TStringList& lines) {
     return text;
 }
 
-TStringList LoadLinesFromFile(const std::filesystem::path& path) { return SplitLines(ReadWholeFile(path)); }
+TStringList LoadLinesFromFile(const std::filesystem::path& path, TFileStamp* stamp) {
+    return SplitLines(ReadWholeFile(path, stamp));
+}
 
-void SaveLinesToFile(const std::filesystem::path& path, const TStringList& lines) {
-    WriteFileAtomic(path, JoinLines(lines));
+TFileStamp SaveLinesToFile(const std::filesystem::path& path, const TStringList& lines) {
+    return WriteFileAtomic(path, JoinLines(lines));
 }
 
 std::string MessageLines(const TStringList& items, std::size_t shown) {

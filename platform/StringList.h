@@ -16,10 +16,14 @@ TStringList SplitLines(std::string_view text);
 // Every line followed by CR LF.
 std::string JoinLines(const TStringList& lines);
 
-// Reads a text file into lines; fails with the file-open message.
-TStringList LoadLinesFromFile(const std::filesystem::path& path);
-// Writes the lines with CR LF ends, replacing the file atomically.
-void SaveLinesToFile(const std::filesystem::path& path, const TStringList& lines);
+struct TFileStamp;
+
+// Reads a text file into lines; fails with the file-open message. With
+// `stamp`, records what was read.
+TStringList LoadLinesFromFile(const std::filesystem::path& path, TFileStamp* stamp = nullptr);
+// Writes the lines with CR LF ends, replacing the file atomically; the stamp
+// of what was written.
+TFileStamp SaveLinesToFile(const std::filesystem::path& path, const TStringList& lines);
 
 // Items of a message, each on a line of its own; past the first `shown`, one
 // line says how many more there are, so that a message box never grows

@@ -48,6 +48,33 @@ std::optional<fs::path> HostPathOrNone(const std::string& dir, std::string_view 
     }
 }
 
+// What the user says of a file that is in the way of a new file of the
+// project: replace it, choose another name, or stop. Free when nothing is
+// there, or when it is the very file being added.
+enum class TInTheWay { Free, Replace, Rename, Stop };
+TInTheWay FileInTheWay(TCommandHost& host, const fs::path& file, std::string_view name,
+                       const fs::path* adding = nullptr) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(file, ec)) || ec) return TInTheWay::Free;
+    if (adding && SameFileOnDisk(*adding, file)) return TInTheWay::Free;
+    switch (host.dialogs->Confirm(ReplaceQuestion(name, TOnDisk::Other))) {
+        case TAnswer::Yes:
+            return TInTheWay::Replace;
+        case TAnswer::No:
+            return TInTheWay::Rename;
+        default:
+            return TInTheWay::Stop;
+    }
+}
+
+// The stamp of a file the user chose to replace: the save then replaces it
+// without asking again, unless someone writes it meanwhile.
+TFileStamp StampToReplace(const fs::path& file) {
+    TFileStamp stamp;
+    ReadWholeFile(file, &stamp);
+    return stamp;
+}
+
 // The files of a project in the tree's order, groups as the tree shows them.
 template <class F>
 void ForEachFile(const TProject& p, F&& f) {
@@ -154,36 +181,88 @@ void CreateModule(TCommandHost& host) {
     TWorkspace& ws = *host.workspace;
     if (!ws.Current()) return;
     std::string name;
-    if (!host.dialogs->InputQuery("Название модуля"_cp, "Введите название модуля"_cp, name)) return;
-    CheckName(name);
-    const TProject* p = ws.Current();
-    if (!p) return;
-    CheckFree(*p, name);
-    const std::int32_t number = p->number;
+    std::string prompt = Cp("Введите название модуля"_cp);
+    std::optional<TFileStamp> replacing;
+    std::int32_t number = 0;
+    for (;;) {
+        if (!host.dialogs->InputQuery("Название модуля"_cp, prompt, name)) return;
+        CheckName(name);
+        const TProject* p = ws.Current();
+        if (!p) return;
+        CheckFree(*p, name);
+        number = p->number;
+        // A file of that name that the project does not list is someone's
+        // work: never emptied at the next save unasked.
+        const fs::path file = HostPath(ModulesFolder(*p), name);
+        const TInTheWay what = FileInTheWay(host, file, name);
+        if (what == TInTheWay::Stop) return;
+        if (what == TInTheWay::Rename) {
+            prompt = FillIn("Файл \"%s\" уже есть в папке проекта. Введите другое название модуля"_cp, name);
+            continue;
+        }
+        if (what == TInTheWay::Replace) replacing = StampToReplace(file);
+        break;
+    }
     if (host.parseModuleText) host.parseModuleText({});
-    if (ws.Exists(number)) ws.AddFile(number, TGroup::Modules, name);
+    if (!ws.Exists(number)) return;
+    const TProjectItem* added = ws.AddFile(number, TGroup::Modules, name);
+    if (added && replacing) ws.SetDisk(*added, *replacing, false);
 }
+
+namespace {
+
+// The place in the project's folder for a chosen file: a file in the way is
+// replaced, or the copy named otherwise, as the user says. False at Cancel.
+bool PlaceChosenFile(TCommandHost& host, TChosenFile& chosen, fs::path& dest) {
+    TWorkspace& ws = *host.workspace;
+    const fs::path source(chosen.path);
+    for (;;) {
+        const TProject* p = ws.Find(chosen.project);
+        if (!p) return false;
+        dest = HostPath(p->dir, chosen.name);
+        const TInTheWay what = FileInTheWay(host, dest, chosen.name, &source);
+        if (what == TInTheWay::Stop) return false;
+        if (what != TInTheWay::Rename) return true;
+        const std::string prompt =
+            FillIn("Файл \"%s\" уже есть в папке проекта. Введите другое название"_cp, chosen.name);
+        if (!host.dialogs->InputQuery("Название файла"_cp, prompt, chosen.name)) return false;
+        CheckName(chosen.name);
+        p = ws.Find(chosen.project);
+        if (!p) return false;
+        CheckFree(*p, chosen.name);
+    }
+}
+
+// The chosen file in the project's folder: copied there unless it is there.
+void CopyChosenFile(const TChosenFile& chosen, const fs::path& dest) {
+    if (!SameFileOnDisk(chosen.path, dest)) CopyFileKeepDate(chosen.path, dest);
+}
+
+}  // namespace
 
 void AddModule(TCommandHost& host) {
     auto chosen = ChooseFile(host, true);
     if (!chosen) return;
+    fs::path dest;
+    if (!PlaceChosenFile(host, *chosen, dest)) return;
+    CopyChosenFile(*chosen, dest);
     TWorkspace& ws = *host.workspace;
-    const TProject* p = ws.Find(chosen->project);
-    if (!p) return;
-    CopyFileKeepDate(chosen->path, HostPath(p->dir, chosen->name));
-    TStringList lines = LoadLinesFromFile(chosen->path);
+    TFileStamp stamp;
+    TStringList lines = LoadLinesFromFile(dest, &stamp);
     if (host.parseModuleText) host.parseModuleText(lines);
-    if (ws.Exists(chosen->project)) ws.AddFile(chosen->project, TGroup::Modules, chosen->name, std::move(lines));
+    if (!ws.Exists(chosen->project)) return;
+    const TProjectItem* added = ws.AddFile(chosen->project, TGroup::Modules, chosen->name, std::move(lines));
+    if (added) ws.SetDisk(*added, std::move(stamp));
 }
 
 void AddContent(TCommandHost& host) {
     auto chosen = ChooseFile(host, false);
     if (!chosen) return;
+    fs::path dest;
+    if (!PlaceChosenFile(host, *chosen, dest)) return;
+    CopyChosenFile(*chosen, dest);
     TWorkspace& ws = *host.workspace;
-    const TProject* p = ws.Find(chosen->project);
-    if (!p) return;
-    CopyFileKeepDate(chosen->path, HostPath(p->dir, chosen->name));
-    ws.AddFile(chosen->project, TGroup::Content, chosen->name);
+    if (ws.Exists(chosen->project)) ws.AddFile(chosen->project, TGroup::Content, chosen->name);
 }
 
 void OpenNode(TCommandHost& host, const TNode& node) {
@@ -225,6 +304,27 @@ void RenameNode(TCommandHost& host, const TNode& node, const std::string& oldLab
         throw Exception(error);
     }
     const std::int32_t number = p->number;
+    // An unlisted file under the new name is replaced only when the user says
+    // so; the module's own file under another spelling is no other file.
+    std::optional<TFileStamp> replacing;
+    {
+        const std::string folder = ModulesFolder(*p);
+        const fs::path file = HostPath(folder, label);
+        auto own = HostPathOrNone(folder, oldLabel);
+        if (!(own && SameFileOnDisk(*own, file))) {
+            const TInTheWay what = FileInTheWay(host, file, label);
+            if (what == TInTheWay::Rename || what == TInTheWay::Stop) {
+                label = oldLabel;
+                return;
+            }
+            if (what == TInTheWay::Replace) replacing = StampToReplace(file);
+        }
+        p = ws.Find(number);
+        if (!p || !p->Module(oldLabel)) {
+            label = oldLabel;
+            return;
+        }
+    }
     if (host.renameEditor) host.renameEditor(oldLabel, number, label);
     // The window's rename may have run anything: looked up again.
     p = ws.Find(number);
@@ -232,6 +332,10 @@ void RenameNode(TCommandHost& host, const TNode& node, const std::string& oldLab
     if (!module) return;
     if (p->node == oldLabel) ws.SetCurrentNode(number, label);
     ws.RenameFile(number, *module, label);
+    if (replacing) ws.SetDisk(*module, *replacing, false);
+    // The project file must learn the new name, or the next start looks for
+    // the old one.
+    ws.SetModified(number, true);
 }
 
 void RemoveNode(TCommandHost& host, const TNode& node) {

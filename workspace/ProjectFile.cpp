@@ -1,6 +1,8 @@
 #include "workspace/ProjectFile.h"
 
 #include <filesystem>
+#include <optional>
+#include <set>
 
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
@@ -8,6 +10,7 @@
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/HostPath.h"
+#include "platform/ModuleName.h"
 #include "workspace/Commands.h"
 #include "xml/XUtils.h"
 #include "xml/XXmlDom.h"
@@ -41,10 +44,10 @@ std::string Folder(const std::string& path) {
 // A project file is small: read at once and parsed from memory, without a
 // buffered file's seeks (thousands of them at a restore). One that cannot be
 // read so goes the usual way, which says why.
-void LoadProjectDocument(TXmlDDocument& doc, const std::string& path) {
+void LoadProjectDocument(TXmlDDocument& doc, const std::string& path, TFileStamp& stamp) {
     std::string bytes;
     try {
-        bytes = ReadWholeFile(path);
+        bytes = ReadWholeFile(path, &stamp);
     } catch (const Exception&) {
         doc.LoadFromFile(path);
         return;
@@ -55,15 +58,50 @@ void LoadProjectDocument(TXmlDDocument& doc, const std::string& path) {
 
 }  // namespace
 
-TStringList ProjectFileLines(const TProject& p) {
+TStringList ProjectFileLines(const TProject& p, const std::set<const TProjectItem*>& leaveOut) {
     TStringList lines;
     lines.push_back("<project title=\"" + XmlEscape(p.title) + "\" author=\"" + XmlEscape(p.author) + "\" created=\"" +
                     XmlEscape(p.created) + "\">");
     for (TGroup g : p.groupOrder)
-        for (const auto& file : p.groups[std::size_t(g)]) lines.push_back(FileLine(FlagOf(g), file->name));
+        for (const auto& file : p.groups[std::size_t(g)])
+            if (!leaveOut.count(file.get())) lines.push_back(FileLine(FlagOf(g), file->name));
     lines.push_back("</project>");
     return lines;
 }
+
+std::string ReplaceQuestion(std::string_view name, TOnDisk state) {
+    return FillIn(state == TOnDisk::Changed ? "Файл \"%s\" изменён другой программой. Заменить его?"_cp
+                                            : "Файл \"%s\" уже существует. Заменить его?"_cp,
+                  name);
+}
+
+namespace {
+
+// What a save does with one file.
+enum class TWrite { Skip, Write, Keep };
+
+// Whether a file is written: not when the disk holds its bytes already as
+// this program left them; asked when someone else wrote there since, or when
+// a file this program never read is in the way. Nothing when the user
+// cancels the save.
+std::optional<TWrite> Decide(TCommandHost& host, const fs::path& file, std::string_view name, const TFileStamp& disk,
+                             std::string_view bytes) {
+    const TOnDisk state = CompareWithDisk(file, disk);
+    const bool ours = disk.known && fs::path(disk.path).lexically_normal() == file.lexically_normal() &&
+                      HashBytes(bytes) == disk.hash;
+    if (ours && state != TOnDisk::Missing) return TWrite::Skip;  // unchanged here: a newer disk version stays
+    if (state == TOnDisk::Missing || state == TOnDisk::Same) return TWrite::Write;
+    switch (host.dialogs->Confirm(ReplaceQuestion(name, state))) {
+        case TAnswer::Yes:
+            return TWrite::Write;
+        case TAnswer::No:
+            return TWrite::Keep;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
 
 bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string& path) {
     TWorkspace& ws = *host.workspace;
@@ -72,43 +110,93 @@ bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string
     const TProject* p = ws.Find(number);
     if (!p) return false;
     const std::string base = Folder(path);
-    TStringList lines = ProjectFileLines(*p);
+    // A folder renamed or deleted while the project was open is not made
+    // again under its old name: the user would not find the files there.
+    if (std::error_code ec; !fs::is_directory(fs::path(base), ec))
+        throw Exception(FillIn("Папка проекта \"%s\" не найдена. Проект не сохранен."_cp, PathForMessage(base)));
 
     struct TModuleFile {
+        std::string name;
         fs::path file;
-        const TProjectItem* module;
+        TWrite what = TWrite::Write;
     };
     std::vector<TModuleFile> modules;
     std::vector<fs::path> targets{fs::path(path)};
     // Every failure is collected: one module that cannot be written must not
     // keep the others, or the project file, from being saved.
     std::vector<std::string> failures;
+    std::set<std::string> failed;  // modules that could not be written
     for (const TProjectItem* module : p->Modules()) {
         try {
             const fs::path file = HostPath(base, module->name);
             targets.push_back(file);
-            modules.push_back({file, module});
+            modules.push_back({module->name, file});
         } catch (...) {
             failures.push_back(ErrorMessage(std::current_exception()));
+            failed.insert(module->name);
         }
     }
+    // Every question first: Cancel in any of them leaves every file as it was.
+    for (TModuleFile& m : modules) {
+        p = ws.Find(number);
+        const TProjectItem* module = p ? p->Module(m.name) : nullptr;
+        if (!module) return false;
+        auto what = Decide(host, m.file, m.name, module->disk, JoinLines(module->lines));
+        if (!what) return false;
+        m.what = *what;
+    }
+    p = ws.Find(number);
+    if (!p) return false;
+    const std::string projectName = PathForMessage(fs::path(path).filename());
+    // The project file is decided as it would be written in full; a module
+    // that cannot be written leaves it only when it never was written.
+    auto projectWhat = Decide(host, path, projectName, p->disk, JoinLines(ProjectFileLines(*p, {})));
+    if (!projectWhat) return false;
+    p = ws.Find(number);
+    if (!p) return false;
+
     RemoveStaleTempFiles(targets);
+    bool kept = *projectWhat == TWrite::Keep;
     // The modules first, the project file last: a save killed half-way
     // leaves the old project file, which lists what is on disk.
     for (const TModuleFile& m : modules) {
+        const TProjectItem* module = p->Module(m.name);
+        if (!module) continue;
+        if (m.what == TWrite::Keep) kept = true;
+        if (m.what != TWrite::Write) continue;
         try {
             const std::string folder = m.file.parent_path().string();
             if (!fs::is_directory(folder)) CreateFolderPath(folder);
-            SaveLinesToFile(m.file, m.module->lines);
+            ws.SetDisk(*module, SaveLinesToFile(m.file, module->lines));
+        } catch (...) {
+            failures.push_back(ErrorMessage(std::current_exception()));
+            failed.insert(m.name);
+        }
+    }
+    // A module that could not be written where no file of it is would make
+    // a project file that cannot be opened.
+    std::set<const TProjectItem*> leaveOut;
+    for (const TProjectItem* module : p->Modules()) {
+        if (!failed.count(module->name)) continue;
+        std::error_code ec;
+        fs::path file;
+        try {
+            file = HostPath(base, module->name);
+        } catch (const Exception&) {
+            leaveOut.insert(module);
+            continue;
+        }
+        if (!fs::exists(file, ec)) leaveOut.insert(module);
+    }
+    if (*projectWhat == TWrite::Write || (*projectWhat == TWrite::Skip && !leaveOut.empty())) {
+        try {
+            ws.SetProjectDisk(number, SaveLinesToFile(path, ProjectFileLines(*p, leaveOut)));
+            ws.SetFileName(number, path);
         } catch (...) {
             failures.push_back(ErrorMessage(std::current_exception()));
         }
-    }
-    try {
-        SaveLinesToFile(path, lines);
+    } else if (*projectWhat == TWrite::Skip) {
         ws.SetFileName(number, path);
-    } catch (...) {
-        failures.push_back(ErrorMessage(std::current_exception()));
     }
     // Only a save that wrote everything counts: until then the project and
     // its windows stay modified, so the text is asked about again.
@@ -117,6 +205,7 @@ bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string
         for (const std::string& f : failures) message += (message.empty() ? "" : "\n") + f;
         throw Exception(message);
     }
+    if (kept || !leaveOut.empty()) return false;
     ws.SetModified(number, false);
     if (host.editorTextsSaved) host.editorTextsSaved(number);
     return true;
@@ -134,8 +223,12 @@ bool SaveProject(TCommandHost& host, std::int32_t number, const std::string& pat
     if (finalPart.find('.') == std::string::npos) name += ".xml";
     p = host.workspace->Find(number);
     if (!p) return false;
-    // The project file must not land on one of the project's own files.
+    // The project file must not land on one of the project's own files, nor
+    // on the file of another open project, which would lose its text too.
     if (auto taken = ProjectFileTaken(*p, name)) throw Exception(FileTakenError(*taken));
+    if (const TProject* other = host.workspace->FindByFile(name); other && other->number != number)
+        throw Exception(
+            FillIn(FillIn("Файл \"%s\" - файл открытого проекта \"%s\"."_cp, PathForMessage(name)), other->title));
     return WriteProjectFile(host, number, name);
 }
 
@@ -152,7 +245,8 @@ void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain,
     TWorkspace& ws = *host.workspace;
     TWorkspace::TSortAtEnd sortOnce(ws);
     TRef<TXmlDDocument> doc(new TXmlDDocument());
-    LoadProjectDocument(*doc, path);
+    TFileStamp projectStamp;
+    LoadProjectDocument(*doc, path, projectStamp);
     TXmlDElement* root = doc->DocumentElement();
     if (!root) return;
 
@@ -168,11 +262,18 @@ void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain,
     const std::int32_t number = added.number;
     const std::string dir = added.dir;
     ws.SetCurrent(number);
+    ws.SetProjectDisk(number, projectStamp);
 
     std::string mainName;
     bool hasMain = false;
     // What interrupted saves of the project may have left temporary files of.
     std::vector<fs::path> targets{fs::path(path)};
+    // An entry that names a file listed already (the same name, another
+    // spelling of it, or the same file on disk) is one entry: two entries of
+    // one file would each write their own text over it.
+    std::set<std::string> keys;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> filesRead;
+    TStringList repeated;
     try {
         TXmlDNodeList* children = root->ChildNodes();
         for (int32_t k = 0; k < children->Count(); ++k) {
@@ -183,13 +284,25 @@ void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain,
             const std::string flag = element->GetAttribute("flag", "");
             const std::string name = element->GetText();
             if (!ws.Exists(number)) return;  // closed meanwhile
+            if (flag != "main" && flag != "module" && flag != "media") continue;
+            if (!keys.insert(ModuleNameKey(name)).second) {
+                repeated.push_back(name);
+                continue;
+            }
             if (flag == "main" || flag == "module") {
                 fs::path file = HostPath(dir, name);
-                TStringList lines = LoadLinesFromFile(file);
+                TFileStamp stamp;
+                TStringList lines = LoadLinesFromFile(file, &stamp);
+                if (!filesRead.insert({stamp.dev, stamp.ino}).second) {
+                    repeated.push_back(name);
+                    continue;
+                }
                 targets.push_back(std::move(file));
                 if (host.parseModuleText) host.parseModuleText(lines);
                 if (!ws.Exists(number)) return;
-                ws.AddFile(number, flag == "main" ? TGroup::Main : TGroup::Modules, name, std::move(lines));
+                const TProjectItem* added =
+                    ws.AddFile(number, flag == "main" ? TGroup::Main : TGroup::Modules, name, std::move(lines));
+                if (added) ws.SetDisk(*added, std::move(stamp));
                 if (flag == "main") {
                     mainName = name;
                     hasMain = true;
@@ -211,6 +324,11 @@ void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain,
         if (ws.Exists(previous)) ws.SetCurrent(previous);
         throw;
     }
+    if (!repeated.empty() && host.dialogs)
+        host.dialogs->ShowMessage(
+            FillIn("В файле проекта \"%s\" одни и те же файлы названы несколько раз. Каждый открыт один раз:"_cp,
+                   PathForMessage(fs::path(path).filename())) +
+            MessageLines(repeated));
     if (how.tempTargets)
         how.tempTargets->insert(how.tempTargets->end(), targets.begin(), targets.end());
     else

@@ -6,23 +6,36 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/Files.h"
 #include "platform/StringList.h"
 
 struct TCommandHost;
 struct TProject;
+struct TProjectItem;
 
 // The lines of a project's file as it stands now; the file names in the
-// order the tree shows them.
-TStringList ProjectFileLines(const TProject& project);
+// order the tree shows them, but for those left out.
+TStringList ProjectFileLines(const TProject& project, const std::set<const TProjectItem*>& leaveOut = {});
+
+// The question before a file someone else wrote (Changed) or a file this
+// program never read (Other) is replaced.
+std::string ReplaceQuestion(std::string_view name, TOnDisk state);
 
 // Writes a project's modules and then its project file at `path`
 // (a host path). Every file replaces its old version atomically; the windows
-// of the project give their text first. Every file that can be written is;
-// the ones that could not are reported in one error, and then the project and
-// its windows stay modified as they were. True when everything was written.
+// of the project give their text first. Only files whose text differs from
+// what this program last read or wrote there are written; one that someone
+// else wrote since, or a file this program never read that is in the way, is
+// asked about first (Yes replaces it, No keeps it and the text unsaved,
+// Cancel stops the save before anything is written). Every file that can be
+// written is; the ones that could not are reported in one error, and then the
+// project and its windows stay modified as they were; a module never written
+// is left out of the project file then. True when everything was written.
 bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string& path);
 
 // Saves a project at `path`, or asks for a name when it is empty

@@ -195,6 +195,10 @@ void TWorkspace::SetFileName(std::int32_t number, const std::string& filename) {
     if (TProject* p = Mutable(number)) p->filename = filename;
 }
 
+void TWorkspace::SetProjectDisk(std::int32_t number, TFileStamp stamp) {
+    if (TProject* p = Mutable(number)) p->disk = std::move(stamp);
+}
+
 void TWorkspace::SetCurrentNode(std::int32_t number, std::string_view node) {
     if (TProject* p = Mutable(number)) p->node = std::string(node);
 }
@@ -266,6 +270,12 @@ void TWorkspace::RemoveFile(std::int32_t number, const TProjectItem& file) {
 const TProjectItem* TWorkspace::FindModule(std::int32_t number, std::string_view name) const {
     const TProject* p = Find(number);
     return p ? p->Module(name) : nullptr;
+}
+
+void TWorkspace::SetDisk(const TProjectItem& file, TFileStamp stamp, bool holdsText) {
+    auto& item = const_cast<TProjectItem&>(file);
+    item.disk = std::move(stamp);
+    item.diskRevision = holdsText ? item.revision : 0;
 }
 
 void TWorkspace::SetText(const TProjectItem& module, TStringList lines) {

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Files.h"
 #include "platform/StringList.h"
 
 // The three groups of a project's files, as the tree shows them.
@@ -42,6 +43,13 @@ struct TProjectItem {
     TStringList lines;           // a module's text, one string per line; content files have none
     std::uint64_t revision = 0;  // changes with every change of `lines`; unique in the run
     TTextMark mark;              // what changed since MarkText
+    // The file as this program last read or wrote it, and the revision of
+    // the text that it held then: a save writes only what differs, and
+    // never replaces what someone else wrote meanwhile unasked.
+    TFileStamp disk;
+    std::uint64_t diskRevision = 0;
+    // Whether `lines` is what the file held when last read or written.
+    bool HoldsDiskText() const { return disk.known && revision == diskRevision; }
 };
 
 // One open project.
@@ -59,6 +67,7 @@ struct TProject {
     // The groups in the order the tree shows them under the root.
     std::array<TGroup, 3> groupOrder{TGroup::Main, TGroup::Modules, TGroup::Content};
     std::array<bool, 4> expanded{};  // by TBranch: what the user left expanded
+    TFileStamp disk;                 // the project file as last read or written
 
     // The module or content file of that name in any group; nullptr.
     const TProjectItem* File(std::string_view name) const;
@@ -139,6 +148,7 @@ public:
     void SetTitle(std::int32_t number, std::string_view title);
     void SetAuthor(std::int32_t number, std::string_view author);
     void SetExpanded(std::int32_t number, TBranch branch, bool expanded);
+    void SetProjectDisk(std::int32_t number, TFileStamp stamp);
 
     // The current project: the one the menu commands act on; 0: none.
     std::int32_t CurrentNumber() const { return current_; }
@@ -157,6 +167,10 @@ public:
     void SpliceText(const TProjectItem& module, std::size_t at, std::size_t count, TStringList by);
     // Every line of the module's text counts as untouched from now on.
     void MarkText(const TProjectItem& module);
+    // The file has just been read or written holding the module's text as
+    // it stands; or, with `holdsText` false, the user chose to replace that
+    // file with the text.
+    void SetDisk(const TProjectItem& file, TFileStamp stamp, bool holdsText = true);
 
     // Order. Sorts every level by label, when something was added or renamed
     // since the order was last found right.

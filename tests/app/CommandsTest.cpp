@@ -216,7 +216,9 @@ TEST_F(Commands, RenameRules) {
     EXPECT_EQ(a.node, Cp("главный.pua"_cp));
     EXPECT_NE(Module(b, kNew), nullptr);  // the other project's module of the same name
     EXPECT_EQ(Windows(), (std::vector<std::string>{Cp("главный.pua/1"_cp), kNew + "/2"}));
-    EXPECT_FALSE(a.modified);
+    // A renamed module must reach the project file, or the next start looks
+    // for the old name.
+    EXPECT_TRUE(a.modified);
 }
 
 TEST_F(Commands, DeleteRules) {

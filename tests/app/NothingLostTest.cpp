@@ -68,10 +68,14 @@ TEST_F(NothingLost, FailedSaveLeavesTheProjectAndItsWindowsModified) {
     Spit(dir.path / "p" / "lib", "a file, not a folder");
     dialogs.answers = {"lib\\m.pua"};
     Run([&] { mainWindow.CreateModule(); });
-    dialogs.answers = {(dir.path / "p" / "a.xml").string()};
+    // The loop above left a.xml and новый.pua of its projects there: each is
+    // asked about before it is replaced.
+    dialogs.answers = {(dir.path / "p" / "a.xml").string(), "yes", "yes"};
     Asked();
     Run([&] { mainWindow.SaveCurrentProject(); });
-    EXPECT_EQ(Asked().back().rfind(Cp("error: Не удается создать файл"_cp), 0), 0u);
+    const auto asked = Asked();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().rfind(Cp("error: Не удается создать файл"_cp), 0), 0u) << asked.back();
     EXPECT_TRUE(Ws().Projects().back()->modified);
     EXPECT_TRUE(w->edited);
 }
@@ -121,7 +125,11 @@ TEST_F(NothingLost, OneBadModuleDoesNotKeepTheOthersFromDisk) {
     EXPECT_EQ(Slurp(dir.path / "p" / "a.pua"), "a.pua\r\n");
     EXPECT_EQ(Slurp(dir.path / "p" / "c.pua"), "c.pua\r\n");
     EXPECT_EQ(Slurp(dir.path / "p" / "новый.pua"), Cp("главный\r\n"_cp));
-    EXPECT_NE(Slurp(file).find("y\\d.pua"), std::string::npos);
+    // A module never written is left out of the project file, which would
+    // otherwise refuse to open; it stays in the project, modified.
+    EXPECT_EQ(Slurp(file).find("y\\d.pua"), std::string::npos);
+    EXPECT_NE(Slurp(file).find("c.pua"), std::string::npos);
+    EXPECT_NE(Module(Project(0), "y\\d.pua"), nullptr);
     EXPECT_EQ(Project(0).filename, file.string());
     EXPECT_TRUE(Project(0).modified);
     EXPECT_TRUE(mainWindow.Editors().Windows()[0]->edited);
