@@ -387,7 +387,49 @@ void TMainWindow::Initialize() {
     restorePending_ = true;
 }
 
+void TMainWindow::CheckFilesOnDisk() {
+    struct TChanged {
+        std::int32_t number;
+        std::string name;
+    };
+    std::vector<TChanged> changed;
+    for (const auto& p : workspace_.Projects())
+        for (const TProjectItem* m : p->Modules())
+            if (m->disk.known && CompareWithDisk(m->disk.path, m->disk) == TOnDisk::Changed)
+                changed.push_back({p->number, m->name});
+    for (const TChanged& c : changed) {
+        const TProjectItem* m = workspace_.FindModule(c.number, c.name);
+        if (!m) continue;
+        TEditorWindow* w = nullptr;
+        for (TEditorWindow* candidate : editors_->Windows())
+            if (candidate->Tag() == c.number && candidate->Caption() == c.name) w = candidate;
+        // Unsaved text stays: the next save asks before it replaces the
+        // other program's version.
+        if ((w && w->edited) || (!m->HoldsDiskText() && HashBytes(JoinLines(m->lines)) != m->disk.hash)) continue;
+        TFileStamp stamp;
+        TStringList lines;
+        try {
+            lines = LoadLinesFromFile(m->disk.path, &stamp);
+        } catch (const Exception&) {
+            continue;  // gone or unreadable again: the save will say so
+        }
+        workspace_.SetText(*m, std::move(lines));
+        workspace_.SetDisk(*m, std::move(stamp));
+        if (!w) continue;
+        int line = 0, index = 0;
+        w->editor->getCursorPosition(&line, &index);
+        const int top = w->editor->firstVisibleLine();
+        w->FillFromModule();
+        w->edited = false;
+        line = std::min(line, std::max(0, w->editor->lines() - 1));
+        w->editor->setCursorPosition(line, std::min(index, w->editor->lineLength(line)));
+        w->editor->setFirstVisibleLine(top);
+    }
+}
+
 void TMainWindow::WindowActivated() {
+    // Another program may have written a module while this one was away.
+    if (!restoring_) CheckFilesOnDisk();
     if (!restorePending_ || restoring_) return;
     // Error boxes of the restore activate this window again; that activation
     // must not start a second restore on top of the first.

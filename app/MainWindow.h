@@ -69,6 +69,10 @@ public:
     // Handlers, named after their command.
     void Initialize();
     void WindowActivated();
+    // Modules whose files another program wrote since this one read or wrote
+    // them are read again, their windows too (caret kept), unless they hold
+    // unsaved text.
+    void CheckFilesOnDisk();
     // The close sequence; `canClose` false keeps the window open.
     void ConfirmClose(bool& canClose);
     void UpdateMenuItems();

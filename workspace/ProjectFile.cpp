@@ -150,7 +150,12 @@ bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string
     const std::string projectName = PathForMessage(fs::path(path).filename());
     // The project file is decided as it would be written in full; a module
     // that cannot be written leaves it only when it never was written.
-    auto projectWhat = Decide(host, path, projectName, p->disk, JoinLines(ProjectFileLines(*p, {})));
+    // An unchanged project keeps its file as it is, however it was written.
+    const bool samePlace =
+        p->disk.known && fs::path(p->disk.path).lexically_normal() == fs::path(path).lexically_normal();
+    std::optional<TWrite> projectWhat = TWrite::Skip;
+    if (p->modified || !samePlace || CompareWithDisk(path, p->disk) == TOnDisk::Missing)
+        projectWhat = Decide(host, path, projectName, p->disk, JoinLines(ProjectFileLines(*p, {})));
     if (!projectWhat) return false;
     p = ws.Find(number);
     if (!p) return false;
@@ -163,6 +168,11 @@ bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string
         const TProjectItem* module = p->Module(m.name);
         if (!module) continue;
         if (m.what == TWrite::Keep) kept = true;
+        // Text taken back whole from its window, unchanged: it is what the
+        // file holds, and counts so when another program writes the file.
+        if (m.what == TWrite::Skip && !module->HoldsDiskText() &&
+            CompareWithDisk(m.file, module->disk) == TOnDisk::Same)
+            ws.SetDisk(*module, module->disk);
         if (m.what != TWrite::Write) continue;
         try {
             const std::string folder = m.file.parent_path().string();
@@ -273,7 +283,11 @@ void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain,
     // one file would each write their own text over it.
     std::set<std::string> keys;
     std::set<std::pair<std::uint64_t, std::uint64_t>> filesRead;
-    TStringList repeated;
+    TStringList repeated;  // each name once, however often it came again
+    std::set<std::string> repeatedNames;
+    auto repeat = [&](const std::string& name) {
+        if (repeatedNames.insert(name).second) repeated.push_back(name);
+    };
     try {
         TXmlDNodeList* children = root->ChildNodes();
         for (int32_t k = 0; k < children->Count(); ++k) {
@@ -286,7 +300,7 @@ void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain,
             if (!ws.Exists(number)) return;  // closed meanwhile
             if (flag != "main" && flag != "module" && flag != "media") continue;
             if (!keys.insert(ModuleNameKey(name)).second) {
-                repeated.push_back(name);
+                repeat(name);
                 continue;
             }
             if (flag == "main" || flag == "module") {
@@ -294,7 +308,7 @@ void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain,
                 TFileStamp stamp;
                 TStringList lines = LoadLinesFromFile(file, &stamp);
                 if (!filesRead.insert({stamp.dev, stamp.ino}).second) {
-                    repeated.push_back(name);
+                    repeat(name);
                     continue;
                 }
                 targets.push_back(std::move(file));
