@@ -196,6 +196,17 @@ void TProjectTree::FileAdded(const TProject& p, const TProjectItem& file) {
     QTreeWidgetItem* node = MakeNode(group, file.name, kImageFile);
     files_[&file] = node;
     nodes_[node] = {TNode::File, p.number, file.group, &file};
+    if (!file.missing.empty()) FileMissingChanged(p, file);
+}
+
+void TProjectTree::FileMissingChanged(const TProject&, const TProjectItem& file) {
+    QTreeWidgetItem* node = FileNode(&file);
+    if (!node) return;
+    // Greyed, with the reason at hand: the entry stays in the project file.
+    const bool missing = !file.missing.empty();
+    node->setForeground(0,
+                        missing ? node->treeWidget()->palette().brush(QPalette::Disabled, QPalette::Text) : QBrush());
+    node->setToolTip(0, missing ? ToQt(file.missing) : QString());
 }
 
 void TProjectTree::FileRenamed(const TProject&, const TProjectItem& file) {

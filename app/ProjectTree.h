@@ -49,6 +49,7 @@ public:
     void FileAdded(const TProject& p, const TProjectItem& file) override;
     void FileRenamed(const TProject& p, const TProjectItem& file) override;
     void FileRemoving(const TProject& p, const TProjectItem& file) override;
+    void FileMissingChanged(const TProject& p, const TProjectItem& file) override;
     void CurrentChanged(const TProject* before, const TProject* now) override;
     void ExpandedChanged(const TProject& p, TBranch branch) override;
     void Reordered() override;

@@ -275,6 +275,18 @@ void OpenNode(TCommandHost& host, const TNode& node) {
     }
     const TProject* c = ws.Current();
     const std::string label = node.file->name;
+    if (c && !node.file->missing.empty()) {
+        // Perhaps it is back: read it now, or say again why not.
+        TFileStamp stamp;
+        TStringList lines = LoadLinesFromFile(HostPath(c->dir, label), &stamp);
+        if (host.parseModuleText) host.parseModuleText(lines);
+        c = ws.Current();
+        const TProjectItem* module = c ? c->Module(label) : nullptr;
+        if (!module) return;
+        ws.SetText(*module, std::move(lines));
+        ws.SetDisk(*module, std::move(stamp));
+        ws.SetMissing(c->number, *module, {});
+    }
     // Also when it is the project's last module already: its window may be
     // behind another project's, and the double click must show it.
     if (c && host.openModule) host.openModule(label, c->number);

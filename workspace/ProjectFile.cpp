@@ -127,6 +127,7 @@ bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string
     std::vector<std::string> failures;
     std::set<std::string> failed;  // modules that could not be written
     for (const TProjectItem* module : p->Modules()) {
+        if (!module->missing.empty()) continue;  // listed, never written
         try {
             const fs::path file = HostPath(base, module->name);
             targets.push_back(file);
@@ -283,6 +284,7 @@ void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain,
     // one file would each write their own text over it.
     std::set<std::string> keys;
     std::set<std::pair<std::uint64_t, std::uint64_t>> filesRead;
+    TStringList missing;   // why each module that could not be read was not
     TStringList repeated;  // each name once, however often it came again
     std::set<std::string> repeatedNames;
     auto repeat = [&](const std::string& name) {
@@ -306,7 +308,19 @@ void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain,
             if (flag == "main" || flag == "module") {
                 fs::path file = HostPath(dir, name);
                 TFileStamp stamp;
-                TStringList lines = LoadLinesFromFile(file, &stamp);
+                TStringList lines;
+                try {
+                    lines = LoadLinesFromFile(file, &stamp);
+                } catch (const Exception& e) {
+                    // Kept as an entry, greyed: one file that cannot be read
+                    // must not keep the others from the user, nor leave the
+                    // project file at the next save.
+                    const TProjectItem* added =
+                        ws.AddFile(number, flag == "main" ? TGroup::Main : TGroup::Modules, name);
+                    if (added) ws.SetMissing(number, *added, e.what());
+                    missing.push_back(e.what());
+                    continue;
+                }
                 if (!filesRead.insert({stamp.dev, stamp.ino}).second) {
                     repeat(name);
                     continue;
@@ -338,6 +352,11 @@ void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain,
         if (ws.Exists(previous)) ws.SetCurrent(previous);
         throw;
     }
+    if (!missing.empty() && host.dialogs)
+        host.dialogs->ShowMessage(FillIn("Не все модули проекта \"%s\" удалось прочитать. Они показаны в дереве "
+                                         "серым и остаются в проекте:"_cp,
+                                         info.title) +
+                                  MessageLines(missing));
     if (!repeated.empty() && host.dialogs)
         host.dialogs->ShowMessage(
             FillIn("В файле проекта \"%s\" одни и те же файлы названы несколько раз. Каждый открыт один раз:"_cp,
@@ -347,5 +366,9 @@ void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain,
         how.tempTargets->insert(how.tempTargets->end(), targets.begin(), targets.end());
     else
         RemoveStaleTempFiles(targets);
+    if (const TProject* opened = ws.Find(number); opened && hasMain) {
+        const TProjectItem* main = opened->Module(mainName);
+        hasMain = main && main->missing.empty();
+    }
     if (openmain && hasMain && host.openModuleMaximized) host.openModuleMaximized(mainName, ws.CurrentNumber());
 }

@@ -278,6 +278,14 @@ void TWorkspace::SetDisk(const TProjectItem& file, TFileStamp stamp, bool holdsT
     item.diskRevision = holdsText ? item.revision : 0;
 }
 
+void TWorkspace::SetMissing(std::int32_t number, const TProjectItem& file, std::string reason) {
+    TProject* p = Mutable(number);
+    auto& item = const_cast<TProjectItem&>(file);
+    if (!p || item.missing == reason) return;
+    item.missing = std::move(reason);
+    Tell([&](TWorkspaceListener& l) { l.FileMissingChanged(*p, item); });
+}
+
 void TWorkspace::SetText(const TProjectItem& module, TStringList lines) {
     auto& item = const_cast<TProjectItem&>(module);
     item.lines = std::move(lines);

@@ -48,6 +48,9 @@ struct TProjectItem {
     // never replaces what someone else wrote meanwhile unasked.
     TFileStamp disk;
     std::uint64_t diskRevision = 0;
+    // Why the module's file could not be read when the project was opened
+    // (it is kept in the project file but never written); empty: it was.
+    std::string missing;
     // Whether `lines` is what the file held when last read or written.
     bool HoldsDiskText() const { return disk.known && revision == diskRevision; }
 };
@@ -102,6 +105,8 @@ public:
     virtual void FileAdded(const TProject&, const TProjectItem&) {}
     virtual void FileRenamed(const TProject&, const TProjectItem&) {}
     virtual void FileRemoving(const TProject&, const TProjectItem&) {}
+    // A file became missing or was found again.
+    virtual void FileMissingChanged(const TProject&, const TProjectItem&) {}
     virtual void CurrentChanged(const TProject* /*before*/, const TProject* /*now*/) {}
     virtual void ExpandedChanged(const TProject&, TBranch) {}
     // The order of projects, groups or files changed.
@@ -171,6 +176,8 @@ public:
     // it stands; or, with `holdsText` false, the user chose to replace that
     // file with the text.
     void SetDisk(const TProjectItem& file, TFileStamp stamp, bool holdsText = true);
+    // Why the file cannot be read; empty: it was read after all.
+    void SetMissing(std::int32_t number, const TProjectItem& file, std::string reason);
 
     // Order. Sorts every level by label, when something was added or renamed
     // since the order was last found right.

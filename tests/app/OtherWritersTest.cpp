@@ -297,3 +297,58 @@ TEST_F(OtherWriters, OneFileListedTwiceIsOneEntry) {
     Save();
     EXPECT_EQ(Slurp(dir.path / "p" / "main.pua"), "typed\r\n");
 }
+
+// A module that is missing or cannot be read leaves the rest of the project
+// open: greyed in the tree with the reason, kept in the project file, read
+// once it is back.
+TEST_F(OtherWriters, AMissingModuleIsShownAndKept) {
+    Spit(dir.path / "p" / "m.pua", "m\r\n");
+    fs::create_directories(dir.path / "p" / "folder.pua");
+    WriteProjectXml(dir.path / "p" / "p.xml", "<file flag=\"main\">m.pua</file><file flag=\"module\">gone.pua</file>"
+                                              "<file flag=\"module\">folder.pua</file>");
+    Asked();
+    const TProject& p = Open(dir.path / "p" / "p.xml");
+    ASSERT_EQ(ProjectCount(), 1u);
+    auto asked = Asked();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].rfind(Cp("message: Не все модули проекта \"T\" удалось прочитать."_cp), 0), 0u) << asked[1];
+    EXPECT_NE(asked[1].find("gone.pua"), std::string::npos);
+    EXPECT_NE(asked[1].find("folder.pua"), std::string::npos);
+    ASSERT_NE(Module(p, "gone.pua"), nullptr);
+    EXPECT_FALSE(Module(p, "gone.pua")->missing.empty());
+    EXPECT_FALSE(FileNode(p, "gone.pua")->toolTip(0).isEmpty());
+    EXPECT_NE(FileNode(p, "gone.pua")->foreground(0), FileNode(p, "m.pua")->foreground(0));
+    EXPECT_NE(mainWindow.FindEditorWindow("m.pua", p.number, false), nullptr);  // the main module opened
+
+    // The save keeps both entries and makes no file of them.
+    Ws().SetTitle(p.number, "T2");
+    Ws().SetModified(p.number, true);
+    Save();
+    EXPECT_EQ(Asked(), std::vector<std::string>{});
+    const std::string xml = Slurp(dir.path / "p" / "p.xml");
+    EXPECT_NE(xml.find("gone.pua"), std::string::npos);
+    EXPECT_NE(xml.find("folder.pua"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir.path / "p" / "gone.pua"));
+    EXPECT_TRUE(fs::is_directory(dir.path / "p" / "folder.pua"));
+
+    // A double click says why again, and reads it once it is back.
+    auto open = [&] {
+        mainWindow.ProjectTreeWidget()->clearSelection();
+        FileNode(p, "gone.pua")->setSelected(true);
+        mainWindow.ProjectTreeWidget()->setCurrentItem(FileNode(p, "gone.pua"));
+        Run([&] { mainWindow.TreeDoubleClicked(); });
+    };
+    open();
+    asked = Asked();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].rfind("error: ", 0), 0u);
+    EXPECT_EQ(mainWindow.FindEditorWindow("gone.pua", p.number, false), nullptr);
+    Spit(dir.path / "p" / "gone.pua", "back\r\n");
+    open();
+    EXPECT_EQ(Asked(), std::vector<std::string>{});
+    EXPECT_TRUE(Module(p, "gone.pua")->missing.empty());
+    EXPECT_TRUE(FileNode(p, "gone.pua")->toolTip(0).isEmpty());
+    TEditorWindow* w = mainWindow.FindEditorWindow("gone.pua", p.number, false);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Text(w), "back");
+}

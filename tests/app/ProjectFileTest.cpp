@@ -152,8 +152,6 @@ TEST_F(ProjectFile, ReadingFailuresAddNothing) {
     struct Case { const char* name; std::string xml; std::string error; };
     const Case cases[] = {
         {"module file", "p(1)\r\n", Cp("error: Ошибка в XML-документе: текст вне элемента"_cp)},
-        {"missing module", "<project title=\"t\"><file flag=\"main\">ok.pua</file><file flag=\"module\">нет.pua</file></project>",
-         Cp("error: Не удается открыть файл"_cp)},
         {"climbing name", "<project title=\"t\"><file flag=\"main\">..\\..\\etc\\passwd</file></project>",
          Cp("error: Имя \"..\\..\\etc\\passwd\" указывает за пределы папки проекта."_cp)},
         {"absolute name", "<project title=\"t\"><file flag=\"module\">/etc/passwd</file></project>",

@@ -261,7 +261,7 @@ TEST_F(StateFile, RestoreThatMeetsBadValuesGoesOnAndNeverRepeatsItsWindows) {
     const std::string a = SavedProject("a", "A", {Cp("строка"_cp), "x"});
     const std::string b = SavedProject("b", "B", {"y"});
     const std::string c = SavedProject("c", "C", {"z"});
-    fs::remove(dir.path / "b" / "b.pua");  // b's module is gone
+    fs::remove(b);  // b's project file is gone
     const std::string state = "<state>"
         "<project number=\"1\" filename=\"" + a + "\"></project>"
         "<project number=\"2\" filename=\"" + b + "\"></project>"
@@ -273,7 +273,7 @@ TEST_F(StateFile, RestoreThatMeetsBadValuesGoesOnAndNeverRepeatsItsWindows) {
     auto asked = Asked();
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0].rfind("error: " + Cp("Не удалось восстановить проекты:\nНе удается открыть файл \""_cp) +
-                                 codepage::FromUtf8((dir.path / "b" / "b.pua").string()), 0), 0u)
+                                 codepage::FromUtf8(b), 0), 0u)
         << codepage::ToUtf8(asked[0]);
     EXPECT_EQ(asked[1], "error: " + Cp("\"wide\" не является целым числом."_cp));
     ASSERT_EQ(ProjectCount(), 2u);
