@@ -1,6 +1,9 @@
 #include "journal/JournalKeeper.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <ctime>
 #include <map>
 
 #include "editor/EditorWindows.h"
@@ -9,6 +12,8 @@
 #include "platform/ErrorGuard.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
+#include "platform/HostPath.h"
+#include "platform/ModuleName.h"
 #include "platform/StringList.h"
 #include "workspace/Commands.h"
 #include "workspace/ProjectFile.h"
@@ -26,6 +31,35 @@ bool SameFile(const std::string& a, const std::string& b) {
     if (a == b) return true;
     std::error_code ec;
     return !a.empty() && !b.empty() && fs::equivalent(a, b, ec);
+}
+
+// When a copy was last written, as the question shows it.
+std::int64_t CopyTime(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return 0;
+    return std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+std::string TimeForMessage(std::int64_t ns) {
+    const std::time_t t = std::time_t(ns / 1000000000);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S", &local);
+    return text;
+}
+
+// Whether the module's file was written after the copy: by another program
+// since the crash, so restoring the copy would undo that.
+bool ChangedSinceCopy(const TRecoveryKey& key, std::int64_t copyTime) {
+    try {
+        const fs::path file = HostPath(key.folder, key.module);
+        struct stat st {};
+        if (::stat(file.c_str(), &st) != 0) return false;
+        return std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec > copyTime;
+    } catch (const Exception&) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -153,6 +187,13 @@ void TJournalKeeper::Answered(TEditorWindow* window, bool kept) {
         WriteWindow(window);
     } else {
         ForgetWindow(window);
+        // The close may yet be cancelled (a later window's question, the
+        // project's): a window still open with its text needs its copy back.
+        QTimer::singleShot(0, this, [this, w = QPointer<TEditorWindow>(window)] {
+            if (!w || !w->edited || ended_) return;
+            const auto open = editors_.Windows();
+            if (std::find(open.begin(), open.end(), w.data()) != open.end()) TextChanged(w);
+        });
     }
 }
 
@@ -183,6 +224,7 @@ void TJournalKeeper::ForgetProject(const std::optional<TProjectId>& id) {
 }
 
 void TJournalKeeper::EndCleanly() {
+    ended_ = true;
     timer_.stop();
     changed_.clear();
     if (!journal_) return;
@@ -213,9 +255,10 @@ void TJournalKeeper::OfferRecovery() {
     }
     std::vector<const TFoundCopy*> homeless;  // no project or module to go back to: listed and kept
 
-    // One question per project, in the order the copies were found; of two
-    // copies of one module (two runs that both ended badly) the later wins,
-    // and the answer covers both.
+    // One question per project, in the order the copies were found. Of two
+    // copies of one module (two runs that both ended badly) the question
+    // names both with their times; Yes restores the newest and keeps the
+    // others, listed; No drops them all.
     std::vector<std::pair<TProjectId, std::vector<TFoundCopy*>>> projects;
     for (TFoundCopy& f : found) {
         if (!f.copy) {
@@ -230,31 +273,51 @@ void TJournalKeeper::OfferRecovery() {
         }
         it->second.push_back(&f);
     }
+    std::vector<const TFoundCopy*> older;  // older copies of a module restored from a newer one: kept
     for (auto& [id, copies] : projects) {
         const std::string& projectFile = id.first;
-        if (projectFile.empty() || !fs::is_regular_file(projectFile, ec)) {
+        // Newest first: the question lists them so, and the newest of a
+        // module is the one restored.
+        std::map<const TFoundCopy*, std::int64_t> times;
+        for (TFoundCopy* f : copies) times[f] = CopyTime(f->file);
+        std::stable_sort(copies.begin(), copies.end(),
+                         [&](const TFoundCopy* x, const TFoundCopy* y) { return times[x] > times[y]; });
+        const bool newProject = projectFile.empty();
+        if (newProject ? !fs::is_directory(id.second, ec) : !fs::is_regular_file(projectFile, ec)) {
             for (TFoundCopy* f : copies) homeless.push_back(f);
             continue;
         }
         std::string modules;
-        std::set<std::string> named;
         for (TFoundCopy* f : copies) {
-            if (!named.insert(f->copy->key.module).second) continue;
             if (!modules.empty()) modules += ", ";
-            modules += Quoted(f->copy->key.module);
+            modules += Quoted(f->copy->key.module) + Cp(" от "_cp) + TimeForMessage(times[f]);
+            if (!newProject && ChangedSinceCopy(f->copy->key, times[f]))
+                modules += Cp(", файл модуля изменен позже"_cp);
         }
-        const TAnswer a = dialogs_.Confirm(Cp("Восстановить несохраненный текст проекта "_cp) +
-                                           Quoted(HostForMessage(projectFile)) + " (" + modules + ")?");
+        const std::string question = newProject ? Cp("Восстановить несохраненный текст нового проекта в папке "_cp) +
+                                                      Quoted(HostForMessage(id.second)) + " (" + modules + ")?"
+                                                : Cp("Восстановить несохраненный текст проекта "_cp) +
+                                                      Quoted(HostForMessage(projectFile)) + " (" + modules + ")?";
+        const TAnswer a = dialogs_.Confirm(question);
         if (a == TAnswer::Cancel) continue;  // kept, asked again at the next start
         if (a == TAnswer::No) {
             for (TFoundCopy* f : copies) journal.Discard(*f);
             continue;
         }
         try {
-            RestoreProject(projectFile, copies, homeless);
+            RestoreProject(projectFile, id.second, copies, homeless, older);
         } catch (...) {
             ShowCurrentError(dialogs_);  // the copies stay for another try
         }
+    }
+    if (!older.empty()) {
+        std::string text =
+            Cp("Восстановлены самые новые копии. Более старые копии тех же модулей оставлены на "
+               "месте, удалите их, когда они не будут нужны:"_cp);
+        TStringList names;
+        for (const TFoundCopy* f : older)
+            names.push_back(Quoted(f->copy->key.module) + ": " + Quoted(PathForMessage(f->file)));
+        dialogs_.ShowMessage(text + MessageLines(names));
     }
     if (!homeless.empty()) {
         std::string text =
@@ -271,30 +334,46 @@ void TJournalKeeper::OfferRecovery() {
     journal.ReleaseEndedRuns();
 }
 
-void TJournalKeeper::RestoreProject(const std::string& projectFile, const std::vector<TFoundCopy*>& copies,
-                                    std::vector<const TFoundCopy*>& homeless) {
-    auto openNumber = [&]() -> int {
-        for (const auto& p : workspace_.Projects())
-            if (SameFile(p->filename, projectFile)) return p->number;
-        return 0;
-    };
-    int number = openNumber();
-    if (!number) {
-        ReadProjectFile(host_, projectFile, false);
+void TJournalKeeper::RestoreProject(const std::string& projectFile, const std::string& folder,
+                                    const std::vector<TFoundCopy*>& copies, std::vector<const TFoundCopy*>& homeless,
+                                    std::vector<const TFoundCopy*>& older) {
+    int number = 0;
+    if (projectFile.empty()) {
+        // A project that was never saved comes back as a new project in its
+        // folder, its modules made again under their names.
+        NewProject(host_, folder);
+        if (!workspace_.Current()) throw Exception(FileOpenError(folder, 0));
+        number = workspace_.CurrentNumber();
+        for (TFoundCopy* f : copies) {
+            const std::string& module = f->copy->key.module;
+            if (workspace_.FindModule(number, module) || !ModuleNameError(module).empty()) continue;
+            if (const TProject* p = workspace_.Find(number); p && NameTakenInProject(*p, module)) continue;
+            workspace_.AddFile(number, TGroup::Modules, module);
+        }
+    } else {
+        auto openNumber = [&]() -> int {
+            for (const auto& p : workspace_.Projects())
+                if (SameFile(p->filename, projectFile)) return p->number;
+            return 0;
+        };
         number = openNumber();
-        if (!number) throw Exception(FileOpenError(projectFile, 0));
+        if (!number) {
+            ReadProjectFile(host_, projectFile, false);
+            number = openNumber();
+            if (!number) throw Exception(FileOpenError(projectFile, 0));
+        }
     }
-    // The later copy of a module wins; the earlier ones go with it.
-    std::map<std::string, TFoundCopy*> latest;
-    for (TFoundCopy* f : copies) latest[f->copy->key.module] = f;
+    // The copies come newest first: the first of a module is restored, the
+    // older ones are kept for the user to look at.
+    std::set<std::string> restored;
     for (TFoundCopy* f : copies) {
         const std::string& module = f->copy->key.module;
         if (!workspace_.FindModule(number, module)) {
             homeless.push_back(f);
             continue;
         }
-        if (latest[module] != f) {
-            Files().Discard(*f);
+        if (restored.count(module)) {
+            older.push_back(f);
             continue;
         }
         if (host_.openModule) host_.openModule(module, number);
@@ -303,6 +382,7 @@ void TJournalKeeper::RestoreProject(const std::string& projectFile, const std::v
             homeless.push_back(f);
             continue;
         }
+        restored.insert(module);
         w->editor->SetLines(SplitLines(f->copy->text));
         w->edited = true;
         // The text is this run's unsaved text now: its own copy is written

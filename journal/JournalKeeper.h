@@ -87,8 +87,9 @@ private:
     void DropKeys(const TProjectId& id);
     void ReportWriteError();
     // Puts the recovered copies of one project back into editor windows.
-    void RestoreProject(const std::string& projectFile, const std::vector<TFoundCopy*>& copies,
-                        std::vector<const TFoundCopy*>& homeless);
+    void RestoreProject(const std::string& projectFile, const std::string& folder,
+                        const std::vector<TFoundCopy*>& copies, std::vector<const TFoundCopy*>& homeless,
+                        std::vector<const TFoundCopy*>& older);
 
     TWorkspace& workspace_;
     TEditorWindows& editors_;
@@ -104,5 +105,6 @@ private:
         lastKey_;                     // the key each window's copy was written under
     std::set<TRecoveryKey> written_;  // keys with a copy of this run on disk
     bool offered_ = false;            // the offer at start has run
+    bool ended_ = false;              // the clean exit ran: nothing is written any more
     bool errorShown_ = false;         // a failed write has been reported (once per run)
 };

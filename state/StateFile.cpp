@@ -180,6 +180,9 @@ void ReadStateFile(TStateHost& host, const std::string& path) {
             if (child->NodeType() != ntElement || child->GetNodeName() != "project") continue;
             auto* element = static_cast<TXmlDElement*>(child);
             const std::string filename = element->GetAttribute("filename", "");
+            // A project never saved has no file to read; its text, if any,
+            // comes back through the journal's offer.
+            if (filename.empty()) continue;
             const int n = StateInteger(element->GetAttribute("number"));
             if (host.restored.count({n, filename})) continue;
             // A project that cannot be opened (its file or a module gone) is

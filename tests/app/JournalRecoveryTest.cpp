@@ -162,10 +162,13 @@ TEST_F(JournalTest, KilledProgramsTypingComesBack) {
     std::vector<std::string> asked = AskedAfterStart();
     ASSERT_EQ(asked.size(), 2u) << (asked.empty() ? "" : asked[0]);
     std::sort(asked.begin(), asked.end());
-    EXPECT_EQ(asked[0], "confirm: " + Cp("Восстановить несохраненный текст проекта \""_cp) + PathForMessage(projects.a) +
-                            "\" (\"" + projects.aModule + "\")?");
-    EXPECT_EQ(asked[1], "confirm: " + Cp("Восстановить несохраненный текст проекта \""_cp) + PathForMessage(projects.b) +
-                            "\" (\"" + projects.bModule + "\")?");
+    // Each module named with the time of its copy.
+    EXPECT_EQ(asked[0].rfind("confirm: " + Cp("Восстановить несохраненный текст проекта \""_cp) +
+                                 PathForMessage(projects.a) + "\" (\"" + projects.aModule + Cp("\" от "_cp), 0),
+              0u) << asked[0];
+    EXPECT_EQ(asked[1].rfind("confirm: " + Cp("Восстановить несохраненный текст проекта \""_cp) +
+                                 PathForMessage(projects.b) + "\" (\"" + projects.bModule + Cp("\" от "_cp), 0),
+              0u) << asked[1];
 
     TEditorWindow* a = Window(projects.aModule);
     TEditorWindow* b = Window(projects.bModule);
@@ -343,4 +346,93 @@ TEST_F(JournalTest, ForeignThingsAreListedAndLeftAlone) {
     EXPECT_EQ(Slurp(outside / "keep.txt"), "keep");
     EXPECT_FALSE(fs::exists(outside / "lock"));
     EXPECT_EQ(std::distance(fs::directory_iterator(Root()), fs::directory_iterator()), 31);
+}
+
+// No to a window's question, then Cancel of the exit: the text is still in
+// the window, so its copy is written again.
+TEST_F(JournalTest, NoThenCancelWritesTheCopyAgain) {
+    const TProjects projects(dir.path, true);
+    Run([&] { OpenAndType(mainWindow, projects); });
+    mainWindow.Journal().WriteChanges();
+    mainWindow.Journal().Flush();
+    ASSERT_EQ(Copies(Root()).size(), 2u);
+    dialogs.answers = {"no", "cancel"};
+    bool canClose = true;
+    Run([&] { mainWindow.ConfirmClose(canClose); });
+    ASSERT_FALSE(canClose);
+    QApplication::processEvents();
+    mainWindow.Journal().WriteChanges();
+    mainWindow.Journal().Flush();
+    EXPECT_EQ(Copies(Root()).size(), 2u);
+}
+
+// Two copies of one module from two killed runs: both named with their
+// times, newest first; Yes restores the newest and keeps the older one,
+// listed. A module file written after its copy is said so.
+TEST_F(JournalTest, TwoCopiesOfOneModuleAreBothOffered) {
+    const TProjects projects(dir.path, true);
+    const TRecoveryKey a{projects.a.string(), projects.a.parent_path().string() + "/", projects.aModule};
+    CrashedRunWith({{a, "newer\r\n"}});
+    CrashedRunWith({{a, "older\r\n"}});
+    fs::path newer, older;
+    for (const fs::path& c : Copies(Root())) (Slurp(c).find("newer") != std::string::npos ? newer : older) = c;
+    const auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(older, now - std::chrono::hours(2));
+    fs::last_write_time(newer, now - std::chrono::hours(1));
+    fs::last_write_time(projects.a.parent_path() / codepage::ToUtf8(projects.aModule), now);
+    // Newest first: the hour-old copy's time comes before the two-hour-old's.
+    auto time = [](const fs::path& p) {
+        const std::time_t t = std::chrono::system_clock::to_time_t(
+            std::chrono::file_clock::to_sys(fs::last_write_time(p)));
+        std::tm local{};
+        localtime_r(&t, &local);
+        char text[32];
+        std::strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S", &local);
+        return std::string(text);
+    };
+    const std::string newerTime = time(newer), olderTime = time(older);
+    dialogs.answers = {"yes"};
+    mainWindow.WindowActivated();
+    const auto asked = AskedAfterStart();
+    ASSERT_EQ(asked.size(), 2u);
+    const std::string& question = asked[0];
+    const std::string later = Cp(", файл модуля изменен позже"_cp);
+    ASSERT_EQ(std::count(question.begin(), question.end(), ')'), 1) << question;
+    const std::size_t first = question.find(later), second = question.find(later, first + 1);
+    EXPECT_NE(second, std::string::npos) << question;
+    EXPECT_LT(question.find(newerTime), question.find(olderTime)) << question;
+    EXPECT_EQ(asked[1].rfind(Cp("message: Восстановлены самые новые копии."_cp), 0), 0u) << asked[1];
+    EXPECT_NE(asked[1].find(PathForMessage(older)), std::string::npos);
+    TEditorWindow* w = Window(projects.aModule);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(JoinLines(w->editor->Lines()), "newer\r\n");
+    EXPECT_TRUE(fs::exists(older));
+    EXPECT_FALSE(fs::exists(newer));
+}
+
+// A project never saved comes back as a new project in its folder, its
+// modules with their text, and nothing is reported missing.
+TEST_F(JournalTest, ANeverSavedProjectComesBack) {
+    fs::create_directories(dir.path / "new");
+    const std::string folder = (dir.path / "new").string();
+    CrashedRunWith({{{"", folder, kNew}, "main text\r\n"}, {{"", folder, "b.pua"}, "b text\r\n"}});
+    dialogs.answers = {"yes"};
+    mainWindow.WindowActivated();
+    const auto asked = AskedAfterStart();
+    ASSERT_EQ(asked.size(), 1u) << asked.back();
+    EXPECT_EQ(asked[0].rfind("confirm: " + Cp("Восстановить несохраненный текст нового проекта в папке \""_cp) +
+                                 PathForMessage(folder) + "\"",
+                             0),
+              0u)
+        << asked[0];
+    ASSERT_EQ(ProjectCount(), 1u);
+    EXPECT_EQ(Project(0).dir, folder);
+    EXPECT_TRUE(Project(0).filename.empty());
+    for (const auto& [module, text] : {std::pair{kNew, "main text\r\n"}, std::pair{std::string("b.pua"), "b text\r\n"}}) {
+        TEditorWindow* w = mainWindow.FindEditorWindow(module, Project(0).number, false);
+        ASSERT_TRUE(w) << module;
+        EXPECT_EQ(JoinLines(w->editor->Lines()), text);
+        EXPECT_TRUE(w->edited);
+    }
+    EXPECT_EQ(Project(0).Module(kNew)->group, TGroup::Main);
 }
