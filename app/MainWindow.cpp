@@ -20,6 +20,9 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <utility>
 
 #include "app/WindowPlacement.h"
@@ -29,8 +32,12 @@
 #include "platform/CodePageQt.h"
 #include "platform/DialogsQt.h"
 #include "platform/ErrorGuard.h"
+#include "platform/Exception.h"
+#include "platform/Files.h"
 #include "platform/FontQt.h"
 #include "workspace/ProjectFile.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -90,7 +97,7 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
     stateFile_ = ::StateFilePath(QCoreApplication::applicationDirPath().toStdString(),
                                  QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString());
 
-    openDialog_.filter = Cp("TAVELIN Проект|*.xml|Модуль|*.pua|Другие|*.*"_cp);
+    openDialog_.filter = Cp("KESTRUN Проект|*.xml|Модуль|*.pua|Другие|*.*"_cp);
     saveDialog_.filter = Cp("KESTRUN Проект|*.xml"_cp);
     saveDialog_.save = true;
 
@@ -448,6 +455,7 @@ void TMainWindow::WindowActivated() {
     // After the restore, whether it worked or not; only the first time.
     Guard(Dialogs(), [&] { journal_->OfferRecovery(); });
     restoring_ = false;
+    if (!restorePending_ && !pendingFiles_.empty()) OpenFiles(std::exchange(pendingFiles_, {}));
 }
 
 void TMainWindow::showEvent(QShowEvent* event) {
@@ -624,10 +632,17 @@ void TMainWindow::TreeKeyReleased(int key) {
 }
 
 void TMainWindow::OpenProject() {
+    // Project files, in the folder of the project the user works in.
+    openDialog_.filterIndex = 0;
+    if (const TProject* p = workspace_.Current()) openDialog_.initialDir = p->dir;
     if (!Dialogs().Execute(openDialog_)) return;
+    OpenProjectFile(openDialog_.fileName);
+}
+
+void TMainWindow::OpenProjectFile(const std::string& path) {
     // A project open already, under whatever path or link, comes to the
     // front: two copies of one project would overwrite each other's files.
-    if (const TProject* open = workspace_.FindByFile(openDialog_.fileName)) {
+    if (const TProject* open = workspace_.FindByFile(path)) {
         const std::int32_t number = open->number;
         workspace_.SetCurrent(number);
         projectTree_->setCurrentItem(tree_.RootNode(number));
@@ -640,7 +655,45 @@ void TMainWindow::OpenProject() {
         if (!main.empty() && host_.openModuleMaximized) host_.openModuleMaximized(main.front()->name, number);
         return;
     }
-    ReadProjectFile(host_, openDialog_.fileName, true);
+    ReadProjectFile(host_, path, true);
+}
+
+void TMainWindow::OpenFiles(const std::vector<std::string>& paths) {
+    // Given at start: after the workspace is back, so that a project of the
+    // workspace is not opened twice.
+    if (restorePending_ || restoring_) {
+        pendingFiles_.insert(pendingFiles_.end(), paths.begin(), paths.end());
+        return;
+    }
+    for (const std::string& path : paths) Guard(Dialogs(), [&] { OpenFile(path); });
+}
+
+void TMainWindow::OpenFile(const std::string& path) {
+    const fs::path file(path);
+    if (!fs::exists(file)) throw Exception(FileOpenError(file, ENOENT));
+    if (codepage::FromUtf8(file.extension().string()) == ".xml" || file.extension() == ".XML") {
+        OpenProjectFile(path);
+        return;
+    }
+    // A module opens with the project in its folder that lists it.
+    const std::string name = codepage::FromUtf8(file.filename().string());
+    std::vector<fs::path> projects;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(file.parent_path(), ec)) {
+        const std::string ext = entry.path().extension().string();
+        if ((ext == ".xml" || ext == ".XML") && entry.is_regular_file(ec)) projects.push_back(entry.path());
+    }
+    std::sort(projects.begin(), projects.end());
+    for (const fs::path& project : projects) {
+        const auto listed = ModuleListedIn(project.string(), name);
+        if (!listed) continue;
+        OpenProjectFile(project.string());
+        const TProject* p = workspace_.FindByFile(project.string());
+        if (p && host_.openModule) host_.openModule(*listed, p->number);
+        return;
+    }
+    Dialogs().ShowMessage(FillIn("Модуль \"%s\" не входит ни в один проект в своей папке. Откройте его проект."_cp,
+                                 PathForMessage(file)));
 }
 
 void TMainWindow::SaveCurrentProject() {

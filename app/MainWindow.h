@@ -79,6 +79,13 @@ public:
     void PrepareTreeMenu();
     void NewProject();
     void OpenProject();
+    // The project of a project file, brought forward when it is open already.
+    void OpenProjectFile(const std::string& path);
+    // Files given from outside (the command line, a later start): project
+    // files open their projects, a module file the project in its folder
+    // that lists it. Each failure is reported and the others still open.
+    void OpenFiles(const std::vector<std::string>& paths);
+    void OpenFile(const std::string& path);
     void SaveCurrentProject();
     void SaveProjectAs();
     void CreateModule();
@@ -196,12 +203,13 @@ private:
     TProjectSearch* projectSearch_ = nullptr;      // Ctrl+Shift+F
     TRoomMapPanel* roomMap_ = nullptr;
 
-    std::string stateFile_;                 // where the state file lives
-    bool restorePending_ = false;           // true until the workspace state has been restored
-    TCommandHost host_;                     // what the workspace commands work with
-    TStateHost stateHost_;                  // what the state file is written from and read into
-    std::unique_ptr<TDialogs> ownDialogs_;  // Qt's dialogs, when none were given
-    TDialogs* dialogs_;                     // where every question goes
-    bool restoring_ = false;                // a restore is running (its messages re-activate us)
-    std::string lastRestoreError_;          // shown once, not at every retry
+    std::string stateFile_;                  // where the state file lives
+    bool restorePending_ = false;            // true until the workspace state has been restored
+    TCommandHost host_;                      // what the workspace commands work with
+    TStateHost stateHost_;                   // what the state file is written from and read into
+    std::unique_ptr<TDialogs> ownDialogs_;   // Qt's dialogs, when none were given
+    TDialogs* dialogs_;                      // where every question goes
+    bool restoring_ = false;                 // a restore is running (its messages re-activate us)
+    std::string lastRestoreError_;           // shown once, not at every retry
+    std::vector<std::string> pendingFiles_;  // given at start, opened once the workspace is back
 };

@@ -1,7 +1,10 @@
 // KESTRUNIDE: start-up.
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include "app/MainWindow.h"
+#include "app/SingleInstance.h"
 #include "platform/ErrorGuard.h"
 #include "platform/TranslationsQt.h"
 
@@ -33,9 +36,30 @@ int main(int argc, char** argv) {
     // Without Qt's catalogue the toolkit's buttons stay English; the program
     // runs all the same.
     InstallRussianTranslations(app);
+
+    // `kestrunide FILE...`: project files, or modules of a project.
+    QStringList files;
+    for (const QString& arg : TApplication::arguments().mid(1)) files << QFileInfo(arg).absoluteFilePath();
+    TSingleInstance instance(TSingleInstance::SocketPath());
+    if (instance.HandOver(files)) return 0;
+    instance.Listen();
+
     TMainWindow mainWindow;
     app.dialogs = &mainWindow.Dialogs();
     mainWindow.CreatePropertiesDialog();
+    auto open = [&mainWindow](const QStringList& paths) {
+        std::vector<std::string> list;
+        for (const QString& p : paths) list.push_back(p.toStdString());
+        mainWindow.OpenFiles(list);
+    };
+    QObject::connect(&instance, &TSingleInstance::filesReceived, &mainWindow, [&](const QStringList& paths) {
+        // The running program comes to the front for the later start.
+        if (mainWindow.isMinimized()) mainWindow.showNormal();
+        mainWindow.raise();
+        mainWindow.activateWindow();
+        open(paths);
+    });
     mainWindow.show();
+    if (!files.isEmpty()) open(files);
     return app.exec();
 }

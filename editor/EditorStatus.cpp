@@ -42,7 +42,10 @@ void TEditorStatus::Follow(QMdiSubWindow* sub) {
 
 void TEditorStatus::Update() {
     auto* window = qobject_cast<TEditorWindow*>(window_.data());
-    if (!window || !area_->subWindowList().contains(window)) {
+    // The code page is the text's: without a text there is none to name.
+    const bool shown = window && area_->subWindowList().contains(window);
+    codePageLabel->setVisible(shown);
+    if (!shown) {
         positionLabel->clear();
         modifiedLabel->clear();
         return;

@@ -19,6 +19,7 @@ enum class TAnswer { Yes, No, Cancel, Ok };
 struct TFileDialog {
     bool save = false;       // a save dialog rather than an open dialog
     std::string filter;      // "Описание|*.xml|Другие|*.*", in the code page
+    int filterIndex = 0;     // the filter chosen when the dialog opens (0: the first)
     std::string initialDir;  // host path the dialog starts in; empty: its last folder
     std::string fileName;    // host path chosen at the last Execute
 };

@@ -4,9 +4,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QStringList>
+#include <algorithm>
 
 #include "platform/CodePageQt.h"
 
@@ -52,17 +54,26 @@ void TQtDialogs::ShowError(std::string_view text) {
 }
 
 bool TQtDialogs::InputQuery(std::string_view caption, std::string_view prompt, std::string& value) {
-    bool ok = false;
-    QString text = QInputDialog::getText(parent_, ToQt(caption), ToQt(prompt), QLineEdit::Normal, ToQt(value), &ok);
-    if (!ok) return false;
-    value = FromQt(text);
+    QInputDialog box(parent_);
+    box.setInputMode(QInputDialog::TextInput);
+    box.setWindowTitle(ToQt(caption));
+    box.setLabelText(ToQt(prompt));
+    box.setTextValue(ToQt(value));
+    // Wide enough for its caption in the title bar (with the frame's
+    // buttons) and for a long module name.
+    const QFontMetrics metrics(box.font());
+    box.setMinimumWidth(std::max(metrics.horizontalAdvance(box.windowTitle()) + 180, metrics.averageCharWidth() * 56));
+    if (box.exec() != QDialog::Accepted) return false;
+    value = FromQt(box.textValue());
     return true;
 }
 
 bool TQtDialogs::Execute(TFileDialog& dialog) {
     QFileDialog fd(parent_);
     fd.setWindowTitle(dialog.save ? QStringLiteral("Сохранить как") : QStringLiteral("Открыть"));
-    fd.setNameFilters(QtFilters(dialog.filter));
+    const QStringList filters = QtFilters(dialog.filter);
+    fd.setNameFilters(filters);
+    if (dialog.filterIndex > 0 && dialog.filterIndex < filters.size()) fd.selectNameFilter(filters[dialog.filterIndex]);
     fd.setAcceptMode(dialog.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     fd.setFileMode(dialog.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (dialog.save) {

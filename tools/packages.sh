@@ -5,7 +5,8 @@ KESTRUN_BUILD_PACKAGES=(
   qt6-translations-l10n
   fonts-liberation fonts-dejavu-core
   graphviz  # the room map runs its "dot" program for the layout
+  dpkg-dev  # dpkg-shlibdeps: the Debian package's Depends on the libraries it links
 )
 # Xvfb, openbox and xdotool run the program on a real X server with a window
-# manager; dpkg-dev checks the Debian package; clang-format checks the house style.
-KESTRUN_TEST_PACKAGES=(googletest libgtest-dev valgrind xvfb openbox xdotool dpkg-dev clang-format)
+# manager; clang-format checks the house style.
+KESTRUN_TEST_PACKAGES=(googletest libgtest-dev valgrind xvfb openbox xdotool clang-format)

@@ -93,6 +93,10 @@ struct TChosenFile {
 std::optional<TChosenFile> ChooseFile(TCommandHost& host, bool rename) {
     TWorkspace& ws = *host.workspace;
     if (!ws.Current()) return std::nullopt;
+    // The dialog starts on the files the command is for (modules, or every
+    // file for content: pictures, sounds), in the project's folder.
+    host.openDialog->filterIndex = rename ? 1 : 2;
+    host.openDialog->initialDir = ws.Current()->dir;
     if (!host.dialogs->Execute(*host.openDialog)) return std::nullopt;
     const TProject* p = ws.Current();
     if (!p) return std::nullopt;

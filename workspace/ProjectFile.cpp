@@ -243,6 +243,30 @@ bool SaveProject(TCommandHost& host, std::int32_t number, const std::string& pat
     return WriteProjectFile(host, number, name);
 }
 
+std::optional<std::string> ModuleListedIn(const std::string& projectFile, std::string_view module) {
+    try {
+        TRef<TXmlDDocument> doc(new TXmlDDocument());
+        TFileStamp stamp;
+        LoadProjectDocument(*doc, projectFile, stamp);
+        TXmlDElement* root = doc->DocumentElement();
+        if (!root) return std::nullopt;
+        const std::string key = ModuleNameKey(module);
+        TXmlDNodeList* children = root->ChildNodes();
+        for (int32_t k = 0; k < children->Count(); ++k) {
+            TXmlDNode* child = children->Item(k);
+            if (child->NodeType() != ntElement) continue;
+            auto* element = static_cast<TXmlDElement*>(child);
+            const std::string flag = element->GetAttribute("flag", "");
+            if (element->TagName() != "file" || (flag != "main" && flag != "module")) continue;
+            const std::string name = element->GetText();
+            if (ModuleNameKey(name) == key) return name;
+        }
+    } catch (const std::exception&) {
+        // unreadable or no project file: it lists nothing
+    }
+    return std::nullopt;
+}
+
 bool CreateFolderPath(const std::string& path) {
     std::string trimmed = path;
     while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -45,6 +46,11 @@ bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string
 // questions asked on the way (a window's, a dialog's) may change which one
 // is current.
 bool SaveProject(TCommandHost& host, std::int32_t number, const std::string& path);
+
+// The name under which a project file lists a module of that name (compared
+// as the file system compares names); nothing when it does not, or cannot be
+// read.
+std::optional<std::string> ModuleListedIn(const std::string& projectFile, std::string_view module);
 
 // Makes every folder along the path; true when they all exist at the end.
 bool CreateFolderPath(const std::string& path);

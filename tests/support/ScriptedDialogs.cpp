@@ -32,6 +32,7 @@ bool TScriptedDialogs::InputQuery(std::string_view caption, std::string_view pro
 
 bool TScriptedDialogs::Execute(TFileDialog& dialog) {
     asked.push_back(std::string(dialog.save ? "save: " : "open: ") + dialog.filter);
+    lastDialog = dialog;
     std::string a = Next(asked.back());
     if (a == "<cancel>") return false;
     dialog.fileName = a;

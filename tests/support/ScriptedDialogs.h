@@ -17,6 +17,7 @@
 class TScriptedDialogs : public TDialogs {
 public:
     std::deque<std::string> answers;  // "yes", "no", "cancel", or a value
+    TFileDialog lastDialog;           // the file dialog as it was shown last
     std::vector<std::string> asked;   // what was asked, in order
     int beeps = 0;                    // beeps sounded
 
