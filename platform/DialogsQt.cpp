@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStringList>
 #include <algorithm>
@@ -61,8 +62,12 @@ bool TQtDialogs::InputQuery(std::string_view caption, std::string_view prompt, s
     box.setTextValue(ToQt(value));
     // Wide enough for its caption in the title bar (with the frame's
     // buttons) and for a long module name.
+    // (The dialog's layout fixes its own size from its fields: the field is
+    // what is made wider.)
     const QFontMetrics metrics(box.font());
-    box.setMinimumWidth(std::max(metrics.horizontalAdvance(box.windowTitle()) + 180, metrics.averageCharWidth() * 56));
+    if (auto* field = box.findChild<QLineEdit*>())
+        field->setMinimumWidth(
+            std::max(metrics.horizontalAdvance(box.windowTitle()) + 160, metrics.averageCharWidth() * 56));
     if (box.exec() != QDialog::Accepted) return false;
     value = FromQt(box.textValue());
     return true;

@@ -154,9 +154,11 @@ bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string
     // An unchanged project keeps its file as it is, however it was written.
     const bool samePlace =
         p->disk.known && fs::path(p->disk.path).lexically_normal() == fs::path(path).lexically_normal();
+    const std::string projectBytes = JoinLines(ProjectFileLines(*p, {}));
     std::optional<TWrite> projectWhat = TWrite::Skip;
-    if (p->modified || !samePlace || CompareWithDisk(path, p->disk) == TOnDisk::Missing)
-        projectWhat = Decide(host, path, projectName, p->disk, JoinLines(ProjectFileLines(*p, {})));
+    if (p->modified || !samePlace || HashBytes(projectBytes) != p->listed ||
+        CompareWithDisk(path, p->disk) == TOnDisk::Missing)
+        projectWhat = Decide(host, path, projectName, p->disk, projectBytes);
     if (!projectWhat) return false;
     p = ws.Find(number);
     if (!p) return false;
@@ -201,7 +203,8 @@ bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string
     }
     if (*projectWhat == TWrite::Write || (*projectWhat == TWrite::Skip && !leaveOut.empty())) {
         try {
-            ws.SetProjectDisk(number, SaveLinesToFile(path, ProjectFileLines(*p, leaveOut)));
+            const TStringList lines = ProjectFileLines(*p, leaveOut);
+            ws.SetProjectDisk(number, SaveLinesToFile(path, lines), HashBytes(JoinLines(lines)));
             ws.SetFileName(number, path);
         } catch (...) {
             failures.push_back(ErrorMessage(std::current_exception()));
@@ -297,7 +300,6 @@ void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain,
     const std::int32_t number = added.number;
     const std::string dir = added.dir;
     ws.SetCurrent(number);
-    ws.SetProjectDisk(number, projectStamp);
 
     std::string mainName;
     bool hasMain = false;
@@ -376,6 +378,10 @@ void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain,
         if (ws.Exists(previous)) ws.SetCurrent(previous);
         throw;
     }
+    // What the file stands for, however it was written: a save without a
+    // change of it leaves it alone.
+    if (const TProject* opened = ws.Find(number))
+        ws.SetProjectDisk(number, projectStamp, repeated.empty() ? HashBytes(JoinLines(ProjectFileLines(*opened))) : 0);
     if (!missing.empty() && host.dialogs)
         host.dialogs->ShowMessage(FillIn("Не все модули проекта \"%s\" удалось прочитать. Они показаны в дереве "
                                          "серым и остаются в проекте:"_cp,

@@ -195,8 +195,11 @@ void TWorkspace::SetFileName(std::int32_t number, const std::string& filename) {
     if (TProject* p = Mutable(number)) p->filename = filename;
 }
 
-void TWorkspace::SetProjectDisk(std::int32_t number, TFileStamp stamp) {
-    if (TProject* p = Mutable(number)) p->disk = std::move(stamp);
+void TWorkspace::SetProjectDisk(std::int32_t number, TFileStamp stamp, std::uint64_t listed) {
+    TProject* p = Mutable(number);
+    if (!p) return;
+    p->disk = std::move(stamp);
+    p->listed = listed;
 }
 
 void TWorkspace::SetCurrentNode(std::int32_t number, std::string_view node) {

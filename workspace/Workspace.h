@@ -71,6 +71,7 @@ struct TProject {
     std::array<TGroup, 3> groupOrder{TGroup::Main, TGroup::Modules, TGroup::Content};
     std::array<bool, 4> expanded{};  // by TBranch: what the user left expanded
     TFileStamp disk;                 // the project file as last read or written
+    std::uint64_t listed = 0;        // HashBytes of its lines (ProjectFileLines) then
 
     // The module or content file of that name in any group; nullptr.
     const TProjectItem* File(std::string_view name) const;
@@ -153,7 +154,9 @@ public:
     void SetTitle(std::int32_t number, std::string_view title);
     void SetAuthor(std::int32_t number, std::string_view author);
     void SetExpanded(std::int32_t number, TBranch branch, bool expanded);
-    void SetProjectDisk(std::int32_t number, TFileStamp stamp);
+    // The project file was read or written: its stamp, and the hash of the
+    // lines it stands for.
+    void SetProjectDisk(std::int32_t number, TFileStamp stamp, std::uint64_t listed);
 
     // The current project: the one the menu commands act on; 0: none.
     std::int32_t CurrentNumber() const { return current_; }

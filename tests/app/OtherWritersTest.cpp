@@ -73,6 +73,13 @@ TEST_F(OtherWriters, ASaveWritesOnlyWhatChanged) {
     EXPECT_TRUE(Asked().empty());
     EXPECT_EQ(Slurp(dir.path / "p" / "m.pua"), "typed\r\n");
     EXPECT_EQ(Slurp(dir.path / "p" / "n.pua"), "from elsewhere\r\n");
+    EXPECT_EQ(Inode(dir.path / "p" / "p.xml"), project);
+    // A new module changes what the project file lists: it is written.
+    dialogs.answers = {"c.pua"};
+    Run([&] { mainWindow.CreateModule(); });
+    Save();
+    EXPECT_TRUE(Asked().empty());
+    EXPECT_NE(Slurp(dir.path / "p" / "p.xml").find("c.pua"), std::string::npos);
 }
 
 // Typed text over a file another program wrote since: asked, and each
