@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include <Qsci/qsciglobal.h>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -13,7 +15,10 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStyle>
@@ -35,6 +40,7 @@
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/FontQt.h"
+#include "platform/LineNumbers.h"
 #include "workspace/ProjectFile.h"
 
 namespace fs = std::filesystem;
@@ -130,6 +136,9 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
     editors_ = std::make_unique<TEditorWindows>(editorArea_, std::move(context));
     findReplace_ = std::make_unique<TFindReplace>(workspace_, *editors_, *dialogs_, this);
     BuildQuestPanels();
+    BuildViewMenus();
+    captionFollower_.window = this;
+    workspace_.AddListener(&captionFollower_);
 
     host_.workspace = &workspace_;
     host_.dialogs = dialogs_;
@@ -197,6 +206,8 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
         m.top = r.top();
         m.left = r.left();
         m.state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+        m.firstLine = FirstLineNumber();
+        m.tabs = editorArea_->viewMode() == QMdiArea::TabbedView;
         return m;
     };
     stateHost_.setMainWindow = [this](const TMainWindowState& m) {
@@ -222,6 +233,8 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
             showNormal();
         const int total = splitter_->width();
         splitter_->setSizes({m.leftside, std::max(0, total - m.leftside)});
+        SetLinesFromOne(m.firstLine == 1);
+        SetTabs(m.tabs);
     };
     host_.parseModuleText = [this](const TStringList& lines) { vocabulary_.ParseModuleText(lines); };
     // The program's users read dates the Russian way, whatever the system's
@@ -243,6 +256,7 @@ QString TMainWindow::RussianShortDate(const QDate& date) {
 }
 
 TMainWindow::~TMainWindow() {
+    workspace_.RemoveListener(&captionFollower_);
     // The editor windows' lexers use the highlighter, a member of ours that
     // dies before Qt deletes our child widgets: the windows go first.
     for (QMdiSubWindow* sub : editorArea_->subWindowList()) delete sub;
@@ -283,6 +297,7 @@ void TMainWindow::Wire(QAction* item, void (TMainWindow::*handler)()) {
         if (vocabulary_.Scanning()) return;
         Guard(Dialogs(), [&] { (this->*handler)(); });
         editorStatus_->Update();  // a save or a close changes what the front editor's flag says
+        UpdateCaption();          // and a rename or new properties what the caption says
     });
 }
 
@@ -321,31 +336,40 @@ void TMainWindow::BuildMenus() {
     mainMenu_ = menuBar();
     auto add = [](QMenu* menu, const char* caption) { return menu->addAction(QString::fromUtf8(caption)); };
 
-    QMenu* project = mainMenu_->addMenu(QStringLiteral("Проект"));
+    QMenu* project = mainMenu_->addMenu(QStringLiteral("&Проект"));
     menuItems_.project = project->menuAction();
-    menuItems_.newProject = add(project, "Н&овый");
+    menuItems_.newProject = add(project, "&Новый");
     menuItems_.newProject->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     menuItems_.openProject = add(project, "&Открыть");
     menuItems_.openProject->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    menuItems_.saveProject = add(project, "С&охранить");
+    menuItems_.saveProject = add(project, "&Сохранить");
     menuItems_.saveProject->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    menuItems_.saveProjectAs = add(project, "С&охранить как");
-    QMenu* module = project->addMenu(QStringLiteral("Модуль"));
+    menuItems_.saveProjectAs = add(project, "Сохранить &как");
+    menuItems_.saveProjectAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    QMenu* module = project->addMenu(QStringLiteral("&Модуль"));
     menuItems_.module = module->menuAction();
-    menuItems_.createModule = add(module, "Создать");
-    menuItems_.addModule = add(module, "Добавить");
-    QMenu* content = project->addMenu(QStringLiteral("Контент"));
+    menuItems_.createModule = add(module, "&Создать");
+    menuItems_.addModule = add(module, "&Добавить");
+    QMenu* content = project->addMenu(QStringLiteral("Ко&нтент"));
     menuItems_.content = content->menuAction();
-    menuItems_.addContent = add(content, "Добавить");
-    menuItems_.properties = add(project, "Свойства");
+    menuItems_.addContent = add(content, "&Добавить");
+    menuItems_.properties = add(project, "Сво&йства");
+    project->addSeparator();
+    // The close sequence with its questions, as the window's close button.
+    menuItems_.quit = add(project, "В&ыход");
+    menuItems_.quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(menuItems_.quit, &QAction::triggered, this, &QWidget::close);
 
-    QMenu* edit = mainMenu_->addMenu(QStringLiteral("Правка"));
+    QMenu* edit = mainMenu_->addMenu(QStringLiteral("П&равка"));
     menuItems_.edit = edit->menuAction();
-    menuItems_.copy = add(edit, "Копировать");
-    menuItems_.cut = add(edit, "Вырезать");
-    menuItems_.paste = add(edit, "Вставить");
-    menuItems_.find = add(edit, "Поиск");
-    menuItems_.replace = add(edit, "Замена");
+    menuItems_.copy = add(edit, "&Копировать");
+    menuItems_.cut = add(edit, "&Вырезать");
+    menuItems_.paste = add(edit, "Вст&авить");
+    edit->addSeparator();
+    menuItems_.find = add(edit, "&Поиск");
+    menuItems_.find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    menuItems_.replace = add(edit, "&Замена");
+    menuItems_.replace->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
 
     // The menu reports a change whenever it is about to show its items.
     connect(project, &QMenu::aboutToShow, this, [this] { Guard(Dialogs(), [&] { UpdateMenuItems(); }); });
@@ -384,6 +408,186 @@ void TMainWindow::BuildMenus() {
             });
         });
     }
+}
+
+void TMainWindow::BuildViewMenus() {
+    auto add = [](QMenu* menu, const char* caption) { return menu->addAction(QString::fromUtf8(caption)); };
+    QMenu* edit = qobject_cast<QMenu*>(menuItems_.edit->menu());
+    edit->addSeparator();
+    menuItems_.findInProject->setText(QStringLiteral("Найти в &проекте"));
+    menuItems_.goToDeclaration->setText(QStringLiteral("Перейти к &объявлению"));
+    edit->addAction(menuItems_.findInProject);
+    edit->addAction(menuItems_.goToDeclaration);
+
+    QMenu* view = mainMenu_->addMenu(QStringLiteral("&Вид"));
+    menuItems_.view = view->menuAction();
+    menuItems_.outline = outlinePanel_->toggleViewAction();
+    menuItems_.outline->setText(QStringLiteral("&Структура"));
+    menuItems_.projectSearch = projectSearch_->toggleViewAction();
+    menuItems_.projectSearch->setText(QStringLiteral("&Поиск в проекте"));
+    menuItems_.roomMap->setText(QStringLiteral("&Карта комнат"));
+    view->addActions({menuItems_.outline, menuItems_.roomMap, menuItems_.projectSearch});
+    view->addSeparator();
+    menuItems_.tabs = add(view, "&Вкладки");
+    menuItems_.tabs->setCheckable(true);
+    connect(menuItems_.tabs, &QAction::toggled, this, [this](bool on) { SetTabs(on); });
+    menuItems_.linesFromOne = add(view, "&Нумерация строк с 1");
+    menuItems_.linesFromOne->setCheckable(true);
+    connect(menuItems_.linesFromOne, &QAction::toggled, this, [this](bool on) { SetLinesFromOne(on); });
+    view->addSeparator();
+    menuItems_.zoomIn = add(view, "К&рупнее");
+    menuItems_.zoomIn->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    menuItems_.zoomOut = add(view, "&Мельче");
+    menuItems_.zoomOut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    menuItems_.zoomReset = add(view, "&Обычный размер");
+    menuItems_.zoomReset->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    connect(menuItems_.zoomIn, &QAction::triggered, this, [this] { Zoom(1); });
+    connect(menuItems_.zoomOut, &QAction::triggered, this, [this] { Zoom(-1); });
+    connect(menuItems_.zoomReset, &QAction::triggered, this, [this] { Zoom(0); });
+
+    QMenu* windows = mainMenu_->addMenu(QStringLiteral("&Окна"));
+    menuItems_.windows = windows->menuAction();
+    menuItems_.cascade = new QAction(QStringLiteral("&Каскадом"), this);
+    menuItems_.tile = new QAction(QStringLiteral("&Мозаикой"), this);
+    menuItems_.nextWindow = new QAction(QStringLiteral("&Следующее окно"), this);
+    menuItems_.nextWindow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab));
+    menuItems_.previousWindow = new QAction(QStringLiteral("&Предыдущее окно"), this);
+    menuItems_.previousWindow->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab));
+    addActions({menuItems_.nextWindow, menuItems_.previousWindow});
+    connect(menuItems_.cascade, &QAction::triggered, editorArea_, &QMdiArea::cascadeSubWindows);
+    connect(menuItems_.tile, &QAction::triggered, editorArea_, &QMdiArea::tileSubWindows);
+    connect(menuItems_.nextWindow, &QAction::triggered, editorArea_, &QMdiArea::activateNextSubWindow);
+    connect(menuItems_.previousWindow, &QAction::triggered, editorArea_, &QMdiArea::activatePreviousSubWindow);
+    // The open windows are listed as they are when the menu opens.
+    connect(windows, &QMenu::aboutToShow, this, [this, windows] {
+        windows->clear();
+        windows->addActions({menuItems_.cascade, menuItems_.tile, menuItems_.nextWindow, menuItems_.previousWindow});
+        const auto open = editors_->Windows();
+        if (!open.empty()) windows->addSeparator();
+        QMdiSubWindow* front = editorArea_->currentSubWindow();
+        int n = 0;
+        for (TEditorWindow* w : open) {
+            const TProject* p = workspace_.Find(w->Tag());
+            QString text = ToQt(w->Caption()) + (p ? QStringLiteral(" — ") + ToQt(p->title) : QString());
+            // The first nine are reached by their digit.
+            if (++n <= 9) text = QStringLiteral("&%1 ").arg(n) + text;
+            QAction* item = windows->addAction(text);
+            item->setCheckable(true);
+            item->setChecked(w == front);
+            connect(item, &QAction::triggered, this, [this, w = QPointer<TEditorWindow>(w)] {
+                if (w) editorArea_->setActiveSubWindow(w);
+            });
+        }
+    });
+
+    QMenu* help = mainMenu_->addMenu(QStringLiteral("&Справка"));
+    menuItems_.keys = add(help, "&Клавиши");
+    menuItems_.about = add(help, "&О программе");
+    Wire(menuItems_.keys, &TMainWindow::ShowKeys);
+    Wire(menuItems_.about, &TMainWindow::ShowAbout);
+
+    connect(editorArea_, &QMdiArea::subWindowActivated, this,
+            [this](QMdiSubWindow*) { Guard(Dialogs(), [&] { FrontWindowChanged(); }); });
+}
+
+QString TMainWindow::Caption() const {
+    auto* w = qobject_cast<TEditorWindow*>(editorArea_->currentSubWindow());
+    if (!w || !editorArea_->subWindowList().contains(w)) return kCaption;
+    const TProject* p = workspace_.Find(w->Tag());
+    QString caption = ToQt(w->Caption());
+    if (p) caption += QStringLiteral(" — ") + ToQt(p->title);
+    return caption + QStringLiteral(" — ") + kCaption;
+}
+
+void TMainWindow::UpdateCaption() {
+    const QString caption = Caption();
+    if (windowTitle() != caption) setWindowTitle(caption);
+}
+
+void TMainWindow::FrontWindowChanged() {
+    UpdateCaption();
+    auto* w = qobject_cast<TEditorWindow*>(editorArea_->currentSubWindow());
+    if (!w) return;
+    if (zoom_ != int(w->editor->SendScintilla(QsciScintillaBase::SCI_GETZOOM))) w->editor->zoomTo(zoom_);
+    // The tree shows where the user is, without taking the keyboard.
+    if (const TProjectItem* module = w->Module())
+        if (QTreeWidgetItem* node = tree_.FileNode(module); node && projectTree_->currentItem() != node) {
+            // Never by expanding a branch: what is expanded is the user's.
+            bool shown = true;
+            for (QTreeWidgetItem* a = node->parent(); a; a = a->parent()) shown = shown && a->isExpanded();
+            {
+                const QSignalBlocker quiet(projectTree_->selectionModel());
+                projectTree_->clearSelection();
+                projectTree_->setCurrentItem(node);
+                node->setSelected(true);
+            }
+            projectTree_->viewport()->update();
+            if (shown) projectTree_->scrollToItem(node);
+        }
+}
+
+void TMainWindow::SetTabs(bool tabs) {
+    if (menuItems_.tabs->isChecked() != tabs) menuItems_.tabs->setChecked(tabs);
+    editorArea_->setViewMode(tabs ? QMdiArea::TabbedView : QMdiArea::SubWindowView);
+    if (!tabs) return;
+    editorArea_->setTabsClosable(true);
+    editorArea_->setTabsMovable(true);
+    editorArea_->setDocumentMode(true);
+}
+
+void TMainWindow::SetLinesFromOne(bool fromOne) {
+    if (menuItems_.linesFromOne->isChecked() != fromOne) menuItems_.linesFromOne->setChecked(fromOne);
+    if (FirstLineNumber() == (fromOne ? 1 : 0)) return;
+    SetFirstLineNumber(fromOne ? 1 : 0);
+    // Every number on screen at once: the gutters, the status bar, the
+    // warnings and the results.
+    for (TEditorWindow* w : editors_->Windows()) w->editor->RefreshGutter();
+    editorStatus_->Update();
+    outlinePanel_->RefreshSoon();
+    projectSearch_->Renumber();
+}
+
+void TMainWindow::Zoom(int step) {
+    zoom_ = step == 0 ? 0 : std::clamp(zoom_ + step, -10, 20);
+    for (TEditorWindow* w : editors_->Windows()) w->editor->zoomTo(zoom_);
+}
+
+void TMainWindow::ShowKeys() {
+    static const char* const keys[][2] = {
+        {"Ctrl+N / Ctrl+O / Ctrl+S", "новый проект / открыть / сохранить"},
+        {"Ctrl+Shift+S", "сохранить как"},
+        {"Ctrl+Q", "выход"},
+        {"Ctrl+F / Ctrl+H", "поиск / замена"},
+        {"Ctrl+Shift+F", "найти в проекте"},
+        {"F12, Ctrl+щелчок", "перейти к объявлению"},
+        {"Ctrl+Shift+M", "карта комнат"},
+        {"Ctrl+Space", "список завершения"},
+        {"Ctrl+Tab / Ctrl+Shift+Tab", "следующее / предыдущее окно"},
+        {"Ctrl++ / Ctrl+- / Ctrl+0", "крупнее / мельче / обычный размер"},
+        {"Ctrl+Shift+L", "выделение строками"},
+        {"Ctrl+Shift+0…9, Ctrl+0…9", "поставить закладку, перейти к закладке"},
+        {"Двойной щелчок в дереве", "открыть модуль"},
+        {"Delete в дереве", "удалить модуль или файл из проекта"},
+        {"Alt, F10", "строка меню"},
+    };
+    QString text = QStringLiteral("<table cellspacing=\"4\">");
+    for (const auto& row : keys)
+        text += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>")
+                    .arg(QString::fromUtf8(row[0]).toHtmlEscaped(), QString::fromUtf8(row[1]).toHtmlEscaped());
+    text += QStringLiteral("</table>");
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Клавиши"), text, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::RichText);
+    box.exec();
+}
+
+void TMainWindow::ShowAbout() {
+    QMessageBox::about(this, QStringLiteral("О программе"),
+                       QStringLiteral("<p><b>KESTRUNIDE %1</b><br>Среда разработки проектов KESTRUN.</p>"
+                                      "<p>Программа распространяется на условиях GNU GPL версии 3.</p>"
+                                      "<p>Использует библиотеки:<br>Qt %2 (LGPL 3)<br>QScintilla %3 (GPL 3)<br>"
+                                      "и программу Graphviz dot для карты комнат (EPL 1.0).</p>")
+                           .arg(QStringLiteral(KESTRUN_VERSION), QString::fromLatin1(qVersion()),
+                                QStringLiteral(QSCINTILLA_VERSION_STR)));
 }
 
 void TMainWindow::Initialize() {
@@ -468,8 +672,8 @@ void TMainWindow::showEvent(QShowEvent* event) {
 void TMainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     // A maximised QMdiSubWindow writes "KESTRUNIDE - [name]" into our
-    // caption; the caption is the program's name and stays so.
-    if (event->type() == QEvent::WindowTitleChange && windowTitle() != kCaption) setWindowTitle(kCaption);
+    // caption; the caption names the front module and its project.
+    if (event->type() == QEvent::WindowTitleChange) UpdateCaption();
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) Guard(Dialogs(), [&] { WindowActivated(); });
 }
 
@@ -625,6 +829,7 @@ void TMainWindow::TreeDoubleClicked() { OpenNode(host_, NodeOf(SelectedNode()));
 
 void TMainWindow::TreeLabelEdited(QTreeWidgetItem* node, const std::string& oldLabel, std::string& label) {
     RenameNode(host_, NodeOf(node), oldLabel, label);
+    UpdateCaption();
 }
 
 void TMainWindow::TreeKeyReleased(int key) {

@@ -50,6 +50,13 @@ struct TMenuItems {
             *treeCloseProject = nullptr;
     // Window shortcuts of the quest tools.
     QAction *goToDeclaration = nullptr, *findInProject = nullptr, *roomMap = nullptr;
+    // "Вид"
+    QAction *view = nullptr, *outline = nullptr, *projectSearch = nullptr, *tabs = nullptr, *linesFromOne = nullptr,
+            *zoomIn = nullptr, *zoomOut = nullptr, *zoomReset = nullptr;
+    // "Окна"
+    QAction *windows = nullptr, *cascade = nullptr, *tile = nullptr, *nextWindow = nullptr, *previousWindow = nullptr;
+    // "Справка" and the rest
+    QAction *keys = nullptr, *about = nullptr, *quit = nullptr;
 };
 
 class TMainWindow : public QMainWindow {
@@ -69,6 +76,20 @@ public:
     // Handlers, named after their command.
     void Initialize();
     void WindowActivated();
+    // "<module> — <project title> — KESTRUNIDE" with an editor window in
+    // front, "KESTRUNIDE" without one.
+    QString Caption() const;
+    void UpdateCaption();
+    // The front editor window changed: the caption, the tree's selection and
+    // the current project follow it.
+    void FrontWindowChanged();
+    // The view switches, as the "Вид" menu sets them and the state file
+    // keeps them.
+    void SetTabs(bool tabs);
+    void SetLinesFromOne(bool fromOne);
+    void Zoom(int step);  // +1, -1; 0: back to normal size
+    void ShowKeys();
+    void ShowAbout();
     // Modules whose files another program wrote since this one read or wrote
     // them are read again, their windows too (caret kept), unless they hold
     // unsaved text.
@@ -169,6 +190,7 @@ private:
     void BuildMenus();
     void BuildTree();
     void BuildQuestPanels();
+    void BuildViewMenus();
     // Connects a menu item to a handler run inside the error guard.
     void Wire(QAction* item, void (TMainWindow::*handler)());
 
@@ -212,4 +234,12 @@ private:
     bool restoring_ = false;                 // a restore is running (its messages re-activate us)
     std::string lastRestoreError_;           // shown once, not at every retry
     std::vector<std::string> pendingFiles_;  // given at start, opened once the workspace is back
+    int zoom_ = 0;                           // the editors' zoom step, as "Вид" set it
+    // A project's new title or a module's new name reaches the caption,
+    // whichever command or dialog changed it.
+    struct TCaptionFollower : TWorkspaceListener {
+        TMainWindow* window = nullptr;
+        void ProjectRetitled(const TProject&) override { window->UpdateCaption(); }
+        void FileRenamed(const TProject&, const TProjectItem&) override { window->UpdateCaption(); }
+    } captionFollower_;
 };

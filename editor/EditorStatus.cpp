@@ -5,6 +5,7 @@
 #include <QStatusBar>
 
 #include "editor/EditorWindow.h"
+#include "platform/LineNumbers.h"
 
 TEditorStatus::TEditorStatus(QStatusBar* bar, QMdiArea* area)
     : QObject(bar),
@@ -52,6 +53,6 @@ void TEditorStatus::Update() {
     }
     int line = 0, column = 0;
     window->editor->CaretXY(line, column);
-    positionLabel->setText(QStringLiteral("Строка %1, столбец %2").arg(line + 1).arg(column + 1));
+    positionLabel->setText(QStringLiteral("Строка %1, столбец %2").arg(line + FirstLineNumber()).arg(column + 1));
     modifiedLabel->setText(window->edited ? QStringLiteral("Изменён") : QString());
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The status bar's account of the front editor: the caret's line and column
-// (counted from 1), the text's code page and whether the text has changed
+// (counted from the first line number), the text's code page and whether the text has changed
 // since it was last taken into its module.
 
 #include <QMetaObject>

@@ -15,6 +15,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/CodePageQt.h"
+#include "platform/LineNumbers.h"
 
 namespace {
 
@@ -169,8 +170,9 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent) {
         CaretMoved();
     });
     // While the scroll bar is dragged, a hint names the line at the top.
-    connect(verticalScrollBar(), &QScrollBar::sliderMoved, this,
-            [this](int value) { QToolTip::showText(QCursor::pos(), QStringLiteral("Строка: %1").arg(value), this); });
+    connect(verticalScrollBar(), &QScrollBar::sliderMoved, this, [this](int value) {
+        QToolTip::showText(QCursor::pos(), QStringLiteral("Строка: %1").arg(value + FirstLineNumber()), this);
+    });
     RefreshGutter();
 }
 
@@ -667,14 +669,15 @@ void TSynEdit::RefreshGutter() {
     const long first = SendScintilla(SCI_GETFIRSTVISIBLELINE);
     const long shown = SendScintilla(SCI_LINESONSCREEN) + 2;
     const long last = std::min(count, first + shown);
-    const QString widest = GutterText(std::max(count - 1, 9L)) + QStringLiteral("0");
+    const long base = FirstLineNumber();
+    const QString widest = GutterText(std::max(count - 1 + base, 9L)) + QStringLiteral("0");
     const long width = SendScintilla(SCI_TEXTWIDTH, kGutterStyle, widest.toUtf8().constData());
     if (SendScintilla(SCI_GETMARGINWIDTHN, 0) != width) SendScintilla(SCI_SETMARGINWIDTHN, 0, width);
     // Only the lines in view carry their number; the rest get theirs as they
     // scroll in, so a long module costs nothing here.
     char buf[32];
     for (long l = first; l < last; ++l) {
-        std::snprintf(buf, sizeof buf, "%ld", l);
+        std::snprintf(buf, sizeof buf, "%ld", l + base);
         char old[32] = {};
         long len = SendScintilla(SCI_MARGINGETTEXT, l, static_cast<const char*>(nullptr));
         if (len > 0 && len < long(sizeof old)) SendScintilla(SCI_MARGINGETTEXT, l, old);

@@ -48,6 +48,8 @@ public:
 
     // The caret as line and column (0-based), in characters.
     void CaretXY(int& line, int& column) const;
+    // Numbers the lines in view again (after the first line number changed).
+    void RefreshGutter();
     void SetCaretXY(int line, int column);
 
     // The commands of the key table that are not Scintilla's own.
@@ -112,7 +114,6 @@ private:
     void ShapeAsLines();
     // Gives what a mouse drag selected the shape of the selection mode.
     void ShapeDragSelection();
-    void RefreshGutter();
     void OnModified(int position, int type, int length);
     // Trims the line the caret left, if the user edited it.
     void CaretMoved();

@@ -14,6 +14,7 @@
 #include "editor/EditorWindows.h"
 #include "find/FindText.h"
 #include "platform/CodePageQt.h"
+#include "platform/LineNumbers.h"
 #include "quest/QuestIndex.h"
 #include "quest/QuestNavigation.h"
 #include "workspace/Workspace.h"
@@ -131,9 +132,11 @@ void TProjectSearch::Step() {
         }
         const QString module = ToQt(name);
         for (const TLineHit& hit : FindInLines(*lines, find_)) {
-            auto* item = new QListWidgetItem(
-                QStringLiteral("%1:%2:%3").arg(module).arg(hit.line + 1).arg(ToQt((*lines)[std::size_t(hit.line)])),
-                resultList);
+            auto* item = new QListWidgetItem(QStringLiteral("%1:%2:%3")
+                                                 .arg(module)
+                                                 .arg(hit.line + FirstLineNumber())
+                                                 .arg(ToQt((*lines)[std::size_t(hit.line)])),
+                                             resultList);
             item->setData(kModuleRole, module);
             item->setData(kLineRole, hit.line);
             item->setData(kColumnRole, qlonglong(hit.column));
@@ -156,4 +159,20 @@ void TProjectSearch::ActivateResult(QListWidgetItem* item) {
     OpenModuleAt(workspace_, windows_, number_, FromQt(item->data(kModuleRole).toString()),
                  item->data(kLineRole).toInt(), int(item->data(kColumnRole).toLongLong()),
                  item->data(kLengthRole).toInt());
+}
+
+void TProjectSearch::Renumber() {
+    for (int i = 0; i < resultList->count(); ++i) {
+        QListWidgetItem* item = resultList->item(i);
+        const QString module = item->data(kModuleRole).toString();
+        if (module.isEmpty()) continue;
+        // "module:line:text": the text after the second colon stays.
+        const QString text = item->text();
+        const int second = text.indexOf(QLatin1Char(':'), module.size() + 1);
+        if (second < 0) continue;
+        item->setText(QStringLiteral("%1:%2:%3")
+                          .arg(module)
+                          .arg(item->data(kLineRole).toInt() + FirstLineNumber())
+                          .arg(text.mid(second + 1)));
+    }
 }

@@ -29,6 +29,8 @@ public:
     void Prompt(const QString& text);
     // Starts a search of the current project (a running one ends first).
     void Start();
+    // The results' line numbers again, after the first line number changed.
+    void Renumber();
     // Ends the running search; what was found stays.
     void Cancel();
     bool Running() const { return running_; }

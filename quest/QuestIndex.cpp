@@ -5,6 +5,7 @@
 
 #include "completion/ModuleScan.h"
 #include "platform/CodePage.h"
+#include "platform/LineNumbers.h"
 
 namespace {
 
@@ -175,7 +176,8 @@ const TQuestDeclaration* TQuestIndex::FindDeclaration(std::string_view name) con
 }
 
 std::string TQuestIndex::WarningLine(const TQuestWarning& warning) const {
-    return modules[std::size_t(warning.module)] + ":" + std::to_string(warning.line + 1) + ": " + warning.text;
+    return modules[std::size_t(warning.module)] + ":" + std::to_string(warning.line + FirstLineNumber()) + ": " +
+           warning.text;
 }
 
 bool MatchesFilter(std::string_view name, std::string_view filter) {

@@ -87,17 +87,32 @@ TEST_F(Desktop, ExtremeNumbersInTheStateFileLeaveTheWindowOnScreen) {
     }
 }
 
-TEST_F(Desktop, CaptionAndIconStayTheProgramsOwn) {
+// The caption names the front module and its project (module names repeat
+// across projects), however the frame of a maximised window writes into it;
+// the tree selects the front module.
+TEST_F(Desktop, CaptionNamesTheFrontModuleAndIconStaysTheProgramsOwn) {
     mainWindow.show();
+    EXPECT_EQ(mainWindow.windowTitle(), QStringLiteral("KESTRUNIDE"));
     New("p");
+    Ws().SetTitle(1, Cp("Один"_cp));
+    New("q");
+    Ws().SetTitle(2, Cp("Два"_cp));
     TEditorWindow* w = mainWindow.FindEditorWindow(kNew, 1, false);
     ASSERT_NE(w, nullptr);
+    mainWindow.EditorArea()->setActiveSubWindow(w);
     w->showMaximized();
     QApplication::processEvents();
     EXPECT_TRUE(w->isMaximized());
-    EXPECT_EQ(mainWindow.windowTitle(), QStringLiteral("KESTRUNIDE"));
+    EXPECT_EQ(mainWindow.windowTitle(), QStringLiteral("новый.pua — Один — KESTRUNIDE"));
+    EXPECT_EQ(mainWindow.ProjectTreeWidget()->currentItem(), FileNode(Project(0), kNew));
+    EXPECT_EQ(Ws().CurrentNumber(), 1);
     w->showNormal();
     w->showMaximized();
+    mainWindow.EditorArea()->setActiveSubWindow(mainWindow.FindEditorWindow(kNew, 2, false));
+    QApplication::processEvents();
+    EXPECT_EQ(mainWindow.windowTitle(), QStringLiteral("новый.pua — Два — KESTRUNIDE"));
+    EXPECT_EQ(mainWindow.ProjectTreeWidget()->currentItem(), FileNode(Project(1), kNew));
+    mainWindow.CloseAllEditors();
     QApplication::processEvents();
     EXPECT_EQ(mainWindow.windowTitle(), QStringLiteral("KESTRUNIDE"));
     const QIcon icon = TMainWindow::ProgramIcon();

@@ -62,7 +62,7 @@ TEST_F(MainWindow, StartsAsDesigned) {
     EXPECT_EQ(mainWindow.MenuItems().newProject->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
     EXPECT_EQ(mainWindow.MenuItems().openProject->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
     EXPECT_EQ(mainWindow.MenuItems().saveProject->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
-    EXPECT_EQ(mainWindow.MenuItems().saveProjectAs->text(), QStringLiteral("С&охранить как"));
+    EXPECT_EQ(mainWindow.MenuItems().saveProjectAs->text(), QStringLiteral("Сохранить &как"));
     EXPECT_EQ(mainWindow.OpenDialog().filter, Cp("KESTRUN Проект|*.xml|Модуль|*.pua|Другие|*.*"_cp));
     EXPECT_EQ(mainWindow.SaveDialog().filter, Cp("KESTRUN Проект|*.xml"_cp));
     // All four pop-up items are visible before the first pop-up.

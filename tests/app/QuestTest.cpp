@@ -82,10 +82,10 @@ TEST_F(Quest, StatusBarShowsCaretCodePageAndChange) {
     EXPECT_EQ(mainWindow.Status().modifiedLabel->text(), QString());
     w->editor->SetCaretXY(4, 0);
     QApplication::processEvents();
-    EXPECT_EQ(mainWindow.Status().positionLabel->text(), QStringLiteral("Строка 5, столбец 1"));
+    EXPECT_EQ(mainWindow.Status().positionLabel->text(), QStringLiteral("Строка 4, столбец 1"));
     QTest::keyClick(w->editor, Qt::Key_End);
     Type(QStringLiteral("ж"));
-    EXPECT_EQ(mainWindow.Status().positionLabel->text(), QStringLiteral("Строка 5, столбец 9"));
+    EXPECT_EQ(mainWindow.Status().positionLabel->text(), QStringLiteral("Строка 4, столбец 9"));
     EXPECT_EQ(mainWindow.Status().modifiedLabel->text(), QStringLiteral("Изменён"));
     // Saving takes the text: the flag goes.
     mainWindow.MenuItems().saveProject->trigger();
@@ -110,7 +110,7 @@ TEST_F(Quest, OutlineFollowsTheEditorsTextAtEnterAndFilters) {
     ASSERT_TRUE(warnings);
     ASSERT_EQ(warnings->childCount(), 1);
     const std::string warning = warnings->child(0)->text(0).toStdString();
-    EXPECT_EQ(warning, "главный.pua:17: Нет комнаты \"кухнЯ\"");
+    EXPECT_EQ(warning, "главный.pua:16: Нет комнаты \"кухнЯ\"");
 
     // The filter rebuilds the list.
     mainWindow.Outline().filterEdit->setText(QStringLiteral("ХОЛОД"));
@@ -123,7 +123,7 @@ TEST_F(Quest, OutlineFollowsTheEditorsTextAtEnterAndFilters) {
     Front()->editor->CaretXY(line, column);
     EXPECT_EQ(line, 13);
     QApplication::processEvents();
-    EXPECT_EQ(mainWindow.Status().positionLabel->text(), QStringLiteral("Строка 14, столбец 1"));
+    EXPECT_EQ(mainWindow.Status().positionLabel->text(), QStringLiteral("Строка 13, столбец 1"));
 
     // Closing the project empties the outline.
     dialogs.answers = {"no", "no"};
@@ -210,11 +210,30 @@ TEST_F(Quest, FindInProjectListsHitsOfEveryModuleAndJumps) {
     ASSERT_FALSE(search.Running());
     QStringList results;
     for (int i = 0; i < search.resultList->count(); ++i) results << search.resultList->item(i)->text();
-    EXPECT_EQ(results, (QStringList{QStringLiteral("главный.pua:16:-- холодильник"),
-                                    QStringLiteral("комнаты.pua:3:pln('На столе лежит нож, в углу — холодильник.')"),
-                                    QStringLiteral("комнаты.pua:7:btn(\"холодильник\", \"Открыть холодильник\")"),
-                                    QStringLiteral("комнаты.pua:14::холодильник"),
-                                    QStringLiteral("комнаты.pua:16:{ холодильник пуст,")}))
+    // One numbering everywhere: the hit's number is what the gutter shows on
+    // its line, and the switch renumbers the results, the gutter and the
+    // status bar at once.
+    auto gutter = [&](long line) {
+        char text[32] = {};
+        main->editor->SendScintilla(QsciScintillaBase::SCI_MARGINGETTEXT, line, text);
+        return std::string(text);
+    };
+    EXPECT_EQ(gutter(15), "15");
+    mainWindow.MenuItems().linesFromOne->trigger();
+    EXPECT_EQ(search.resultList->item(0)->text(), QStringLiteral("главный.pua:16:-- холодильник"));
+    QApplication::processEvents();
+    EXPECT_EQ(gutter(15), "16");
+    EXPECT_TRUE(mainWindow.Status().positionLabel->text().startsWith(QStringLiteral("Строка 16,")));
+    mainWindow.WriteStateFile(mainWindow.StateFilePath());
+    EXPECT_NE(Slurp(mainWindow.StateFilePath()).find("firstline=\"1\""), std::string::npos);
+    mainWindow.MenuItems().linesFromOne->trigger();
+    results.clear();
+    for (int i = 0; i < search.resultList->count(); ++i) results << search.resultList->item(i)->text();
+    EXPECT_EQ(results, (QStringList{QStringLiteral("главный.pua:15:-- холодильник"),
+                                    QStringLiteral("комнаты.pua:2:pln('На столе лежит нож, в углу — холодильник.')"),
+                                    QStringLiteral("комнаты.pua:6:btn(\"холодильник\", \"Открыть холодильник\")"),
+                                    QStringLiteral("комнаты.pua:13::холодильник"),
+                                    QStringLiteral("комнаты.pua:15:{ холодильник пуст,")}))
         << results.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(search.summaryLabel->text(), QStringLiteral("Найдено строк: 5"));
 
@@ -271,7 +290,7 @@ TEST_F(Quest, RoomMapDrawsBrokenLocationsRedAndOpensRooms) {
     map.view->fitInView(map.view->sceneRect(), Qt::KeepAspectRatio);
     EXPECT_GT(redPixels(), 20);
     ASSERT_EQ(map.warningList->count(), 1);
-    EXPECT_EQ(map.warningList->item(0)->text(), QStringLiteral("главный.pua:16: Нет комнаты \"подвал\""));
+    EXPECT_EQ(map.warningList->item(0)->text(), QStringLiteral("главный.pua:15: Нет комнаты \"подвал\""));
 
     // Clicking a room's box opens it.
     QGraphicsItem* box = nullptr;

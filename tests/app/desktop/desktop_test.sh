@@ -17,7 +17,7 @@ start() {
   "$prog" >"$work/out.txt" 2>&1 & app=$!
   win=""
   for _ in $(seq 100); do
-    win=$(xdotool search --onlyvisible --name '^KESTRUNIDE$' 2>/dev/null | head -1)
+    win=$(xdotool search --onlyvisible --name 'KESTRUNIDE$' 2>/dev/null | head -1)
     [ -n "$win" ] && break
     sleep 0.1
   done
@@ -62,7 +62,7 @@ left=$(attr left); top=$(attr top)
 { [ "$left" -ge 0 ] && [ "$left" -lt 1280 ] && [ "$top" -ge 15 ] && [ "$top" -lt 1024 ]; } || fail "off screen: $left,$top"
 echo "back on screen: $left,$top"
 
-# 4. A restored, maximised editor window leaves the caption alone; 5. the
+# 4. A restored, maximised editor window leaves the caption naming it; 5. the
 # properties dialog does not keep the program alive. Paths in the state file
 # are the host's bytes, module names the code page's.
 cp -r "$sample" "$work/kitchen"
@@ -72,12 +72,14 @@ printf '<state>\r\n<project number="1" filename="%s">\r\n</project>\r\n<window c
   "$project" "$main" >"$state"
 start
 [ "$(windows 'KESTRUNIDE - ')" -eq 0 ] || fail "the caption changed: $(xdotool getwindowname "$win")"
-[ "$(xdotool getwindowname "$win")" = "KESTRUNIDE" ] || fail "caption: $(xdotool getwindowname "$win")"
-# "Проект" is the first item of the menu bar, "Свойства" the last of its menu.
+[ "$(xdotool getwindowname "$win")" = "главный.pua — Кухонный квест & Ко — KESTRUNIDE" ] ||
+  fail "caption: $(xdotool getwindowname "$win")"
+# "Проект" is the first item of the menu bar, "Свойства" the one before
+# "Выход", its last.
 xdotool windowactivate --sync "$win" >/dev/null 2>&1
 xdotool mousemove --window "$win" 25 10 click 1
 sleep 0.5
-xdotool key Up Return
+xdotool key Up Up Return
 dialog=""
 for _ in $(seq 30); do
   dialog=$(xdotool search --onlyvisible --name 'Свойства проекта' 2>/dev/null | head -1)

@@ -22,7 +22,7 @@ printf '<state>\r\n<project number="1" filename="%s">\r\n</project>\r\n<window c
 pids+=($app)
 win=""
 for _ in $(seq 100); do
-  win=$(xdotool search --onlyvisible --name '^KESTRUNIDE$' 2>/dev/null | head -1)
+  win=$(xdotool search --onlyvisible --name 'KESTRUNIDE$' 2>/dev/null | head -1)
   [ -n "$win" ] && break
   sleep 0.1
 done
