@@ -4,6 +4,7 @@
 #include "AppFixture.h"
 
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QSplitter>
@@ -215,3 +216,40 @@ TEST(RussianDate, ShortDateIsTheRussianOneWhateverTheLocale) {
 }
 
 }  // namespace
+
+// "Окна" lists the open windows with their projects, the front one checked;
+// "Вид" switches to tabs and zooms every editor; both switches are kept.
+TEST_F(Desktop, WindowsAndViewMenus) {
+    mainWindow.show();
+    New("p");
+    Ws().SetTitle(1, Cp("Один"_cp));
+    New("q");
+    Ws().SetTitle(2, Cp("Два"_cp));
+    QApplication::processEvents();
+    QMenu* windows = mainWindow.MenuItems().windows->menu();
+    emit windows->aboutToShow();
+    QStringList listed;
+    QString checked;
+    for (QAction* a : windows->actions())
+        if (a->text().contains(QStringLiteral(" — "))) {
+            listed << a->text();
+            if (a->isChecked()) checked = a->text();
+        }
+    // The front window first, as the windows lie.
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("&1 новый.pua — Два"), QStringLiteral("&2 новый.pua — Один")}));
+    EXPECT_EQ(checked, QStringLiteral("&1 новый.pua — Два"));
+    windows->actions().back()->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(mainWindow.EditorArea()->currentSubWindow(), mainWindow.FindEditorWindow(kNew, 1, false));
+
+    mainWindow.MenuItems().tabs->trigger();
+    EXPECT_EQ(mainWindow.EditorArea()->viewMode(), QMdiArea::TabbedView);
+    mainWindow.MenuItems().zoomIn->trigger();
+    mainWindow.MenuItems().zoomIn->trigger();
+    for (TEditorWindow* w : mainWindow.Editors().Windows())
+        EXPECT_EQ(w->editor->SendScintilla(QsciScintillaBase::SCI_GETZOOM), 2);
+    mainWindow.MenuItems().zoomReset->trigger();
+    EXPECT_EQ(mainWindow.Editors().Windows()[0]->editor->SendScintilla(QsciScintillaBase::SCI_GETZOOM), 0);
+    mainWindow.WriteStateFile(mainWindow.StateFilePath());
+    EXPECT_NE(Slurp(mainWindow.StateFilePath()).find("tabs=\"1\""), std::string::npos);
+}
