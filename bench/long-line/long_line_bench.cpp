@@ -29,14 +29,17 @@ TStringList Module() {
     return {"p('a')", line, "end"};
 }
 
+// One step: a command, then painted, and what it queued handled.
+void Step(QsciScintilla* e, int command) {
+    if (command) e->SendScintilla(command);
+    e->viewport()->repaint();
+    QApplication::processEvents();
+}
+
 void Walk(QsciScintilla* e) {
     e->SendScintilla(Sci::SCI_GOTOLINE, 1);
-    e->SendScintilla(Sci::SCI_LINEEND);
-    e->viewport()->repaint();
-    for (int k = 0; k < 5; ++k) {
-        e->SendScintilla(Sci::SCI_CHARLEFT);
-        e->viewport()->repaint();
-    }
+    Step(e, Sci::SCI_LINEEND);
+    for (int k = 0; k < 5; ++k) Step(e, Sci::SCI_CHARLEFT);
 }
 
 void BM_LongLineOurs(benchmark::State& state) {
@@ -57,7 +60,7 @@ void BM_LongLineOurs(benchmark::State& state) {
         windows.OpenModule("long.pua", number);
         TEditorWindow* w = windows.FindEditorWindow("long.pua", number, false);
         w->showMaximized();
-        w->editor->viewport()->repaint();
+        Step(w->editor, 0);
         Walk(w->editor);
         state.PauseTiming();
         delete w;
@@ -75,7 +78,7 @@ void BM_LongLineBare(benchmark::State& state) {
         e->resize(1000, 700);
         e->show();
         e->SendScintilla(Sci::SCI_SETTEXT, text.c_str());
-        e->viewport()->repaint();
+        Step(e.get(), 0);
         Walk(e.get());
         state.PauseTiming();
         e.reset();
