@@ -1,5 +1,6 @@
 // libFuzzer target: arbitrary bytes as the workspace state file, read with
-// no editor windows. The read either fails with the program's exception or
+// no editor windows; "$DIR" in them stands for a folder holding a small
+// project "p.xml". The read either fails with the program's exception or
 // ends; the main window's place it gives is always within a desktop's reach.
 
 #include <cstddef>
@@ -15,13 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
     static const std::filesystem::path file = [] {
         auto f = fuzz::Folder() / "state";
         std::filesystem::create_directories(f);
-        // A project a state file may name (by "project/p.xml").
+        // A project a state file may name ("$DIR/p.xml").
         fuzz::WriteFile(f / "p.xml", "<project title=\"t\"><file name=\"a.pua\" main=\"1\"/></project>");
         fuzz::WriteFile(f / "a.pua", ":start\r\n");
         return f / "last.xml";
     }();
-    std::filesystem::current_path(file.parent_path());
-    fuzz::WriteFile(file, std::string_view(reinterpret_cast<const char*>(Data), Size));
+    std::string bytes(reinterpret_cast<const char*>(Data), Size);
+    const std::string dir = file.parent_path().string();
+    for (std::size_t at = 0; (at = bytes.find("$DIR", at)) != std::string::npos; at += dir.size())
+        bytes.replace(at, 4, dir);
+    fuzz::WriteFile(file, bytes);
     TWorkspace ws;
     fuzz::TQuietDialogs dialogs;
     TCommandHost commands;
