@@ -400,7 +400,8 @@ void TMainWindow::BuildMenus() {
                                                                         {menuItems_.cut, &QsciScintilla::cut},
                                                                         {menuItems_.paste, &QsciScintilla::paste}};
     for (const auto& [item, command] : editItems) {
-        connect(item, &QAction::triggered, this, [this, command] {
+        // A named copy: clang 14 cannot capture a structured binding.
+        connect(item, &QAction::triggered, this, [this, command = command] {
             if (vocabulary_.Scanning()) return;
             Guard(Dialogs(), [&] {
                 const std::vector<TEditorWindow*> windows = editors_->Windows();

@@ -41,7 +41,7 @@ const TProjectItem* TEditorWindow::Module() const {
 TTakenText TEditorWindow::TakeText() {
     TTakenText taken;
     taken.module = Module();
-    if (!taken.module) return taken;
+    if (!taken.module || cut_) return taken;
     const TProjectItem& module = *taken.module;
     taken.oldCount = module.lines.size();
     const bool own = !changes->Whole() && takenBy_ == &module && takenRevision_ == module.revision;
@@ -71,13 +71,38 @@ TTakenText TEditorWindow::TakeText() {
 
 bool TEditorWindow::ModuleHoldsText() const {
     const TProjectItem* module = Module();
+    if (cut_) return module != nullptr;
     return module && changes->Clean() && takenBy_ == module && takenRevision_ == module->revision;
 }
 
 void TEditorWindow::FillFromModule() {
     const TProjectItem* module = Module();
     if (!module) return;
-    editor->SetLines(module->lines);
+    std::size_t longest = 0, at = 0;
+    for (std::size_t k = 0; k < module->lines.size(); ++k)
+        if (module->lines[k].size() > longest) {
+            longest = module->lines[k].size();
+            at = k;
+        }
+    editor->SetLongLines(longest > kLongLine);
+    editor->setReadOnly(false);
+    cut_ = longest > kLongestEditableLine;
+    if (!cut_) {
+        editor->SetLines(module->lines);
+        return;
+    }
+    TStringList shown;
+    shown.reserve(module->lines.size());
+    for (const std::string& line : module->lines)
+        shown.push_back(line.size() > kLongestEditableLine ? line.substr(0, kLongestEditableLine) + "..." : line);
+    editor->SetLines(shown);
+    editor->setReadOnly(true);
+    if (context_.dialogs)
+        context_.dialogs->ShowMessage(
+            FillIn(FillIn("Строка %s модуля \"%s\" длиннее 1 МБ: модуль открыт только для чтения, а строка "
+                          "показана не целиком. Сохранение проекта оставит модуль как есть."_cp,
+                          std::to_string(at + 1)),
+                   caption_));
 }
 
 void TEditorWindow::WindowActivated() {

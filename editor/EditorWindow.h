@@ -52,6 +52,15 @@ struct TTakenText {
     std::size_t oldCount = 0;  // the module's line count before
 };
 
+// Lines longer than this (code-page bytes) get a layout cache for the whole
+// text: typing on such a line still costs its layout (50 ms at 64 KB).
+inline constexpr std::size_t kLongLine = 64 * 1024;
+// Lines longer than this make their module read-only: the editor shows
+// them cut there, and the module keeps its own text, never taken from the
+// window. Typing on a 1 MB line takes 0.8 s, opening a 10 MB one 7.5 s and
+// each key on it as long; a 100 MB line kept the window busy for minutes.
+inline constexpr std::size_t kLongestEditableLine = 1024 * 1024;
+
 class TEditorWindow : public QMdiSubWindow {
     Q_OBJECT
 public:
@@ -82,8 +91,12 @@ public:
     // The module holds this window's text: nothing typed since it was taken
     // or filled, and nobody has changed the module since.
     bool ModuleHoldsText() const;
-    // Fills the editor with the module's text.
+    // Fills the editor with the module's text; a module with a line longer
+    // than kLongestEditableLine is shown read-only, that line cut, with one
+    // message naming the module and the line.
     void FillFromModule();
+    // The editor shows a cut copy of the module, read-only.
+    bool ShowsCutText() const { return cut_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -105,6 +118,7 @@ private:
     int tag_ = 0;                            // the project's number; 0 when made without one
     const TProjectItem* takenBy_ = nullptr;  // the module that last took or filled the text
     std::uint64_t takenRevision_ = 0;        // that module's revision right after
+    bool cut_ = false;                       // the editor holds a cut copy: its text never reaches the module
 };
 
 // The question asked at program exit for one window; never closes it. Yes

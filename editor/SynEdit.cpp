@@ -520,6 +520,16 @@ void TSynEdit::CaretMoved() {
     }
 }
 
+void TSynEdit::SetLongLines(bool longLines) {
+    // Scintilla lays a whole line out to place the caret on it (0.7 s per MB
+    // here). By default it keeps only the caret line's layout, and loses it
+    // at every caret move and repaint: each key on a 1 MB line took 0.7 s,
+    // End 1.3 s. Keeping every line's layout makes them cost nothing after
+    // the first; only typing on the long line still lays it out again.
+    SendScintilla(SCI_SETLAYOUTCACHE, longLines ? SC_CACHE_DOCUMENT : SC_CACHE_CARET);
+    SendScintilla(SCI_SETWRAPMODE, SC_WRAP_NONE);
+}
+
 void TSynEdit::SetLines(const TStringList& lines) {
     filling_ = true;
     const std::string text = ToDocument(lines);

@@ -20,6 +20,9 @@ public:
 
     // Replaces the text without counting as a user change (no undo step, no
     // textChanged to the owner while it runs: see Filling()).
+    // Lays lines out for a text with lines longer than kLongLine, or back
+    // for an ordinary one: see kLongLine.
+    void SetLongLines(bool longLines);
     void SetLines(const TStringList& lines);
     // A copy of the text as lines. Lines the user edited lose their trailing
     // blanks; untouched lines come back byte for byte.

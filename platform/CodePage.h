@@ -142,10 +142,32 @@ struct CpLiteral {
 }  // namespace codepage
 
 // "Текст"_cp: a UTF-8 literal turned into code-page bytes at compile time.
+#if defined(__clang__) && __clang_major__ < 15
+// clang 14 crashes when it prints a pointer into a class-type template
+// argument (which it does while trying a std::string's initialiser as a
+// constant), so there the bytes are kept apart from a pack of the
+// literal's characters, the GNU form of a literal operator template.
+namespace codepage::detail {
+template <char... Chars>
+struct CpBytes {
+    static constexpr char utf8[sizeof...(Chars) + 1] = {Chars..., '\0'};
+    static constexpr CpLiteral<sizeof...(Chars) + 1> value{utf8};
+};
+}  // namespace codepage::detail
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wgnu-string-literal-operator-template"
+template <typename Char, Char... Chars>
+constexpr std::string_view operator""_cp() {
+    using Bytes = codepage::detail::CpBytes<Chars...>;
+    return std::string_view(Bytes::value.bytes, Bytes::value.size);
+}
+#pragma clang diagnostic pop
+#else
 template <codepage::detail::CpLiteral L>
 constexpr std::string_view operator""_cp() {
     return std::string_view(L.bytes, L.size);
 }
+#endif
 
 // std::string overload helper: keeps call sites short where a string is needed.
 inline std::string Cp(std::string_view s) { return std::string(s); }

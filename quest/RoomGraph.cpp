@@ -48,6 +48,7 @@ TRoomGraph MakeRoomGraph(const TQuestIndex& index) {
     }
     for (const TRoomCall& call : index.calls) {
         if (call.from < 0) continue;  // above every room: no room holds it
+        ++graph.arrows;
         d += "  n" + std::to_string(call.from) + " -> n";
         if (call.target >= 0)
             d += std::to_string(call.target) + ";\n";
@@ -56,6 +57,12 @@ TRoomGraph MakeRoomGraph(const TQuestIndex& index) {
     }
     d += "}\n";
     return graph;
+}
+
+std::vector<std::string> LayoutArguments(bool simple) {
+    // sfdp alone lets boxes overlap; "prism" moves them apart at little cost.
+    if (simple) return {"-Ksfdp", "-Goverlap=prism", "-Tplain"};
+    return {"-Tplain"};
 }
 
 namespace {

@@ -17,9 +17,21 @@ struct TRoomGraph {
         std::string location;  // for such a location: its text (code page)
     };
     std::vector<TNode> nodes;
+    std::size_t arrows = 0;  // how many arrows it has
 };
 
 TRoomGraph MakeRoomGraph(const TQuestIndex& index);
+
+// dot draws the clearest map, but its time grows steeply with the arrows:
+// 240 arrows between random rooms take 1 s, 300 1.3 s, 360 6 s, 400 20 s,
+// 900 (300 rooms, three exits each) more than ten minutes. Beyond this many
+// arrows the map is laid out by sfdp instead (3,000 rooms, 9,000 arrows: 2 s).
+inline constexpr std::size_t kDotLargestMap = 300;
+// Whether a graph is laid out by the simpler engine.
+inline bool NeedsSimpleLayout(const TRoomGraph& graph) { return graph.arrows > kDotLargestMap; }
+// The arguments of the "dot" program for one or the other engine; the output
+// is always "plain".
+std::vector<std::string> LayoutArguments(bool simple);
 
 // A text as a DOT quoted string, quotes included.
 std::string DotQuoted(std::string_view utf8);

@@ -4,9 +4,12 @@
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSimpleTextItem>
+#include <QLabel>
 #include <QListWidget>
 #include <QProcess>
 #include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 #include <map>
 
@@ -39,9 +42,12 @@ void TRoomMapView::FitMap() {
 TRoomMapPanel::TRoomMapPanel(TWorkspace& workspace, TEditorWindows& windows, QWidget* parent)
     : QDockWidget(QStringLiteral("Карта комнат"), parent),
       view(new TRoomMapView()),
+      layoutNote(new QLabel()),
       warningList(new QListWidget()),
       workspace_(workspace),
-      windows_(windows) {
+      windows_(windows),
+      ticker_(new QTimer(this)),
+      deadline_(new QTimer(this)) {
     setObjectName(QStringLiteral("roomMapPanel"));
     auto* split = new QSplitter(Qt::Vertical);
     view->setScene(new QGraphicsScene(view));
@@ -53,7 +59,18 @@ TRoomMapPanel::TRoomMapPanel(TWorkspace& workspace, TEditorWindows& windows, QWi
     split->setStretchFactor(0, 4);
     split->setStretchFactor(1, 1);
     split->setSizes({400, 100});
-    setWidget(split);
+    auto* body = new QWidget();
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    layoutNote->setWordWrap(true);
+    layoutNote->hide();
+    column->addWidget(layoutNote);
+    column->addWidget(split, 1);
+    setWidget(body);
+    ticker_->setInterval(1000);
+    connect(ticker_, &QTimer::timeout, this, &TRoomMapPanel::ShowTime);
+    deadline_->setSingleShot(true);
+    connect(deadline_, &QTimer::timeout, this, &TRoomMapPanel::TimeIsUp);
     connect(warningList, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
         const int w = item->data(Qt::UserRole).toInt();
         if (w < 0 || std::size_t(w) >= index_.warnings.size()) return;
@@ -100,43 +117,96 @@ void TRoomMapPanel::ShowMessage(const QString& text) {
     view->scene()->addSimpleText(text);
 }
 
+void TRoomMapPanel::Stop() {
+    ticker_->stop();
+    deadline_->stop();
+    if (!process_) return;
+    QProcess* process = process_;
+    process_ = nullptr;
+    process->disconnect(this);
+    // Deleted once it has ended: a process deleted while it runs is waited for.
+    if (process->state() == QProcess::NotRunning) {
+        process->deleteLater();
+        return;
+    }
+    connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    process->kill();
+}
+
 void TRoomMapPanel::Lay() {
     dirty_ = false;
-    if (process_) {
-        // An older layout is of no use any more.
-        process_->disconnect(this);
-        process_->kill();
-        process_->deleteLater();
-        process_ = nullptr;
-    }
+    Stop();  // an older layout is of no use any more
+    layoutNote->hide();
     if (graph_.nodes.empty()) {
         ShowMessage(QStringLiteral("Нет комнат"));
         return;
     }
+    if (NeedsSimpleLayout(graph_))
+        Start(true, QStringLiteral("больше %1 переходов").arg(kDotLargestMap));
+    else
+        Start(false, {});
+}
+
+void TRoomMapPanel::Start(bool simple, const QString& why) {
     auto* process = new QProcess(this);
     process_ = process;
+    simple_ = simple;
+    why_ = why;
     connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
         if (process != process_ || error != QProcess::FailedToStart) return;
-        process_ = nullptr;
-        process->deleteLater();
+        Stop();
+        layoutNote->hide();
         ShowMessage(QStringLiteral("Не удалось запустить программу \"%1\" (пакет graphviz)").arg(layoutProgram));
     });
     connect(process, &QProcess::finished, this, [this, process](int code, QProcess::ExitStatus status) {
         if (process != process_) return;
-        process_ = nullptr;
-        process->deleteLater();
-        TPlainLayout layout;
         const QByteArray out = process->readAllStandardOutput();
+        const QString errors = QString::fromUtf8(process->readAllStandardError()).trimmed();
+        Stop();
+        TPlainLayout layout;
         if (status != QProcess::NormalExit || code != 0 || !ParsePlainLayout(out.toStdString(), layout)) {
-            ShowMessage(QStringLiteral("Ошибка раскладки карты: %1")
-                            .arg(QString::fromUtf8(process->readAllStandardError()).trimmed()));
+            layoutNote->hide();
+            ShowMessage(QStringLiteral("Ошибка раскладки карты: %1").arg(errors));
             return;
         }
         Draw(layout);
+        layoutNote->setText(QStringLiteral("Упрощённая раскладка: %1").arg(why_));
+        layoutNote->setVisible(simple_);
     });
-    process->start(layoutProgram, {QStringLiteral("-Tplain")});
+    QStringList arguments;
+    for (const std::string& a : LayoutArguments(simple)) arguments << QString::fromStdString(a);
+    clock_.start();
+    ShowTime();
+    layoutNote->show();
+    ticker_->start();
+    deadline_->start(layoutTimeLimitMs);
+    process->start(layoutProgram, arguments);
     process->write(QByteArray::fromStdString(graph_.dot));
     process->closeWriteChannel();
+}
+
+void TRoomMapPanel::ShowTime() {
+    const QString seconds = QString::number(clock_.elapsed() / 1000);
+    if (simple_)
+        layoutNote->setText(QStringLiteral("Упрощённая раскладка карты (%1)… %2 с").arg(why_, seconds));
+    else
+        layoutNote->setText(QStringLiteral("Раскладка карты… %1 с").arg(seconds));
+}
+
+void TRoomMapPanel::TimeIsUp() {
+    if (!process_) return;
+    const bool wasSimple = simple_;
+    Stop();
+    const QString limit = QString::number(layoutTimeLimitMs / 1000.0);
+    if (!wasSimple) {
+        // dot's time can explode below the guard too; sfdp still draws a map.
+        Start(true, QStringLiteral("dot не уложился в %1 с").arg(limit));
+        return;
+    }
+    const QString text = QStringLiteral("Раскладка карты остановлена: не уложилась в %1 с").arg(limit);
+    layoutNote->setText(text);
+    layoutNote->show();
+    ShowMessage(text);
 }
 
 void TRoomMapPanel::Draw(const TPlainLayout& layout) {

@@ -1,18 +1,22 @@
 #pragma once
 // The room map: the rooms of the current project as boxes, calls with a
 // literal location as arrows, laid out by Graphviz's "dot" program (run as a
-// child process on our own DOT text). Red: locations that name no room, also
+// child process on our own DOT text, under a time limit; a big map or one dot
+// cannot lay out in time gets the simpler sfdp engine). Red: locations that name no room, also
 // listed with module:line; grey: rooms nothing reaches. Ctrl+wheel zooms; a
 // click on a room opens it.
 
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QGraphicsView>
 
 #include "quest/QuestIndex.h"
 #include "quest/RoomGraph.h"
 
+class QLabel;
 class QListWidget;
 class QProcess;
+class QTimer;
 class TEditorWindows;
 class TWorkspace;
 
@@ -48,8 +52,11 @@ public:
 
     // The program that lays the graph out ("dot"; tests may point elsewhere).
     QString layoutProgram = QStringLiteral("dot");
+    // How long one layout may run before it is stopped (tests shorten it).
+    int layoutTimeLimitMs = 30000;
 
     TRoomMapView* view;        // the drawn map
+    QLabel* layoutNote;        // how long the layout runs, or how it ended; hidden when there is nothing to say
     QListWidget* warningList;  // "module:line: Нет комнаты …"
 
 protected:
@@ -59,6 +66,12 @@ private:
     // Makes the graph and the warning list from the index, then lays it out.
     void Fill();
     void Lay();
+    // Starts the layout program with one engine; `why` says why the simpler one.
+    void Start(bool simple, const QString& why);
+    // Stops the running layout, if any; it reports nothing.
+    void Stop();
+    void TimeIsUp();
+    void ShowTime();
     void Draw(const TPlainLayout& layout);
     void ShowMessage(const QString& text);
 
@@ -69,4 +82,9 @@ private:
     int number_ = 0;               // its project
     bool dirty_ = false;           // the index changed since the map was made from it
     QProcess* process_ = nullptr;  // the running layout, or nullptr
+    bool simple_ = false;          // it runs the simpler engine
+    QString why_;                  // why it does, as the note says
+    QElapsedTimer clock_;          // since it started
+    QTimer* ticker_;               // updates the note while it runs
+    QTimer* deadline_;             // stops it at the time limit
 };

@@ -311,3 +311,91 @@ TEST_F(EditorWindows, CancelInOneWindowLeavesItOpenWhileOthersClose) {
     QApplication::processEvents();
     EXPECT_EQ(Order(), std::vector<std::string>{"2.pua/1"});
 }
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "workspace/Commands.h"
+#include "workspace/ProjectFile.h"
+
+// A line the editor can lay out in time is edited as any; a longer one gets
+// the layout cache of the whole text; beyond what it can lay out, the module
+// opens read-only, that line cut, with one message naming it, and the
+// window's text never reaches the module.
+TEST_F(EditorWindows, LongLinesAreLaidOutOnceAndTheLongestOpenReadOnly) {
+    struct Case { std::size_t length; long cache; bool cut; };
+    const Case cases[] = {
+        {100, QsciScintillaBase::SC_CACHE_CARET, false},
+        {kLongLine + 1, QsciScintillaBase::SC_CACHE_DOCUMENT, false},
+        {kLongestEditableLine, QsciScintillaBase::SC_CACHE_DOCUMENT, false},
+        {kLongestEditableLine + 1, QsciScintillaBase::SC_CACHE_DOCUMENT, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        dialogs.asked.clear();
+        const std::string name = Cp("длинный.pua"_cp);
+        const TStringList lines = {"p('a')", std::string(c.length, 'x'), Cp("конец"_cp)};
+        const int n = AddProject("P", name, lines);
+        windows->OpenModule(name, n);
+        TEditorWindow* w = windows->FindEditorWindow(name, n, false);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->editor->SendScintilla(QsciScintillaBase::SCI_GETLAYOUTCACHE), c.cache);
+        EXPECT_EQ(w->editor->SendScintilla(QsciScintillaBase::SCI_GETWRAPMODE), QsciScintillaBase::SC_WRAP_NONE);
+        EXPECT_EQ(w->ShowsCutText(), c.cut);
+        EXPECT_EQ(w->editor->isReadOnly(), c.cut);
+        const std::uint64_t revision = Module(n, name).revision;
+        Key(w, Qt::Key_Down);
+        Key(w, Qt::Key_End);
+        Type(w, QStringLiteral("жж"));
+        if (!c.cut) {
+            EXPECT_TRUE(dialogs.asked.empty());
+            EXPECT_TRUE(w->edited);
+            continue;
+        }
+        ASSERT_EQ(dialogs.asked.size(), 1u);
+        EXPECT_EQ(dialogs.asked[0], Cp("message: Строка 2 модуля \"длинный.pua\" длиннее 1 МБ: модуль открыт только "
+                                       "для чтения, а строка показана не целиком. Сохранение проекта оставит модуль "
+                                       "как есть."_cp));
+        EXPECT_FALSE(w->edited);
+        EXPECT_EQ(w->editor->text(1).size(), int(kLongestEditableLine + 4));  // cut, "...", LF
+        w->TakeText();
+        EXPECT_TRUE(w->ModuleHoldsText());
+        EXPECT_EQ(Module(n, name).revision, revision);
+        EXPECT_EQ(Module(n, name).lines, lines);
+    }
+}
+
+// Saving a project whose module was opened read-only for a long line leaves
+// the module file's bytes as they were: what the window shows never reaches it.
+TEST_F(EditorWindows, ASaveLeavesAModuleWithAnOverlongLineByteForByte) {
+    const std::filesystem::path folder =
+        std::filesystem::path(::testing::TempDir()) / ("long-line-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string bytes = "p('a')\r\n" + std::string(kLongestEditableLine + 10, 'y') + "\r\nend   \r\n\r\n";
+    const std::string name = Cp("длинный.pua"_cp);
+    {
+        std::ofstream(folder / std::filesystem::u8path("длинный.pua"), std::ios::binary) << bytes;
+        std::ofstream(folder / "p.xml", std::ios::binary) << Cp("<project title=\"t\"><file flag=\"main\">"_cp)
+                                                          << name << "</file></project>";
+    }
+    TCommandHost host;
+    host.workspace = &ws;
+    host.dialogs = &dialogs;
+    host.takeEditorTexts = [&](int number) {
+        for (TEditorWindow* w : windows->Windows())
+            if (w->Tag() == number) w->TakeText();
+    };
+    ReadProjectFile(host, (folder / "p.xml").string(), false);
+    const int n = ws.CurrentNumber();
+    windows->OpenModule(name, n);
+    TEditorWindow* w = windows->FindEditorWindow(name, n, false);
+    ASSERT_TRUE(w && w->ShowsCutText());
+    Type(w, QStringLiteral("z"));
+    ws.SetModified(n, true);
+    EXPECT_TRUE(WriteProjectFile(host, n, (folder / "p.xml").string()));
+    std::ifstream in(folder / std::filesystem::u8path("длинный.pua"), std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), bytes);
+    std::filesystem::remove_all(folder);
+}

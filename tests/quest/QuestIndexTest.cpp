@@ -155,6 +155,7 @@ TEST(RoomGraph, BoxesArrowsRedAndGrey) {
                                 C(":с \"кавычками\" \\ n"_cp), "proc('missing')"}}});
     const TRoomGraph g = MakeRoomGraph(index);
     ASSERT_EQ(g.nodes.size(), 5u);  // three rooms, two locations that name none
+    EXPECT_EQ(g.arrows, 3u);
     EXPECT_EQ(g.nodes[3].room, -1);
     EXPECT_EQ(g.nodes[3].location, C("чердак"_cp));
     const std::string& d = g.dot;
