@@ -51,6 +51,8 @@ public:
     void SetCaretXY(int line, int column);
 
     // The commands of the key table that are not Scintilla's own.
+    // A bookmark keeps the caret's line (moving with it as lines come and
+    // go) and its column.
     void GotoBookmark(int n);
     void SetBookmark(int n);
     // The line of bookmark n, -1 when it is unset; and the bookmark moved to
@@ -99,6 +101,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     QByteArray fromMimeData(const QMimeData* source, bool& rectangular) const override;
+    QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
 
 private:
     void SetUpKeys();
@@ -110,6 +113,11 @@ private:
     void ExtendSelection(int command);
     // Makes the selection cover whole lines, with no sticky extension.
     void ShapeAsLines();
+    // Whether whole lines are selected (Scintilla's line shape, which stops at
+    // the end of the last line, before its break).
+    bool LinesSelected() const;
+    // Deletes the selected lines with their line breaks, as one undo step.
+    void DeleteSelectedLines();
     // Gives what a mouse drag selected the shape of the selection mode.
     void ShapeDragSelection();
     void RefreshGutter();
@@ -136,6 +144,7 @@ private:
         long lineCount = 0;  // the line count before it
     };
     mutable TChange change_;
-    int bookmarks_[10];  // marker handle of each bookmark, -1 when unset
+    int bookmarks_[10];        // marker handle of each bookmark, -1 when unset
+    int bookmarkColumns_[10];  // the caret's column (virtual space included) when each was set
     TSelectionMode selectionMode_ = TSelectionMode::Normal;
 };
