@@ -290,11 +290,9 @@ void TSynEdit::keyPressEvent(QKeyEvent* event) {
             return;
         }
         if (IsExtending(message) && selectionMode_ != TSelectionMode::Normal) return ExtendSelection(message);
-        if ((message == SCI_CLEAR || message == SCI_DELETEBACK || message == SCI_CUT) && LinesSelected()) {
-            if (message == SCI_CUT) copy();
-            DeleteSelectedLines();
-            return;
-        }
+        if (message == SCI_COPY) return copy();
+        if (message == SCI_CUT) return cut();
+        if ((message == SCI_CLEAR || message == SCI_DELETEBACK) && LinesSelected()) return removeSelectedText();
         if (message == SCI_DELETEBACK && SmartBackspace()) return;
     } else if ((mods & Qt::AltModifier) && !(mods & Qt::ControlModifier)) {
         // Alt with a key of no command types nothing: the key is the menus'.
@@ -425,13 +423,35 @@ void TSynEdit::DeleteSelectedLines() {
     CaretMoved();
 }
 
+void TSynEdit::copy() {
+    copyingLines_ = LinesSelected();
+    QsciScintilla::copy();
+    copyingLines_ = false;
+}
+
+void TSynEdit::cut() {
+    if (!LinesSelected()) {
+        QsciScintilla::cut();
+        CaretMoved();
+        return;
+    }
+    copy();
+    DeleteSelectedLines();
+}
+
+void TSynEdit::removeSelectedText() {
+    if (!LinesSelected()) return QsciScintilla::removeSelectedText();
+    DeleteSelectedLines();
+}
+
 QMimeData* TSynEdit::toMimeData(const QByteArray& text, bool rectangular) const {
     // Scintilla copies a column block with a line break after every row and
     // line-mode lines without the last one's; what is pasted elsewhere must
-    // be the block's rows and the lines whole.
+    // be the block's rows and the lines whole. (A drag of lines moves them
+    // as Scintilla selected them, so only a copy gets the break.)
     QByteArray copied = text;
     if (rectangular && copied.endsWith('\n')) copied.chop(1);
-    if (!rectangular && LinesSelected()) copied.append('\n');
+    if (!rectangular && copyingLines_) copied.append('\n');
     return QsciScintilla::toMimeData(copied, rectangular);
 }
 

@@ -65,6 +65,12 @@ public:
     // from now on; plain movement only moves the caret in every mode.
     void SetSelectionMode(TSelectionMode mode);
     TSelectionMode SelectionMode() const { return selectionMode_; }
+    // With whole lines selected these take the lines whole, line breaks and
+    // all (a copy ends with its line break); the keys and the context menu
+    // come here.
+    void copy() override;
+    void cut() override;
+    void removeSelectedText() override;
     void SmartTab();
     // Backspace in the indentation: back to the indentation of the nearest
     // non-blank line above that is indented less (column 0 without one).
@@ -128,6 +134,7 @@ private:
 
     bool filling_ = false;       // SetLines is running
     bool oneEmptyLine_ = false;  // filled with a single empty line, untouched since
+    bool copyingLines_ = false;  // copy() of a line-mode selection is running
     bool unmarked_ = false;      // ReplaceUnmarked is running
     long caretLine_ = 0;         // line of the caret at the last update
     long gutterFirst_ = -1;      // first line the gutter texts were set for
