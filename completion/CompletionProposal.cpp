@@ -140,14 +140,16 @@ int TSynCompletionProposal::Position() const {
 
 long TSynCompletionProposal::CaretPosition() const { return editor_->SendScintilla(Sci::SCI_GETCURRENTPOS); }
 
-std::string TSynCompletionProposal::TypedWord(long& wordStart) const {
+std::string TSynCompletionProposal::TypedWord(long& wordStart, bool* location) const {
     const long pos = CaretPosition();
     const long lineStart =
         editor_->SendScintilla(Sci::SCI_POSITIONFROMLINE, editor_->SendScintilla(Sci::SCI_LINEFROMPOSITION, pos));
     const auto* bytes =
         reinterpret_cast<const char*>(editor_->SendScintilla(Sci::SCI_GETRANGEPOINTER, lineStart, pos - lineStart));
     const std::string before = bytes ? FromQt(QString::fromUtf8(bytes, pos - lineStart)) : std::string();
-    const std::string word = before.substr(TypedWordStart(before));
+    const TTypedWord typed = FindTypedWord(before);
+    const std::string word = before.substr(typed.start);
+    if (location) *location = typed.location;
     // The document holds only characters of the code page, so the word's
     // UTF-8 form is exactly what stands before the caret.
     wordStart = pos - long(ToQt(word).toUtf8().size());
@@ -177,13 +179,15 @@ void TSynCompletionProposal::Refilter() {
     const long pos = CaretPosition();
     if (editor_->SendScintilla(Sci::SCI_LINEFROMPOSITION, pos) != openLine_ || pos < wordStart_) return Close();
     long start = 0;
-    const std::string word = TypedWord(start);
+    bool location = false;
+    const std::string word = TypedWord(start, &location);
     const TStringList& items = vocabulary_.Items();
     const TStringList& inserts = vocabulary_.Inserts();
     model_->Reset([&] {
         shown_.clear();
         for (std::size_t i = 0; i < items.size() && i < inserts.size(); ++i)
-            if (MatchesTypedWord(items[i], word)) shown_.emplace_back(items[i], inserts[i]);
+            if ((!location || IsRoomDisplay(inserts[i])) && MatchesTypedWord(items[i], word))
+                shown_.emplace_back(items[i], inserts[i]);
     });
     if (shown_.empty()) return Close();  // an empty list would only stand in the way
     view_->setCurrentIndex(model_->index(0));

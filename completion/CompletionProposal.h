@@ -2,8 +2,9 @@
 // TSynCompletionProposal: the one completion pop-up of the program. It is
 // attached to one editor at a time (the one whose window was activated or
 // created last), opens at its caret on Ctrl+Space, shows the vocabulary's
-// entries whose item text begins with the word typed before the caret, and
-// inserts the chosen entry's item text in place of that word.
+// entries whose item text begins with the word typed before the caret (only
+// the rooms when the word follows an opening quote), and inserts the chosen
+// entry's item text in place of that word.
 //
 // It watches the attached editor's keys through an event filter, so the
 // editor and its window know nothing of it.
@@ -69,9 +70,10 @@ private:
     class TDelegate;
 
     // The caret's byte position in the editor's document, and the typed word
-    // (code page) with the document position where it begins.
+    // (code page) with the document position where it begins; `location`:
+    // whether it follows an opening quote (see FindTypedWord).
     long CaretPosition() const;
-    std::string TypedWord(long& wordStart) const;
+    std::string TypedWord(long& wordStart, bool* location = nullptr) const;
     // Shows the entries that match the word typed now; closes when none does
     // or when the caret has left the word the list was opened for.
     void Refilter();

@@ -16,6 +16,15 @@ std::size_t TypedWordStart(std::string_view beforeCaret) {
     return start;
 }
 
+TTypedWord FindTypedWord(std::string_view beforeCaret) {
+    TTypedWord word{TypedWordStart(beforeCaret), false};
+    if (word.start < beforeCaret.size() && (beforeCaret[word.start] == '"' || beforeCaret[word.start] == '\'')) {
+        ++word.start;
+        word.location = true;
+    }
+    return word;
+}
+
 bool MatchesTypedWord(std::string_view item, std::string_view word) {
     if (word.size() > item.size()) return false;
     for (std::size_t i = 0; i < word.size(); ++i)

@@ -17,6 +17,14 @@ inline constexpr std::string_view kEndOfTokenChars = "()[] ";
 // Where the typed word begins in `beforeCaret` (the line up to the caret):
 // after the last byte of code 32 or below or of kEndOfTokenChars.
 std::size_t TypedWordStart(std::string_view beforeCaret);
+// The word the pop-up matches. One that opens with a quote is a location
+// being written (btn("кух): it is matched and replaced from after the quote,
+// and only rooms can complete it.
+struct TTypedWord {
+    std::size_t start = 0;  // where it begins in the line up to the caret
+    bool location = false;  // it follows an opening quote
+};
+TTypedWord FindTypedWord(std::string_view beforeCaret);
 // Whether an item text begins with the typed word, A-Z without regard to case.
 bool MatchesTypedWord(std::string_view item, std::string_view word);
 

@@ -4,15 +4,23 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/CodePage.h"
+
 namespace {
 
 enum : std::uint8_t { kIdStart = 1, kIdPart = 2, kDigit = 4, kHex = 8, kNumberRun = 16, kNumberSuffix = 32 };
 
-// Only ASCII counts here: every byte of 128 and above is a token of its own.
+// Names are written in Russian as often as in English, so the code page's
+// Cyrillic letters are letters of a name; every other byte of 128 and above
+// is a token of its own.
 constexpr std::array<std::uint8_t, 256> kClass = [] {
     std::array<std::uint8_t, 256> t{};
     for (int c = 'A'; c <= 'Z'; ++c) t[c] |= kIdStart | kIdPart;
     for (int c = 'a'; c <= 'z'; ++c) t[c] |= kIdStart | kIdPart;
+    for (int c = 0x80; c <= 0xFF; ++c) {
+        const char32_t u = codepage::ToUnicode(static_cast<unsigned char>(c));
+        if (u >= 0x400 && u <= 0x4FF) t[c] |= kIdStart | kIdPart;
+    }
     t['_'] |= kIdStart | kIdPart;
     for (int c = '0'; c <= '9'; ++c) t[c] |= kIdPart | kDigit | kHex | kNumberRun;
     for (int c = 'A'; c <= 'F'; ++c) t[c] |= kHex;
@@ -301,6 +309,8 @@ const std::vector<std::string_view>& FixedDisplayTexts() {
 std::string ItemText(std::string_view display) { return std::string(display.substr(0, display.find('('))); }
 
 std::string RoomDisplayPrefix() { return std::string("\x0f\x00\x00\x80", 4); }
+
+bool IsRoomDisplay(std::string_view display) { return display.starts_with(RoomDisplayPrefix()); }
 
 TModuleScan::TModuleScan(TSynGeneralSyn& keywords) : keywords_(keywords) {}
 

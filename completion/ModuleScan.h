@@ -45,6 +45,8 @@ std::string ItemText(std::string_view display);
 // What a room's display text starts with: code 15, then the colour (0, 0,
 // 128) that the pop-up draws the room's name in.
 std::string RoomDisplayPrefix();
+// Whether a display text is a room's.
+bool IsRoomDisplay(std::string_view display);
 
 // A declaration a scan found: the index of its line and its row.
 struct TDeclaration {

@@ -123,6 +123,7 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent) {
     static const bool accessibleInstalled = (QAccessible::installFactory(EditorAccessible), true);
     (void)accessibleInstalled;
     for (int& b : bookmarks_) b = -1;
+    for (int& c : bookmarkColumns_) c = 0;
     setUtf8(true);
     QFont font(QStringLiteral("Courier New"));
     font.setPointSizeF(13 * 72.0 / 96.0);  // 13 pixels; QScintilla styles take point sizes
@@ -291,6 +292,9 @@ void TSynEdit::keyPressEvent(QKeyEvent* event) {
             return;
         }
         if (IsExtending(message) && selectionMode_ != TSelectionMode::Normal) return ExtendSelection(message);
+        if (message == SCI_COPY) return copy();
+        if (message == SCI_CUT) return cut();
+        if ((message == SCI_CLEAR || message == SCI_DELETEBACK) && LinesSelected()) return removeSelectedText();
         if (message == SCI_DELETEBACK && SmartBackspace()) return;
     } else if ((mods & Qt::AltModifier) && !(mods & Qt::ControlModifier)) {
         // Alt with a key of no command types nothing: the key is the menus'.
@@ -398,6 +402,59 @@ void TSynEdit::ShapeAsLines() {
     // and keeps the shape.
     SendScintilla(SCI_SETSELECTIONMODE, SC_SEL_LINES);
     if (SendScintilla(SCI_GETMOVEEXTENDSSELECTION)) SendScintilla(SCI_SETSELECTIONMODE, SC_SEL_LINES);
+}
+
+bool TSynEdit::LinesSelected() const {
+    return SendScintilla(SCI_GETSELECTIONMODE) == SC_SEL_LINES && !SendScintilla(SCI_GETSELECTIONEMPTY);
+}
+
+void TSynEdit::DeleteSelectedLines() {
+    const long first = SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETSELECTIONSTART));
+    const long last = SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETSELECTIONEND));
+    long from = SendScintilla(SCI_POSITIONFROMLINE, first);
+    long to = SendScintilla(SCI_POSITIONFROMLINE, last + 1);
+    if (last + 1 >= SendScintilla(SCI_GETLINECOUNT)) {
+        // The last lines have no break after them: the one before them goes.
+        to = SendScintilla(SCI_GETLENGTH);
+        if (first > 0) from = SendScintilla(SCI_GETLINEENDPOSITION, first - 1);
+    }
+    SendScintilla(SCI_SETEMPTYSELECTION, from);
+    // No line that stays has changed, so none is marked edited.
+    ReplaceUnmarked(from, to, std::string());
+    SendScintilla(SCI_GOTOPOS, from);
+    CaretMoved();
+}
+
+void TSynEdit::copy() {
+    copyingLines_ = LinesSelected();
+    QsciScintilla::copy();
+    copyingLines_ = false;
+}
+
+void TSynEdit::cut() {
+    if (!LinesSelected()) {
+        QsciScintilla::cut();
+        CaretMoved();
+        return;
+    }
+    copy();
+    DeleteSelectedLines();
+}
+
+void TSynEdit::removeSelectedText() {
+    if (!LinesSelected()) return QsciScintilla::removeSelectedText();
+    DeleteSelectedLines();
+}
+
+QMimeData* TSynEdit::toMimeData(const QByteArray& text, bool rectangular) const {
+    // Scintilla copies a column block with a line break after every row and
+    // line-mode lines without the last one's; what is pasted elsewhere must
+    // be the block's rows and the lines whole. (A drag of lines moves them
+    // as Scintilla selected them, so only a copy gets the break.)
+    QByteArray copied = text;
+    if (rectangular && copied.endsWith('\n')) copied.chop(1);
+    if (!rectangular && copyingLines_) copied.append('\n');
+    return QsciScintilla::toMimeData(copied, rectangular);
 }
 
 bool TSynEdit::SmartBackspace() {
@@ -724,8 +781,9 @@ void TSynEdit::SetCaretXY(int line, int column) {
 
 void TSynEdit::SetBookmark(int n) {
     if (bookmarks_[n] >= 0) SendScintilla(SCI_MARKERDELETEHANDLE, bookmarks_[n]);
-    long line = SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS));
-    bookmarks_[n] = int(SendScintilla(SCI_MARKERADD, line, kBookmarkMarker + n));
+    int line = 0;
+    CaretXY(line, bookmarkColumns_[n]);
+    bookmarks_[n] = int(SendScintilla(SCI_MARKERADD, static_cast<unsigned long>(line), long(kBookmarkMarker + n)));
 }
 
 long TSynEdit::BookmarkLine(int n) const {
@@ -740,9 +798,9 @@ void TSynEdit::MoveBookmark(int n, long line) {
 
 void TSynEdit::GotoBookmark(int n) {
     if (bookmarks_[n] < 0) return;
-    long line = SendScintilla(SCI_MARKERLINEFROMHANDLE, bookmarks_[n]);
+    const long line = SendScintilla(SCI_MARKERLINEFROMHANDLE, bookmarks_[n]);
     if (line < 0) return;
-    SendScintilla(SCI_GOTOLINE, line);
+    SetCaretXY(int(line), bookmarkColumns_[n]);
 }
 
 void TSynEdit::SetSelectionMode(TSelectionMode mode) {

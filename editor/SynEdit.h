@@ -56,6 +56,8 @@ public:
     void SetCaretXY(int line, int column);
 
     // The commands of the key table that are not Scintilla's own.
+    // A bookmark keeps the caret's line (moving with it as lines come and
+    // go) and its column.
     void GotoBookmark(int n);
     void SetBookmark(int n);
     // The line of bookmark n, -1 when it is unset; and the bookmark moved to
@@ -68,6 +70,12 @@ public:
     // from now on; plain movement only moves the caret in every mode.
     void SetSelectionMode(TSelectionMode mode);
     TSelectionMode SelectionMode() const { return selectionMode_; }
+    // With whole lines selected these take the lines whole, line breaks and
+    // all (a copy ends with its line break); the keys and the context menu
+    // come here.
+    void copy() override;
+    void cut() override;
+    void removeSelectedText() override;
     void SmartTab();
     // Backspace in the indentation: back to the indentation of the nearest
     // non-blank line above that is indented less (column 0 without one).
@@ -104,6 +112,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     QByteArray fromMimeData(const QMimeData* source, bool& rectangular) const override;
+    QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
 
 private:
     void SetUpKeys();
@@ -115,6 +124,11 @@ private:
     void ExtendSelection(int command);
     // Makes the selection cover whole lines, with no sticky extension.
     void ShapeAsLines();
+    // Whether whole lines are selected (Scintilla's line shape, which stops at
+    // the end of the last line, before its break).
+    bool LinesSelected() const;
+    // Deletes the selected lines with their line breaks, as one undo step.
+    void DeleteSelectedLines();
     // Gives what a mouse drag selected the shape of the selection mode.
     void ShapeDragSelection();
     void OnModified(int position, int type, int length);
@@ -124,6 +138,7 @@ private:
 
     bool filling_ = false;       // SetLines is running
     bool oneEmptyLine_ = false;  // filled with a single empty line, untouched since
+    bool copyingLines_ = false;  // copy() of a line-mode selection is running
     bool unmarked_ = false;      // ReplaceUnmarked is running
     long caretLine_ = 0;         // line of the caret at the last update
     long gutterFirst_ = -1;      // first line the gutter texts were set for
@@ -140,6 +155,7 @@ private:
         long lineCount = 0;  // the line count before it
     };
     mutable TChange change_;
-    int bookmarks_[10];  // marker handle of each bookmark, -1 when unset
+    int bookmarks_[10];        // marker handle of each bookmark, -1 when unset
+    int bookmarkColumns_[10];  // the caret's column (virtual space included) when each was set
     TSelectionMode selectionMode_ = TSelectionMode::Normal;
 };

@@ -198,6 +198,64 @@ TEST_F(Completion, CyrillicRoomNamesAreChosenWhole) {
     EXPECT_EQ(Line(w, 0), Cp("pln(Кухня)"_cp));
 }
 
+TEST_F(Completion, CyrillicFunctionNamesAreChosenWhole) {
+    int a = AddProject("A", {{"m.pua", {Cp("function осмотреть(где)"_cp), "end"}}});
+    TEditorWindow* w = Open("m.pua", a);
+    w->editor->SetLines({""});
+    Type(w, Cp("о"_cp));
+    Key(w, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_EQ(ShownItems(), (std::vector<std::string>{Cp("осмотреть"_cp)}));
+    EXPECT_EQ(proposal.Shown()[0].second, Cp("осмотреть(где)"_cp));
+    Key(w, Qt::Key_Tab);
+    EXPECT_EQ(Line(w, 0), Cp("осмотреть"_cp));
+}
+
+// A location being written in quotes is completed from the rooms alone,
+// the name put after the quote.
+TEST_F(Completion, RoomsCompleteAQuotedLocation) {
+    int a = AddProject("A", {{"m.pua",
+                              {Cp(":кухня"_cp), Cp("function кликнуть()"_cp), Cp(":коридор"_cp), Cp(":зал"_cp),
+                               "function kick()"}}});
+    TEditorWindow* w = Open("m.pua", a);
+    struct Case {
+        const char* typed;
+        std::vector<std::string> shown;
+        int down;           // Down presses before Tab
+        const char* after;  // the line after Tab
+    } cases[] = {
+        {"btn(\"к", {Cp("кухня"_cp), Cp("коридор"_cp)}, 1, "btn(\"коридор"},
+        {"proc('з", {Cp("зал"_cp)}, 0, "proc('зал"},
+        {"btn(\"", {Cp("кухня"_cp), Cp("коридор"_cp), Cp("зал"_cp)}, 2, "btn(\"зал"},
+        {"x = \"a\" .. \"ко", {Cp("коридор"_cp)}, 0, "x = \"a\" .. \"коридор"},
+        // Without the quote, functions as well.
+        {"p(к", {Cp("кухня"_cp), Cp("кликнуть"_cp), Cp("коридор"_cp)}, 1, "p(кликнуть"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        w->editor->SetLines({""});
+        Type(w, codepage::FromUtf8(c.typed));
+        Key(w, Qt::Key_Space, Qt::ControlModifier);
+        ASSERT_EQ(ShownItems(), c.shown);
+        for (int k = 0; k < c.down; ++k) Key(w, Qt::Key_Down);
+        Key(w, Qt::Key_Tab);
+        EXPECT_FALSE(proposal.Active());
+        EXPECT_EQ(Line(w, 0), codepage::FromUtf8(c.after));
+    }
+    // A quoted word no room begins with opens nothing, however many
+    // functions it would match.
+    w->editor->SetLines({""});
+    Type(w, "btn(\"ki");
+    Key(w, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_FALSE(proposal.Active());
+    // Deleting the quote leaves the location: the list closes.
+    w->editor->SetLines({""});
+    Type(w, "btn(\"");
+    Key(w, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(proposal.Active());
+    Key(w, Qt::Key_Backspace);
+    EXPECT_FALSE(proposal.Active());
+}
+
 TEST_F(Completion, FollowsTheLastActivatedEditor) {
     int a = AddProject("A", {{"m.pua", {""}}, {"n.pua", {""}}});
     TEditorWindow* m = Open("m.pua", a);

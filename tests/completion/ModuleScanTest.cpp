@@ -38,7 +38,11 @@ TEST(SplitTokens, CutsLinesByTheTokenRules) {
         {"x '' y", {"x", "", "y"}},
         {"'' '' y", {"", "y"}},
         {"@.:", {"@", ".", ":"}},
-        {Cp("f кух"_cp), {"f", Cp("к"_cp), Cp("у"_cp), Cp("х"_cp)}},
+        {Cp("f кух"_cp), {"f", Cp("кух"_cp)}},
+        // Cyrillic letters of the code page are letters of a name; its other
+        // high bytes stay tokens of their own.
+        {Cp("ёлка_2 Їжак №3«ґ»"_cp), {Cp("ёлка_2"_cp), Cp("Їжак"_cp), Cp("№"_cp), "3", Cp("«"_cp), Cp("ґ"_cp), Cp("»"_cp)}},
+        {Cp("1д x1д"_cp), {"1", Cp("д"_cp), Cp("x1д"_cp)}},
         {Cp("'Кухня'"_cp), {Cp("Кухня"_cp)}},
         {"   ", {}},
     };
@@ -76,7 +80,11 @@ TEST_F(Scan, DeclarationsOfOneLine) {
         {"'function' q()", {{"q", "q()"}}},
         {"function f(#65)", {{"f", "f(A)"}}},
         {"function f(#200)", {{"f", "f(#200)"}}},
-        {Cp("function кухня(а)"_cp), {{Cp("к"_cp), Cp("кухня(а)"_cp)}}},
+        {Cp("function кухня(а)"_cp), {{Cp("кухня"_cp), Cp("кухня(а)"_cp)}}},
+        {Cp("function осмотреть(где, Ёж)"_cp), {{Cp("осмотреть"_cp), Cp("осмотреть(где,Ёж)"_cp)}}},
+        {Cp("function Дом:войти_2()"_cp), {{Cp("Дом"_cp), Cp("Дом:войти_2()"_cp)}}},
+        {Cp("function №1()"_cp), {{Cp("№"_cp), Cp("№1()"_cp)}}},
+        {Cp("functionы f()"_cp), {}},
         {":kitchen", {{"kitchen", kRoom + "kitchen"}}},
         {"  :kitchen \t", {{"kitchen", kRoom + "kitchen"}}},
         {": hall", {{" hall", kRoom + " hall"}}},
@@ -194,6 +202,29 @@ TEST(CompletionText, TypedWordAndMatching) {
         {"\tfoo", "foo"}, {"", ""}, {"obj:m", "obj:m"}, {Cp("p(кух"_cp), Cp("кух"_cp)}, {"a\x01" "b", "b"},
     };
     for (const auto& c : words) EXPECT_EQ(c.before.substr(TypedWordStart(c.before)), c.word) << c.before;
+
+    // After an opening quote the word is a location, matched from after it.
+    struct Quoted {
+        std::string before;
+        std::string word;
+        bool location;
+    } quoted[] = {
+        {Cp("btn(\"к"_cp), Cp("к"_cp), true},
+        {Cp("proc('кух"_cp), Cp("кух"_cp), true},
+        {"btn(\"", "", true},
+        {Cp("x = \"a\" .. \"к"_cp), Cp("к"_cp), true},
+        {Cp("p(к"_cp), Cp("к"_cp), false},
+        {Cp("a\"к"_cp), Cp("a\"к"_cp), false},
+        {"btn(\"a\"", "a\"", true},
+        {"", "", false},
+    };
+    for (const auto& c : quoted) {
+        const TTypedWord typed = FindTypedWord(c.before);
+        EXPECT_EQ(c.before.substr(typed.start), c.word) << c.before;
+        EXPECT_EQ(typed.location, c.location) << c.before;
+    }
+    EXPECT_TRUE(IsRoomDisplay(kRoom + Cp("кухня"_cp)));
+    EXPECT_FALSE(IsRoomDisplay(Cp("кухня(а)"_cp)));
 
     EXPECT_TRUE(MatchesTypedWord("string.find", "STRING.F"));
     EXPECT_TRUE(MatchesTypedWord("string.find", ""));

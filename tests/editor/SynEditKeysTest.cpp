@@ -167,7 +167,10 @@ TEST_F(EditorKeys, KeyTable) {
         {"Ctrl+T deletes to the end of the word", "од|но два", {"Ctrl+T"}, "од| два"},
         {"Ctrl+Y deletes the line", "a\nb|c\nd", {"Ctrl+Y"}, "a\n|d"},
         {"Ctrl+Shift+Y deletes to the end of the line", "a|bc\nd", {"Ctrl+Shift+Y"}, "a|\nd"},
-        {"bookmarks", "a\nb|\nc", {"Ctrl+Shift+3", "Ctrl+End", "Ctrl+3"}, "a\n|b\nc"},
+        {"bookmarks return to their line and column", "a\nб|в\nc", {"Ctrl+Shift+3", "Ctrl+End", "Ctrl+3"}, "a\nб|в\nc"},
+        {"a bookmark follows its line", "a\nбв|г", {"Ctrl+Shift+1", "Ctrl+Home", "Return", "Ctrl+1"}, "\na\nбв|г"},
+        {"a bookmark set again moves", "a|b\ncd", {"Ctrl+Shift+1", "Down", "Right", "Ctrl+Shift+1", "Ctrl+Home", "Ctrl+1"}, "ab\ncd|"},
+        {"a bookmark in virtual space", "абвгд|\nx", {"Down", "Ctrl+Shift+2", "Ctrl+Home", "Ctrl+2"}, "абвгд\nx____|"},
         {"a bookmark not set", "a\nb|\nc", {"Ctrl+4"}, "a\nb|\nc"},
         {"Ctrl+Shift+B goes onto the matching bracket", "f|(a, (b))", {"Ctrl+Shift+B"}, "f(a, (b)|)"},
         {"Ctrl+Shift+B back", "f(a, (b)|)", {"Ctrl+Shift+B"}, "f|(a, (b))"},
@@ -188,6 +191,15 @@ TEST_F(EditorKeys, KeyTable) {
         {"line mode: Shift+Down selects whole lines", "о|дин\nдва\nтри", {"Ctrl+Shift+L", "Shift+Down"}, "один\nдва|\nтри", "один\nдва", "lines"},
         {"line mode: typing replaces the lines", "о|дин\nдва\nтри", {"Ctrl+Shift+L", "Shift+Down", "=XY"}, "XY|\nтри"},
         {"line mode: Shift+Up", "один\nдва\nт|ри", {"Ctrl+Shift+L", "Shift+Up"}, "один\n|два\nтри", "два\nтри", "lines"},
+        // Deleting selected lines takes them whole, line breaks and all.
+        {"line mode: Delete removes the lines", "о|дин\nдва\nтри", {"Ctrl+Shift+L", "Shift+Down", "Delete"}, "|три"},
+        {"line mode: Delete removes one line", "о|дин\nдва", {"Ctrl+Shift+L", "Shift+Right", "Delete"}, "|два"},
+        {"line mode: Delete removes the last lines", "один\nдва\nт|ри", {"Ctrl+Shift+L", "Shift+Up", "Delete"}, "один|"},
+        {"line mode: Delete removes every line", "о|дин\nдва", {"Ctrl+Shift+L", "Shift+Down", "Delete"}, "|"},
+        {"line mode: Backspace removes the lines", "один\nд|ва\nтри\n", {"Ctrl+Shift+L", "Shift+Down", "Backspace"}, "один\n|"},
+        {"line mode: a deletion is undone whole", "о|дин\nдва\nтри", {"Ctrl+Shift+L", "Shift+Down", "Delete", "Ctrl+Z", "Ctrl+Home"}, "|один\nдва\nтри"},
+        {"line mode: Ctrl+X cuts the lines whole", "о|дин\nдва\nтри", {"Ctrl+Shift+L", "Shift+Down", "Ctrl+X", "End", "Return", "Ctrl+V"}, "три\nодин\nдва\n|"},
+        {"line mode: copied lines are pasted whole", "о|дин\nдва", {"Ctrl+Shift+L", "Shift+Right", "Ctrl+C", "Down", "Home", "Ctrl+V"}, "один\nодин\n|два"},
         {"column mode: plain movement only moves", "|абв\nгде", {"Ctrl+Shift+C", "Down", "Right", "=X"}, "абв\nгX|де"},
         {"column mode: Shift+arrows select a block", "а|бвг\nдежз\nийкл", {"Ctrl+Shift+C", "Shift+Down", "Shift+Down", "Shift+Right", "Shift+Right"},
          "абвг\nдежз\nийк|л", "бв\nеж\nйк\n", "column"},
@@ -214,6 +226,31 @@ TEST_F(EditorKeys, KeyTable) {
         EXPECT_EQ(line(Shown(), editor.selectedText(), Shape()),
                   line(QString::fromUtf8(c.after), QString::fromUtf8(c.selected), QString::fromUtf8(c.shape)))
             << c.row;
+    }
+}
+
+// What a copy puts on the clipboard, for other programs as much as for us:
+// lines end with their line break, a column block's last row does not.
+TEST_F(EditorKeys, ACopyTakesTheShapeOfTheMode) {
+    struct Case {
+        const char* row;
+        const char* before;
+        std::vector<const char*> keys;
+        const char* copied;
+    } cases[] = {
+        {"lines", "о|дин\nдва\nтри", {"Ctrl+Shift+L", "Shift+Down", "Ctrl+C"}, "один\nдва\n"},
+        {"the last lines", "один\nдва\nт|ри", {"Ctrl+Shift+L", "Shift+Up", "Ctrl+Insert"}, "два\nтри\n"},
+        {"cut lines", "о|дин\nдва", {"Ctrl+Shift+L", "Shift+Right", "Shift+Delete"}, "один\n"},
+        {"a column block", "а|бвг\nдежз\nийкл", {"Ctrl+Shift+C", "Shift+Down", "Shift+Down", "Shift+Right", "Ctrl+C"}, "б\nе\nй"},
+        {"a stream", "о|дин\nдва", {"Shift+Down", "Ctrl+C"}, "дин\nд"},
+        {"a stream to a line's start", "|один\nдва", {"Shift+Down", "Ctrl+C"}, "один\n"},
+    };
+    for (const auto& c : cases) {
+        editor.SetSelectionMode(TSynEdit::TSelectionMode::Normal);
+        Load(QString::fromUtf8(c.before));
+        QApplication::clipboard()->clear();
+        for (const char* key : c.keys) Press(QString::fromUtf8(key));
+        EXPECT_EQ(QApplication::clipboard()->text().toStdString(), std::string(c.copied)) << c.row;
     }
 }
 

@@ -106,6 +106,13 @@ TEST(QuestIndex, FindsRoomsBeforeFunctions) {
     EXPECT_EQ(index.FindDeclaration("hall")->module, 0);
     EXPECT_EQ(index.FindDeclaration("nothing"), nullptr);
     EXPECT_EQ(index.FindDeclaration(""), nullptr);
+
+    // A function's name is read as the vocabulary's scan reads it: Cyrillic
+    // letters belong to it.
+    const auto russian = Build({{"a.pua", {C("function осмотреть(где)"_cp)}}});
+    ASSERT_TRUE(russian.FindDeclaration(C("осмотреть"_cp)));
+    EXPECT_EQ(russian.FindDeclaration(C("осмотреть"_cp))->line, 0);
+    EXPECT_EQ(russian.FindDeclaration(C("о"_cp)), nullptr);
 }
 
 TEST(QuestIndex, NameUnderTheCaret) {
