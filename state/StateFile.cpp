@@ -266,6 +266,19 @@ void ReadStateFile(TStateHost& host, const std::string& path) {
             host.windowsRestored.insert(k);
             host.editors->OpenModule(caption, tag);
             TEditorWindow* w = host.editors->FindEditorWindow(caption, tag, true);
+            // The place it gets back when the user restores it from
+            // maximised: the stored one, but wholly inside the editor area
+            // (a stored left of -228 hid the gutter and the first columns).
+            const QRect area = host.editors->Area()->viewport()->rect();
+            auto attribute = [&](const char* name) {
+                return std::clamp(StateInteger(element->GetAttribute(name, "0")), -32767, 32767);
+            };
+            const int width = std::clamp(attribute("width") > 0 ? attribute("width") : area.width() * 2 / 3,
+                                         std::min(120, area.width()), std::max(120, area.width()));
+            const int height = std::clamp(attribute("height") > 0 ? attribute("height") : area.height() * 2 / 3,
+                                          std::min(80, area.height()), std::max(80, area.height()));
+            w->setGeometry(std::clamp(attribute("left"), 0, std::max(0, area.width() - width)),
+                           std::clamp(attribute("top"), 0, std::max(0, area.height() - height)), width, height);
             w->showMaximized();
             // The caret stays within the text: a column far beyond the line's
             // end would make the editor component fail.

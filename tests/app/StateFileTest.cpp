@@ -400,3 +400,27 @@ TEST_F(StateFile, ManyMissingProjectsAreCountedNotAllListed) {
     EXPECT_EQ(lines[21], Cp("... и еще 25."_cp));
     EXPECT_TRUE(Ws().Projects().empty());
 }
+
+// A window restored maximised goes back, when the user restores it, to a
+// place wholly inside the editor area, whatever place the file stored.
+TEST_F(StateFile, AWindowRestoredFromMaximisedLiesInsideTheArea) {
+    const std::string a = SavedProject("a", "A", {"x"});
+    for (const char* place : {"width=\"400\" height=\"300\" top=\"10\" left=\"-228\"",
+                              "width=\"99999\" height=\"99999\" top=\"-5\" left=\"5000\"", ""}) {
+        TMainWindow form(&dialogs);
+        form.SetStateFilePath(mainWindow.StateFilePath());
+        form.show();
+        Spit(form.StateFilePath(), "<state><project number=\"1\" filename=\"" + a +
+                                       "\"></project><window caption=\"a.pua\" tag=\"1\" " + place + "/></state>");
+        form.WindowActivated();
+        Asked();
+        TEditorWindow* w = form.FindEditorWindow("a.pua", 1, false);
+        ASSERT_NE(w, nullptr) << place;
+        EXPECT_TRUE(w->isMaximized()) << place;
+        w->showNormal();
+        QApplication::processEvents();
+        const QRect area = form.EditorArea()->viewport()->rect();
+        EXPECT_TRUE(area.contains(w->geometry())) << place << " " << w->geometry().x() << "," << w->geometry().y()
+                                                  << " " << w->geometry().width() << "x" << w->geometry().height();
+    }
+}
