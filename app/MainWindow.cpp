@@ -21,6 +21,7 @@
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -41,6 +42,7 @@
 #include "platform/Files.h"
 #include "platform/FontQt.h"
 #include "platform/LineNumbers.h"
+#include "quest/QuestNavigation.h"
 #include "workspace/ProjectFile.h"
 
 namespace fs = std::filesystem;
@@ -419,6 +421,29 @@ void TMainWindow::BuildViewMenus() {
     menuItems_.goToDeclaration->setText(QStringLiteral("Перейти к &объявлению"));
     edit->addAction(menuItems_.findInProject);
     edit->addAction(menuItems_.goToDeclaration);
+    menuItems_.back = add(edit, "На&зад");
+    menuItems_.back->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
+    menuItems_.forward = add(edit, "Вп&еред");
+    menuItems_.forward->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Right));
+    auto travel = [this](bool back) {
+        Guard(Dialogs(), [&] {
+            const auto here = FrontPlace(*editors_);
+            if (!here) return;
+            // A place whose module is gone is passed over.
+            for (;;) {
+                auto to = back ? JumpHistory().Back(*here) : JumpHistory().Forward(*here);
+                if (!to) {
+                    statusBar()->showMessage(
+                        back ? QStringLiteral("Назад идти некуда") : QStringLiteral("Вперед идти некуда"), 5000);
+                    return;
+                }
+                if (GoToPlace(workspace_, *editors_, *to)) return;
+            }
+        });
+    };
+    connect(menuItems_.back, &QAction::triggered, this, [travel] { travel(true); });
+    connect(menuItems_.forward, &QAction::triggered, this, [travel] { travel(false); });
+    declarationJump_->notFound = [this](const QString& why) { statusBar()->showMessage(why, 5000); };
 
     QMenu* view = mainMenu_->addMenu(QStringLiteral("&Вид"));
     menuItems_.view = view->menuAction();

@@ -57,6 +57,8 @@ struct TMenuItems {
     QAction *windows = nullptr, *cascade = nullptr, *tile = nullptr, *nextWindow = nullptr, *previousWindow = nullptr;
     // "Справка" and the rest
     QAction *keys = nullptr, *about = nullptr, *quit = nullptr;
+    // Back and forward through the places jumps left.
+    QAction *back = nullptr, *forward = nullptr;
 };
 
 class TMainWindow : public QMainWindow {

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 
 #include "editor/EditorWindows.h"
+#include "platform/CodePageQt.h"
 #include "platform/ErrorGuard.h"
 #include "quest/QuestNavigation.h"
 #include "workspace/Workspace.h"
@@ -31,12 +32,18 @@ bool TDeclarationJump::GoToDeclaration(TEditorWindow* window, int line, int colu
     const TStringList lines = window->editor->Lines();
     if (line < 0 || std::size_t(line) >= lines.size()) return false;
     const std::string name = NameAt(lines[std::size_t(line)], std::size_t(std::max(column, 0)));
-    if (name.empty()) return false;
+    if (name.empty()) {
+        if (notFound) notFound(QStringLiteral("Под курсором нет имени"));
+        return false;
+    }
     TProjectTexts texts;
     CollectProjectTexts(workspace_, windows_, window->Tag(), texts);
     const TQuestIndex index = BuildQuestIndex(texts.modules);
     const TQuestDeclaration* d = index.FindDeclaration(name);
-    if (!d) return false;
+    if (!d) {
+        if (notFound) notFound(QStringLiteral("Объявление \"%1\" не найдено").arg(ToQt(name)));
+        return false;
+    }
     const std::string module = index.modules[std::size_t(d->module)];
     OpenModuleAt(workspace_, windows_, texts.number, module, d->line);
     return true;

@@ -5,6 +5,8 @@
 // btn("кухня", "На кухню").
 
 #include <QObject>
+#include <QString>
+#include <functional>
 
 class QMdiArea;
 class QMdiSubWindow;
@@ -23,6 +25,9 @@ public:
     bool GoToDeclaration();
     // The name at a line and column (0-based) of a window's editor.
     bool GoToDeclaration(TEditorWindow* window, int line, int column);
+
+    // Told what went wrong when a jump found nothing (for the status bar).
+    std::function<void(const QString& why)> notFound;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -8,7 +8,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QStatusBar>
 #include <QTest>
+#include <tuple>
 #include <QTreeWidget>
 #include <QStandardPaths>
 #include <QGraphicsItem>
@@ -187,12 +189,30 @@ TEST_F(Quest, F12AndCtrlClickGoToTheRoomWithoutASecondWindow) {
     Front()->editor->CaretXY(line, column);
     EXPECT_EQ(line, 11);
 
-    // A name that declares nothing leaves everything as it was.
+    // A name that declares nothing leaves everything as it was, and the
+    // status bar says so.
     main->editor->SetCaretXY(5, 1);  // cls()
     QTest::keyClick(main->editor, Qt::Key_F12);
     EXPECT_EQ(Front(), main);
     main->editor->CaretXY(line, column);
     EXPECT_EQ(line, 5);
+    EXPECT_EQ(mainWindow.statusBar()->currentMessage(), QStringLiteral("Объявление \"cls\" не найдено"));
+
+    // Alt+Left goes back through the places the jumps left, Alt+Right
+    // forward again.
+    const std::vector<std::tuple<Qt::Key, std::string, int, int>> steps = {
+        {Qt::Key_Left, Cp("комнаты.pua"_cp), 19, 7},  // where the last F12 was pressed
+        {Qt::Key_Left, Cp("комнаты.pua"_cp), 11, 7},  // the Ctrl+click
+        {Qt::Key_Left, Cp("главный.pua"_cp), 8, 6},   // the first F12
+        {Qt::Key_Right, Cp("комнаты.pua"_cp), 11, 7},
+    };
+    for (const auto& [key, module, atLine, atColumn] : steps) {
+        QTest::keyClick(Front()->editor, key, Qt::AltModifier);
+        Front()->editor->CaretXY(line, column);
+        EXPECT_EQ(Front()->Caption(), module) << atLine;
+        EXPECT_EQ(line, atLine);
+        EXPECT_EQ(column, atColumn);
+    }
 }
 
 TEST_F(Quest, FindInProjectListsHitsOfEveryModuleAndJumps) {
