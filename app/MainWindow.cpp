@@ -444,6 +444,7 @@ void TMainWindow::BuildViewMenus() {
     connect(menuItems_.back, &QAction::triggered, this, [travel] { travel(true); });
     connect(menuItems_.forward, &QAction::triggered, this, [travel] { travel(false); });
     declarationJump_->notFound = [this](const QString& why) { statusBar()->showMessage(why, 5000); };
+    findReplace_->status = [this](const QString& text) { statusBar()->showMessage(text, 5000); };
 
     QMenu* view = mainMenu_->addMenu(QStringLiteral("&Вид"));
     menuItems_.view = view->menuAction();

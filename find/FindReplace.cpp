@@ -178,6 +178,15 @@ TReplaceDialog::TReplaceDialog(QWidget* parent) : TFindDialog(parent, true) {
     });
     replaceButton->setEnabled(!findEdit->text().isEmpty());
     replaceAllButton->setEnabled(!findEdit->text().isEmpty());
+    // Tab follows the fields top to bottom: a replacement typed after Tab
+    // from "Что" lands in "Заменить на".
+    setTabOrder(findEdit, replaceEdit);
+    setTabOrder(replaceEdit, wholeWordBox);
+    setTabOrder(wholeWordBox, matchCaseBox);
+    setTabOrder(matchCaseBox, findNextButton);
+    setTabOrder(findNextButton, replaceButton);
+    setTabOrder(replaceButton, replaceAllButton);
+    setTabOrder(replaceAllButton, cancelButton);
 }
 
 QString TReplaceDialog::ReplaceText() const { return replaceEdit->text(); }
@@ -208,9 +217,40 @@ std::optional<std::string> TFindReplace::SearchTextOf(const TFindDialog& dialog)
     return SearchText(*typed, dialog.WholeWord());
 }
 
+namespace {
+
+// What a find starts with: the selection when it lies on one line, else the
+// word at the caret; empty when there is neither.
+QString TextToFind(const TSynEdit* e) {
+    long start = e->SendScintilla(Sci::SCI_GETSELECTIONSTART);
+    long end = e->SendScintilla(Sci::SCI_GETSELECTIONEND);
+    if (start == end) {
+        start = e->SendScintilla(Sci::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(start), 1L);
+        end = e->SendScintilla(Sci::SCI_WORDENDPOSITION, static_cast<unsigned long>(end), 1L);
+    }
+    if (start >= end || end - start > kMaxTextLength * 4) return {};
+    const char* bytes = reinterpret_cast<const char*>(
+        e->SendScintilla(Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start));
+    if (!bytes) return {};
+    const QString text = QString::fromUtf8(bytes, end - start);
+    if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) return {};
+    return text;
+}
+
+void Prefill(TFindDialog* dialog, const TSynEdit* e) {
+    const QString text = TextToFind(e);
+    if (text.isEmpty()) return;
+    dialog->SetFindText(text);
+    dialog->findEdit->selectAll();
+}
+
+}  // namespace
+
 void TFindReplace::ShowFind() {
     if (TEditorWindow* w = Target()) {
         const TSynEdit* e = w->editor;
+        Prefill(findDialog, e);
+        hitAtPosition_ = false;
         const long start = e->SendScintilla(Sci::SCI_GETSELECTIONSTART);
         const int line = int(e->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start)));
         const long lineStart = e->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
@@ -223,6 +263,7 @@ void TFindReplace::ShowFind() {
 }
 
 void TFindReplace::ShowReplace() {
+    if (TEditorWindow* w = Target()) Prefill(replaceDialog, w->editor);
     replaceDialog->show();
     replaceDialog->raise();
     replaceDialog->activateWindow();
@@ -235,10 +276,13 @@ std::optional<std::pair<long, long>> TFindReplace::Search(TEditorWindow* window,
     const long hit = find ? text.Find(*find, from) : 0;
     if (!hit) {
         position = 0;
+        hitAtPosition_ = false;
         dialogs_.Beep();
+        if (status) status(QStringLiteral("Не найдено: \"%1\"").arg(typed_));
         return std::nullopt;
     }
     position = int(hit);
+    hitAtPosition_ = true;
     int line;
     long column;
     text.Locate(hit, line, column);
@@ -251,15 +295,21 @@ std::optional<std::pair<long, long>> TFindReplace::Search(TEditorWindow* window,
 
 void TFindReplace::FindNext(TFindDialog& dialog) {
     const std::optional<std::string> find = SearchTextOf(dialog);
+    typed_ = dialog.FindText();
     if (position == 0) dialog.findNext = false;
     TEditorWindow* w = Target();
     if (!w) return;
     const long length = find ? long(find->size()) : 0;
-    Search(w, find, dialog.findNext ? long(position) + length : 1);
+    // After a hit the next one starts past it; the first search starts at
+    // the caret itself, so a hit right there is found, not skipped.
+    long from = 1;
+    if (dialog.findNext && position > 0) from = hitAtPosition_ ? long(position) + length : long(position);
+    Search(w, find, from);
 }
 
 void TFindReplace::ReplaceFromDialog(TReplaceDialog& dialog) {
     const std::optional<std::string> find = SearchTextOf(dialog);
+    typed_ = dialog.FindText();
     TEditorWindow* w = Target();
     if (!w) return;
     TSynEdit* e = w->editor;
@@ -348,6 +398,9 @@ void TFindReplace::ReplaceAll(TEditorWindow* window, long selection, const std::
             if (bookmarks[n] > firstLine && bookmarks[n] <= lastLine) e->MoveBookmark(n, moved(bookmarks[n]).first);
         // The first pass's search, or a later one, found a hit.
         if (selection < 0 || all.hits > 1) e->setFocus();
+        if (status) status(QStringLiteral("Заменено: %1").arg(all.hits));
+    } else if (status) {
+        status(QStringLiteral("Не найдено: \"%1\"").arg(typed_));
     }
     // The pass after the last hit finds nothing.
     position = 0;

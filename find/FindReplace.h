@@ -79,7 +79,10 @@ public:
     // `parent` (the main window) owns the dialogs.
     TFindReplace(TWorkspace& workspace, TEditorWindows& windows, TDialogs& dialogs, QWidget* parent);
 
-    int position = 0;  // the position of the last hit; 0: none
+    int position = 0;  // the position of the last hit, or where the search starts; 0: none
+    // Told what the user should read in the status bar: a miss, how many
+    // Replace All replaced.
+    std::function<void(const QString&)> status;
 
     TFindDialog* findDialog;        // "Поиск"
     TReplaceDialog* replaceDialog;  // "Замена"
@@ -108,7 +111,9 @@ private:
     // editor holds them.
     void ReplaceAll(TEditorWindow* window, long selection, const std::string& find8, const std::string& replace8);
 
-    TWorkspace& workspace_;    // for the current project and its current module
-    TEditorWindows& windows_;  // where the target is looked up
-    TDialogs& dialogs_;        // the beep, and errors of the handlers
+    TWorkspace& workspace_;       // for the current project and its current module
+    TEditorWindows& windows_;     // where the target is looked up
+    TDialogs& dialogs_;           // the beep, and errors of the handlers
+    QString typed_;               // the find text as typed, for the status bar
+    bool hitAtPosition_ = false;  // `position` is a hit (the next search starts after it), not the caret
 };

@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 
+#include <QStatusBar>
 #include <QPushButton>
 
 namespace {
@@ -295,8 +296,10 @@ TEST_F(Commands, FindAndReplaceFromTheMenu) {
     EXPECT_EQ(mainWindow.FindAndReplace().position, 1);
     mainWindow.FindAndReplace().findDialog->SetFindText(QStringLiteral("кот"));
     mainWindow.FindAndReplace().findDialog->findNextButton->click();
-    EXPECT_EQ(mainWindow.FindAndReplace().position, 5);  // the hit at the caret is passed over
+    EXPECT_EQ(mainWindow.FindAndReplace().position, 1);  // the hit at the caret is found first
     EXPECT_EQ(w->editor->selectedText(), QStringLiteral("кот"));
+    mainWindow.FindAndReplace().findDialog->findNextButton->click();
+    EXPECT_EQ(mainWindow.FindAndReplace().position, 5);
 
     mainWindow.MenuItems().replace->trigger();
     TReplaceDialog& replace = *mainWindow.FindAndReplace().replaceDialog;
@@ -307,6 +310,12 @@ TEST_F(Commands, FindAndReplaceFromTheMenu) {
     // The selected hit is the first replaced; the passes go on after it only.
     EXPECT_EQ(w->editor->Lines(), TStringList{Cp("кот кошка"_cp)});
     EXPECT_TRUE(w->edited);
+    EXPECT_EQ(mainWindow.statusBar()->currentMessage(), QStringLiteral("Заменено: 1"));
+    // A miss is said beside the beep; Tab goes from "Что" to "Заменить на".
+    replace.SetFindText(QStringLiteral("пёс"));
+    replace.replaceAllButton->click();
+    EXPECT_EQ(mainWindow.statusBar()->currentMessage(), QStringLiteral("Не найдено: \"пёс\""));
+    EXPECT_EQ(replace.findEdit->nextInFocusChain(), static_cast<QWidget*>(replace.replaceEdit));
     mainWindow.FindAndReplace().findDialog->hide();
     replace.hide();
 }

@@ -113,16 +113,18 @@ struct Scenario {
 };
 
 const Scenario kScenarios[] = {
-    {"hit at the caret passed over, beep, then from the start", "абв абв", 0, 0, 0,
+    {"a hit at the caret is found first, then the next, beep, then from the start", "абв абв", 0, 0, 0,
      {{'S', "", false, "", 1, 0, "0:0-0", nullptr},
+      {'F', "абв", false, "", 1, 0, "0:0-3", nullptr},
       {'F', "абв", false, "", 5, 0, "0:4-7", nullptr},
       {'F', "абв", false, "", 0, 1, "0:4-7", nullptr},
       {'F', "абв", false, "", 1, 1, "0:0-3", nullptr}}},
     {"positions count two characters per line break", "щука\nда щука щ", 1, 3, 3,
      {{'S', "", false, "", 10, 0, "1:3-3", nullptr},
-      {'F', "щука", false, "", 0, 1, "1:3-3", nullptr},
+      {'F', "щука", false, "", 10, 0, "1:3-7", nullptr},
+      {'F', "щука", false, "", 0, 1, "1:3-7", nullptr},
       {'F', "щука", false, "", 1, 1, "0:0-4", nullptr},
-      {'F', "щука", false, "", 10, 1, "1:3-7", nullptr},
+      {'F', "щ", false, "", 10, 1, "1:3-4", nullptr},
       {'F', "щ", false, "", 15, 1, "1:8-9", nullptr}}},
     {"characters of three UTF-8 bytes", "…№…№", 0, 0, 0,
      {{'S', "", false, "", 1, 0, "0:0-0", nullptr},
@@ -319,7 +321,19 @@ TEST_F(FindReplace, Dialogs) {
     EXPECT_EQ(dialogs.beeps, 2);
     EXPECT_EQ(Text(w), "абв");
 
-    // Texts are cut at 255 characters and kept while the dialog is away.
+    // The word at the caret, or the selection on one line, fills the find
+    // text as the dialog opens.
+    w->editor->SetCaretXY(0, 1);
+    find->ShowReplace();
+    EXPECT_EQ(r->FindText(), QStringLiteral("абв"));
+    w->editor->setSelection(0, 1, 0, 3);
+    find->ShowFind();
+    EXPECT_EQ(find->findDialog->FindText(), QStringLiteral("бв"));
+    find->findDialog->hide();
+
+    // Texts are cut at 255 characters and kept while the dialog is away
+    // (with no word at the caret to fill them).
+    w->editor->setText(QString());
     r->SetFindText(QString(300, QChar(0x0431)));
     r->SetReplaceText(QStringLiteral("в"));
     r->SetWholeWord(true);
@@ -335,6 +349,7 @@ TEST_F(FindReplace, Dialogs) {
 
     // Match case is shown but searches as ever; Find Next of the replace
     // dialog runs nothing.
+    w->editor->setText(QStringLiteral("абв"));
     r->SetFindText(QStringLiteral("Б"));
     r->SetWholeWord(false);
     r->findNextButton->click();
