@@ -131,6 +131,9 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
     context.refreshVocabulary = [this](TEditorWindow* window) { RefreshVocabulary(window); };
     context.changed = [this](TEditorWindow* window) {
         if (journal_) journal_->TextChanged(window);
+        // The panels follow the text once typing pauses (Replace All and
+        // every other edit too), not only at Enter.
+        if (outlinePanel_) outlinePanel_->RefreshAfterTyping();
     };
     context.answered = [this](TEditorWindow* window, bool kept) {
         if (journal_) journal_->Answered(window, kept);
@@ -533,6 +536,9 @@ void TMainWindow::UpdateCaption() {
 
 void TMainWindow::FrontWindowChanged() {
     UpdateCaption();
+    // Another window, or one closed: its project, or the text its module
+    // went back to, is what the panels show now.
+    outlinePanel_->RefreshSoon();
     auto* w = qobject_cast<TEditorWindow*>(editorArea_->currentSubWindow());
     if (!w) return;
     if (zoom_ != int(w->editor->SendScintilla(QsciScintillaBase::SCI_GETZOOM))) w->editor->zoomTo(zoom_);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QMdiArea>
 #include <QStatusBar>
 #include <QTest>
@@ -93,6 +94,38 @@ TEST_F(Quest, StatusBarShowsCaretCodePageAndChange) {
     mainWindow.MenuItems().saveProject->trigger();
     EXPECT_FALSE(w->edited);
     EXPECT_EQ(mainWindow.Status().modifiedLabel->text(), QString());
+}
+
+// The panels follow the text once typing pauses, without an Enter, after
+// Replace All, and when a window with unsaved text closes.
+TEST_F(Quest, PanelsFollowTheTextAtAPause) {
+    TEditorWindow* w = Front();
+    auto warnings = [&] {
+        QTreeWidgetItem* list = OutlineItem(QStringLiteral("Предупреждения"));
+        return list ? list->childCount() : 0;
+    };
+    QTest::keyClick(w->editor, Qt::Key_End, Qt::ControlModifier);
+    Type(QStringLiteral("\nbtn(\"погребок\", \"x\")"));
+    WaitForTheOutline();
+    EXPECT_EQ(warnings(), 1);
+    // Replace All mends it.
+    mainWindow.MenuItems().replace->trigger();
+    TReplaceDialog& replace = *mainWindow.FindAndReplace().replaceDialog;
+    replace.SetFindText(QStringLiteral("погребок"));
+    replace.SetReplaceText(QStringLiteral("кухня"));
+    replace.replaceAllButton->click();
+    replace.hide();
+    WaitForTheOutline();
+    EXPECT_EQ(warnings(), 0);
+    // Broken again, and the window closed without keeping the text.
+    Type(QStringLiteral("\nbtn(\"чердак\", \"x\")"));
+    WaitForTheOutline();
+    EXPECT_EQ(warnings(), 1);
+    dialogs.answers = {"no"};
+    w->close();
+    QApplication::processEvents();
+    WaitForTheOutline();
+    EXPECT_EQ(warnings(), 0);
 }
 
 TEST_F(Quest, OutlineFollowsTheEditorsTextAtEnterAndFilters) {
