@@ -3,9 +3,11 @@
 #include <Qsci/qsciglobal.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDate>
+#include <QDockWidget>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -17,6 +19,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -28,6 +31,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <filesystem>
 #include <utility>
 
@@ -50,6 +54,18 @@ namespace fs = std::filesystem;
 namespace {
 
 const QString kCaption = QStringLiteral("KESTRUNIDE");
+
+// A lone Alt opens the menu bar, as on the desktops the users come from; the
+// styles of Qt on Linux leave it off.
+class TMenuKeysStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_MenuBar_AltKeyNavigation) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
 
 // In-place editing of tree labels: the main window decides, when the edit
 // ends, whether the typed label stands (and what it becomes).
@@ -339,6 +355,9 @@ void TMainWindow::BuildQuestPanels() {
 
 void TMainWindow::BuildMenus() {
     mainMenu_ = menuBar();
+    auto* menuKeys = new TMenuKeysStyle(QApplication::style()->name());
+    menuKeys->setParent(mainMenu_);
+    mainMenu_->setStyle(menuKeys);
     auto add = [](QMenu* menu, const char* caption) { return menu->addAction(QString::fromUtf8(caption)); };
 
     QMenu* project = mainMenu_->addMenu(QStringLiteral("&Проект"));
@@ -447,6 +466,27 @@ void TMainWindow::BuildViewMenus() {
     connect(menuItems_.back, &QAction::triggered, this, [travel] { travel(true); });
     connect(menuItems_.forward, &QAction::triggered, this, [travel] { travel(false); });
     declarationJump_->notFound = [this](const QString& why) { statusBar()->showMessage(why, 5000); };
+    menuItems_.findNext = add(edit, "Найти &далее");
+    menuItems_.findNext->setShortcut(QKeySequence(Qt::Key_F3));
+    menuItems_.findPrevious = add(edit, "Найти п&редыдущее");
+    menuItems_.findPrevious->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    menuItems_.goToLine = add(edit, "Перейти к &строке...");
+    menuItems_.goToLine->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    connect(menuItems_.findNext, &QAction::triggered, this,
+            [this] { Guard(Dialogs(), [&] { findReplace_->FindAgain(false); }); });
+    connect(menuItems_.findPrevious, &QAction::triggered, this,
+            [this] { Guard(Dialogs(), [&] { findReplace_->FindAgain(true); }); });
+    Wire(menuItems_.goToLine, &TMainWindow::GoToLine);
+    menuItems_.nextPane = new QAction(this);
+    menuItems_.nextPane->setShortcut(QKeySequence(Qt::Key_F6));
+    menuItems_.menuBar = new QAction(this);
+    menuItems_.menuBar->setShortcut(QKeySequence(Qt::Key_F10));
+    addActions({menuItems_.nextPane, menuItems_.menuBar});
+    connect(menuItems_.nextPane, &QAction::triggered, this, [this] { NextPane(); });
+    connect(menuItems_.menuBar, &QAction::triggered, this, [this] {
+        mainMenu_->setFocus(Qt::ShortcutFocusReason);
+        mainMenu_->setActiveAction(mainMenu_->actions().value(0));
+    });
     findReplace_->status = [this](const QString& text) { statusBar()->showMessage(text, 5000); };
 
     QMenu* view = mainMenu_->addMenu(QStringLiteral("&Вид"));
@@ -621,6 +661,49 @@ void TMainWindow::ShowAbout() {
                                       "и программу Graphviz dot для карты комнат (EPL 1.0).</p>")
                            .arg(QStringLiteral(KESTRUN_VERSION), QString::fromLatin1(qVersion()),
                                 QStringLiteral(QSCINTILLA_VERSION_STR)));
+}
+
+void TMainWindow::GoToLine() {
+    auto* w = qobject_cast<TEditorWindow*>(editorArea_->currentSubWindow());
+    if (!w) return;
+    const int first = FirstLineNumber(), last = w->editor->lines() - 1 + first;
+    std::string value;
+    const std::string prompt = Cp("Номер строки ("_cp) + std::to_string(first) + "-" + std::to_string(last) + "):";
+    if (!Dialogs().InputQuery(Cp("Перейти к строке"_cp), prompt, value)) return;
+    int number = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (error != std::errc() || end != value.data() + value.size() || number < first || number > last) {
+        Dialogs().ShowError(Cp("Нет строки с номером \""_cp) + value + "\".");
+        return;
+    }
+    if (auto here = FrontPlace(*editors_)) JumpHistory().Leaving(std::move(*here));
+    w->editor->SetCaretXY(number - first, 0);
+    w->editor->ensureLineVisible(number - first);
+    w->editor->setFocus();
+}
+
+void TMainWindow::NextPane() {
+    std::vector<QWidget*> panes{projectTree_};
+    if (auto* w = qobject_cast<TEditorWindow*>(editorArea_->currentSubWindow())) panes.push_back(w->editor);
+    for (QDockWidget* dock : {static_cast<QDockWidget*>(outlinePanel_), static_cast<QDockWidget*>(projectSearch_),
+                              static_cast<QDockWidget*>(roomMap_)})
+        if (dock->isVisible()) panes.push_back(dock);
+    std::size_t at = panes.size() - 1;
+    for (std::size_t i = 0; i < panes.size(); ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && (focus == panes[i] || panes[i]->isAncestorOf(focus))) at = i;
+    }
+    QWidget* next = panes[(at + 1) % panes.size()];
+    // A panel takes the keyboard in its first field.
+    if (auto* dock = qobject_cast<QDockWidget*>(next); dock && dock->widget()) {
+        for (QWidget* field : dock->widget()->findChildren<QWidget*>())
+            if (field->isVisible() && field->isEnabled() && (field->focusPolicy() & Qt::TabFocus)) {
+                field->setFocus(Qt::TabFocusReason);
+                break;
+            }
+    } else {
+        next->setFocus(Qt::TabFocusReason);
+    }
 }
 
 void TMainWindow::Initialize() {
@@ -814,6 +897,15 @@ void TMainWindow::ShowTreePopup(const QPoint& pos) {
 }
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Enter on a module opens it, as a double click does (while a label is
+    // being edited, Enter goes to the edit field and ends the edit).
+    if (watched == projectTree_ && event->type() == QEvent::KeyPress && !vocabulary_.Scanning()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+            Guard(Dialogs(), [&] { TreeDoubleClicked(); });
+            return true;
+        }
+    }
     if (watched == projectTree_ && event->type() == QEvent::KeyRelease && !vocabulary_.Scanning()) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (!key->isAutoRepeat()) Guard(Dialogs(), [&] { TreeKeyReleased(key->key()); });

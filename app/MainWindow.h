@@ -59,6 +59,8 @@ struct TMenuItems {
     QAction *keys = nullptr, *about = nullptr, *quit = nullptr;
     // Back and forward through the places jumps left.
     QAction *back = nullptr, *forward = nullptr;
+    // Keys without a menu item of their own.
+    QAction *findNext = nullptr, *findPrevious = nullptr, *goToLine = nullptr, *nextPane = nullptr, *menuBar = nullptr;
 };
 
 class TMainWindow : public QMainWindow {
@@ -91,6 +93,12 @@ public:
     void SetLinesFromOne(bool fromOne);
     void Zoom(int step);  // +1, -1; 0: back to normal size
     void ShowKeys();
+    // Ctrl+G: asks for a line number (counted as the gutter counts) and goes
+    // there in the front editor.
+    void GoToLine();
+    // F6: the keyboard moves on to the next of the tree, the front editor and
+    // the open panels.
+    void NextPane();
     void ShowAbout();
     // Modules whose files another program wrote since this one read or wrote
     // them are read again, their windows too (caret kept), unless they hold

@@ -307,6 +307,40 @@ void TFindReplace::FindNext(TFindDialog& dialog) {
     Search(w, find, from);
 }
 
+void TFindReplace::FindAgain(bool backwards) {
+    TEditorWindow* w = Target();
+    if (!w) return;
+    if (findDialog->FindText().isEmpty()) {
+        ShowFind();
+        return;
+    }
+    const std::optional<std::string> find = SearchTextOf(*findDialog);
+    typed_ = findDialog->FindText();
+    // Where the user stands: the last hit, or else the caret.
+    if (!hitAtPosition_) {
+        const TSynEdit* e = w->editor;
+        int line = 0, column = 0;
+        e->CaretXY(line, column);
+        position = int(ModuleText(e).Position(line, column));
+    }
+    const long length = find ? long(find->size()) : 0;
+    if (!backwards) {
+        Search(w, find, hitAtPosition_ ? long(position) + length : std::max(1L, long(position)));
+        return;
+    }
+    // The last hit that starts before where the user stands; none: the last
+    // one of the text, as a search that wraps round.
+    const TModuleText text = ModuleText(w->editor);
+    long before = 0, lastHit = 0;
+    for (long hit = find ? text.Find(*find, 1) : 0; hit; hit = text.Find(*find, hit + 1)) {
+        if (hit < position) before = hit;
+        lastHit = hit;
+    }
+    const long target = before ? before : lastHit;
+    Search(w, find, target ? target : long(position) + 1);
+    if (!target) return;
+}
+
 void TFindReplace::ReplaceFromDialog(TReplaceDialog& dialog) {
     const std::optional<std::string> find = SearchTextOf(dialog);
     typed_ = dialog.FindText();

@@ -94,6 +94,9 @@ public:
     void FindNext(TFindDialog& dialog);
     // Replace or Replace All, as the dialog reports.
     void ReplaceFromDialog(TReplaceDialog& dialog);
+    // F3 and Shift+F3: the find dialog's text again, without the dialog,
+    // after or before the last hit (or the caret).
+    void FindAgain(bool backwards);
 
     // The editor window of the current project's current module, brought to
     // the front; nullptr when there is none.

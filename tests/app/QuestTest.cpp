@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QMdiArea>
 #include <QStatusBar>
@@ -359,3 +360,62 @@ TEST_F(Quest, RoomMapDrawsBrokenLocationsRedAndOpensRooms) {
 }
 
 }  // namespace
+
+// Every command from the keyboard: F3 and Shift+F3 without the dialog,
+// Ctrl+G, Enter in the tree, F6 between the panes, F10 to the menu bar.
+TEST_F(Quest, KeysWithoutTheMouse) {
+    TEditorWindow* w = Front();
+    const int last = w->editor->lines() - 1;
+    int line = -1, column = -1;
+
+    // F3 with no find text yet opens the dialog; then it finds again.
+    w->editor->SetCaretXY(0, 0);
+    QTest::keyClick(w->editor, Qt::Key_F3);
+    EXPECT_TRUE(mainWindow.FindAndReplace().findDialog->isVisible());
+    mainWindow.FindAndReplace().findDialog->SetFindText(QStringLiteral("cls"));
+    mainWindow.FindAndReplace().findDialog->hide();
+    QTest::keyClick(w->editor, Qt::Key_F3);
+    w->editor->CaretXY(line, column);
+    EXPECT_EQ(line, 5);
+    QTest::keyClick(w->editor, Qt::Key_F3);
+    w->editor->CaretXY(line, column);
+    EXPECT_EQ(line, 12);
+    QTest::keyClick(w->editor, Qt::Key_F3, Qt::ShiftModifier);
+    w->editor->CaretXY(line, column);
+    EXPECT_EQ(line, 5);
+
+    // Ctrl+G counts as the gutter does; a number past the end is refused.
+    dialogs.answers = {"3"};
+    QTest::keyClick(w->editor, Qt::Key_G, Qt::ControlModifier);
+    w->editor->CaretXY(line, column);
+    EXPECT_EQ(line, 3);
+    dialogs.answers = {std::to_string(last + 1)};
+    QTest::keyClick(w->editor, Qt::Key_G, Qt::ControlModifier);
+    ASSERT_FALSE(dialogs.asked.empty());
+    EXPECT_EQ(dialogs.asked.back().rfind("error: ", 0), 0u);
+    dialogs.asked.clear();
+
+    // F6 goes from the editor to the next pane and round again.
+    w->editor->setFocus();
+    QTest::keyClick(w->editor, Qt::Key_F6);
+    EXPECT_FALSE(w->editor->hasFocus());
+    QWidget* away = QApplication::focusWidget();
+    ASSERT_NE(away, nullptr);
+    for (int i = 0; i < 6 && !w->editor->hasFocus(); ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    EXPECT_TRUE(w->editor->hasFocus());
+
+    // Enter on a module in the tree opens it.
+    QTreeWidget* tree = mainWindow.ProjectTreeWidget();
+    const TProject& p = *mainWindow.Workspace().Projects().front();
+    QTreeWidgetItem* rooms = mainWindow.Tree().FileNode(p.Module(Cp("комнаты.pua"_cp)));
+    ASSERT_TRUE(rooms);
+    tree->setFocus();
+    tree->setCurrentItem(rooms);
+    QTest::keyClick(tree, Qt::Key_Return);
+    EXPECT_EQ(Front()->Caption(), Cp("комнаты.pua"_cp));
+
+    // F10 takes the keyboard to the menu bar.
+    QTest::keyClick(Front()->editor, Qt::Key_F10);
+    EXPECT_EQ(mainWindow.menuBar()->activeAction(), mainWindow.MenuItems().project);
+    QTest::keyClick(mainWindow.menuBar(), Qt::Key_Escape);
+}
