@@ -570,6 +570,13 @@ QString TMainWindow::Caption() const {
 }
 
 void TMainWindow::UpdateCaption() {
+    // Each window's title (and tab) names its project too: two projects'
+    // "новый.pua" must be told apart.
+    for (TEditorWindow* w : editors_->Windows()) {
+        const TProject* p = workspace_.Find(w->Tag());
+        const QString title = ToQt(w->Caption()) + (p ? QStringLiteral(" — ") + ToQt(p->title) : QString());
+        if (w->windowTitle() != title) w->setWindowTitle(title);
+    }
     const QString caption = Caption();
     if (windowTitle() != caption) setWindowTitle(caption);
 }

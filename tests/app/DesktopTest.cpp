@@ -5,6 +5,7 @@
 
 #include <QMdiArea>
 #include <QMenu>
+#include <QTabBar>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QSplitter>
@@ -252,4 +253,22 @@ TEST_F(Desktop, WindowsAndViewMenus) {
     EXPECT_EQ(mainWindow.Editors().Windows()[0]->editor->SendScintilla(QsciScintillaBase::SCI_GETZOOM), 0);
     mainWindow.WriteStateFile(mainWindow.StateFilePath());
     EXPECT_NE(Slurp(mainWindow.StateFilePath()).find("tabs=\"1\""), std::string::npos);
+}
+
+// In tabs, each tab names its module and project.
+TEST_F(Desktop, TabsNameModuleAndProject) {
+    mainWindow.show();
+    New("p");
+    Ws().SetTitle(1, Cp("Один"_cp));
+    New("q");
+    Ws().SetTitle(2, Cp("Два"_cp));
+    mainWindow.MenuItems().tabs->trigger();
+    QApplication::processEvents();
+    auto* tabs = mainWindow.EditorArea()->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    QStringList texts;
+    for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i);
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("новый.pua — Два"), QStringLiteral("новый.pua — Один")}));
+    EXPECT_TRUE(tabs->tabsClosable());
 }
