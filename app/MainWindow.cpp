@@ -570,6 +570,7 @@ QString TMainWindow::Caption() const {
 }
 
 void TMainWindow::UpdateCaption() {
+    if (!editors_) return;  // still being built
     // Each window's title (and tab) names its project too: two projects'
     // "новый.pua" must be told apart.
     for (TEditorWindow* w : editors_->Windows()) {

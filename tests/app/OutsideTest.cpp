@@ -6,6 +6,7 @@
 #include <sys/un.h>
 
 #include <QLabel>
+#include <functional>
 #include <QLocalServer>
 #include <QSignalSpy>
 
@@ -95,17 +96,17 @@ TEST_F(Outside, EachDialogStartsOnItsFiles) {
     Spit(dir.path / "x" / "m.pua", "m\r\n");
     Spit(dir.path / "x" / "pic.png", "png");
     const struct {
-        void (TMainWindow::*command)();
+        std::function<void()> command;
         const char* answer;
         int filter;
     } cases[] = {
-        {&TMainWindow::AddModule, "m.pua", 1},
-        {&TMainWindow::AddContent, "pic.png", 2},
-        {&TMainWindow::OpenProject, "<cancel>", 0},
+        {[&] { mainWindow.AddModule(); }, "m.pua", 1},
+        {[&] { mainWindow.AddContent(); }, "pic.png", 2},
+        {[&] { mainWindow.OpenProject(); }, "<cancel>", 0},
     };
     for (const auto& c : cases) {
         dialogs.answers = {c.answer == std::string("<cancel>") ? c.answer : (dir.path / "x" / c.answer).string()};
-        Run([&] { (mainWindow.*c.command)(); });
+        Run(c.command);
         EXPECT_EQ(dialogs.lastDialog.filterIndex, c.filter) << c.answer;
         EXPECT_EQ(dialogs.lastDialog.initialDir, p.dir) << c.answer;
     }
