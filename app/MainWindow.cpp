@@ -27,6 +27,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTabBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
@@ -522,7 +523,9 @@ void TMainWindow::BuildViewMenus() {
     menuItems_.nextWindow = new QAction(QStringLiteral("&Следующее окно"), this);
     menuItems_.nextWindow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab));
     menuItems_.previousWindow = new QAction(QStringLiteral("&Предыдущее окно"), this);
-    menuItems_.previousWindow->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab));
+    // Shown as Ctrl+Shift+Tab; X delivers it as Backtab.
+    menuItems_.previousWindow->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)});
     addActions({menuItems_.nextWindow, menuItems_.previousWindow});
     connect(menuItems_.cascade, &QAction::triggered, editorArea_, &QMdiArea::cascadeSubWindows);
     connect(menuItems_.tile, &QAction::triggered, editorArea_, &QMdiArea::tileSubWindows);
@@ -539,6 +542,8 @@ void TMainWindow::BuildViewMenus() {
         for (TEditorWindow* w : open) {
             const TProject* p = workspace_.Find(w->Tag());
             QString text = ToQt(w->Caption()) + (p ? QStringLiteral(" — ") + ToQt(p->title) : QString());
+            // An "&" of a name is a letter, not the item's mnemonic.
+            text.replace(QLatin1Char('&'), QStringLiteral("&&"));
             // The first nine are reached by their digit.
             if (++n <= 9) text = QStringLiteral("&%1 ").arg(n) + text;
             QAction* item = windows->addAction(text);
@@ -578,6 +583,15 @@ void TMainWindow::UpdateCaption() {
         const QString title = ToQt(w->Caption()) + (p ? QStringLiteral(" — ") + ToQt(p->title) : QString());
         if (w->windowTitle() != title) w->setWindowTitle(title);
     }
+    // The tabs show the titles as labels, where an "&" would become an
+    // underlined letter.
+    if (editorArea_->viewMode() == QMdiArea::TabbedView)
+        if (auto* tabs = editorArea_->findChild<QTabBar*>())
+            for (int i = 0; i < tabs->count(); ++i) {
+                QString text = tabs->tabText(i);
+                if (text.contains(QLatin1Char('&')) && !text.contains(QStringLiteral("&&")))
+                    tabs->setTabText(i, text.replace(QLatin1Char('&'), QStringLiteral("&&")));
+            }
     const QString caption = Caption();
     if (windowTitle() != caption) setWindowTitle(caption);
 }
@@ -614,6 +628,7 @@ void TMainWindow::SetTabs(bool tabs) {
     editorArea_->setTabsClosable(true);
     editorArea_->setTabsMovable(true);
     editorArea_->setDocumentMode(true);
+    UpdateCaption();
 }
 
 void TMainWindow::SetLinesFromOne(bool fromOne) {

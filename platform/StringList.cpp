@@ -42,7 +42,10 @@ TFileStamp SaveLinesToFile(const std::filesystem::path& path, const TStringList&
 
 std::string MessageLines(const TStringList& items, std::size_t shown) {
     std::string out;
-    for (std::size_t i = 0; i < items.size() && i < shown; ++i) out += "\n" + items[i];
-    if (items.size() > shown) out += "\n" + Cp("... и еще "_cp) + std::to_string(items.size() - shown) + ".";
+    // Appended piece by piece: g++ 12 warns wrongly about "\n" + a string
+    // (its bug 105329).
+    for (std::size_t i = 0; i < items.size() && i < shown; ++i) out.append(1, '\n').append(items[i]);
+    if (items.size() > shown)
+        out.append(1, '\n').append("... и еще "_cp).append(std::to_string(items.size() - shown)).append(1, '.');
     return out;
 }

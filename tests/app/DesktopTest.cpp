@@ -261,7 +261,7 @@ TEST_F(Desktop, TabsNameModuleAndProject) {
     New("p");
     Ws().SetTitle(1, Cp("Один"_cp));
     New("q");
-    Ws().SetTitle(2, Cp("Два"_cp));
+    Ws().SetTitle(2, Cp("Два & Ко"_cp));
     mainWindow.MenuItems().tabs->trigger();
     QApplication::processEvents();
     auto* tabs = mainWindow.EditorArea()->findChild<QTabBar*>();
@@ -269,6 +269,7 @@ TEST_F(Desktop, TabsNameModuleAndProject) {
     QStringList texts;
     for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i);
     texts.sort();
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("новый.pua — Два"), QStringLiteral("новый.pua — Один")}));
+    // An "&" of a title stays a letter.
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("новый.pua — Два && Ко"), QStringLiteral("новый.pua — Один")}));
     EXPECT_TRUE(tabs->tabsClosable());
 }
