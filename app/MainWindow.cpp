@@ -561,11 +561,15 @@ void TMainWindow::BuildViewMenus() {
     Wire(menuItems_.keys, &TMainWindow::ShowKeys);
     Wire(menuItems_.about, &TMainWindow::ShowAbout);
 
-    connect(editorArea_, &QMdiArea::subWindowActivated, this,
-            [this](QMdiSubWindow*) { Guard(Dialogs(), [&] { FrontWindowChanged(); }); });
+    // From the event loop: the signal also comes from a window's destructor,
+    // when the window list still names a half-destroyed window.
+    connect(editorArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
+        QTimer::singleShot(0, this, [this] { Guard(Dialogs(), [&] { FrontWindowChanged(); }); });
+    });
 }
 
 QString TMainWindow::Caption() const {
+    if (!editorArea_) return kCaption;  // still being built
     auto* w = qobject_cast<TEditorWindow*>(editorArea_->currentSubWindow());
     if (!w || !editorArea_->subWindowList().contains(w)) return kCaption;
     const TProject* p = workspace_.Find(w->Tag());
@@ -574,7 +578,7 @@ QString TMainWindow::Caption() const {
     return caption + QStringLiteral(" — ") + kCaption;
 }
 
-void TMainWindow::UpdateCaption() {
+void TMainWindow::UpdateWindowTitles() {
     if (!editors_) return;  // still being built
     // Each window's title (and tab) names its project too: two projects'
     // "новый.pua" must be told apart.
@@ -592,12 +596,16 @@ void TMainWindow::UpdateCaption() {
                 if (text.contains(QLatin1Char('&')) && !text.contains(QStringLiteral("&&")))
                     tabs->setTabText(i, text.replace(QLatin1Char('&'), QStringLiteral("&&")));
             }
+    UpdateCaption();
+}
+
+void TMainWindow::UpdateCaption() {
     const QString caption = Caption();
     if (windowTitle() != caption) setWindowTitle(caption);
 }
 
 void TMainWindow::FrontWindowChanged() {
-    UpdateCaption();
+    UpdateWindowTitles();
     // Another window, or one closed: its project, or the text its module
     // went back to, is what the panels show now.
     outlinePanel_->RefreshSoon();
@@ -628,7 +636,7 @@ void TMainWindow::SetTabs(bool tabs) {
     editorArea_->setTabsClosable(true);
     editorArea_->setTabsMovable(true);
     editorArea_->setDocumentMode(true);
-    UpdateCaption();
+    UpdateWindowTitles();
 }
 
 void TMainWindow::SetLinesFromOne(bool fromOne) {

@@ -84,6 +84,9 @@ public:
     // front, "KESTRUNIDE" without one.
     QString Caption() const;
     void UpdateCaption();
+    // The editor windows' titles (and tabs) name module and project; then
+    // the caption.
+    void UpdateWindowTitles();
     // The front editor window changed: the caption, the tree's selection and
     // the current project follow it.
     void FrontWindowChanged();
@@ -249,7 +252,7 @@ private:
     // whichever command or dialog changed it.
     struct TCaptionFollower : TWorkspaceListener {
         TMainWindow* window = nullptr;
-        void ProjectRetitled(const TProject&) override { window->UpdateCaption(); }
-        void FileRenamed(const TProject&, const TProjectItem&) override { window->UpdateCaption(); }
+        void ProjectRetitled(const TProject&) override { window->UpdateWindowTitles(); }
+        void FileRenamed(const TProject&, const TProjectItem&) override { window->UpdateWindowTitles(); }
     } captionFollower_;
 };
