@@ -17,7 +17,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QScreen>
@@ -679,19 +678,17 @@ void TMainWindow::ShowKeys() {
         text += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>")
                     .arg(QString::fromUtf8(row[0]).toHtmlEscaped(), QString::fromUtf8(row[1]).toHtmlEscaped());
     text += QStringLiteral("</table>");
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Клавиши"), text, QMessageBox::Ok, this);
-    box.setTextFormat(Qt::RichText);
-    box.exec();
+    ShowRichTextBox(this, QStringLiteral("Клавиши"), text);
 }
 
 void TMainWindow::ShowAbout() {
-    QMessageBox::about(this, QStringLiteral("О программе"),
-                       QStringLiteral("<p><b>KESTRUNIDE %1</b><br>Среда разработки проектов KESTRUN.</p>"
-                                      "<p>Программа распространяется на условиях GNU GPL версии 3.</p>"
-                                      "<p>Использует библиотеки:<br>Qt %2 (LGPL 3)<br>QScintilla %3 (GPL 3)<br>"
-                                      "и программу Graphviz dot для карты комнат (EPL 1.0).</p>")
-                           .arg(QStringLiteral(KESTRUN_VERSION), QString::fromLatin1(qVersion()),
-                                QStringLiteral(QSCINTILLA_VERSION_STR)));
+    ShowRichTextBox(this, QStringLiteral("О программе"),
+                    QStringLiteral("<p><b>KESTRUNIDE %1</b><br>Среда разработки проектов KESTRUN.</p>"
+                                   "<p>Программа распространяется на условиях GNU GPL версии 3.</p>"
+                                   "<p>Использует библиотеки:<br>Qt %2 (LGPL 3)<br>QScintilla %3 (GPL 3)<br>"
+                                   "и программу Graphviz dot для карты комнат (EPL 1.0).</p>")
+                        .arg(QStringLiteral(KESTRUN_VERSION), QString::fromLatin1(qVersion()),
+                             QStringLiteral(QSCINTILLA_VERSION_STR)));
 }
 
 void TMainWindow::GoToLine() {

@@ -104,3 +104,10 @@ std::optional<std::string> TQtDialogs::BrowseFolder() {
 }
 
 void TQtDialogs::Beep() { QApplication::beep(); }
+
+void ShowRichTextBox(QWidget* parent, const QString& title, const QString& html) {
+    QMessageBox box(QMessageBox::NoIcon, title, html, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::RichText);
+    box.setIconPixmap(QApplication::windowIcon().pixmap(48));
+    box.exec();
+}

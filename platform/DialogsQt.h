@@ -25,5 +25,9 @@ private:
     QWidget* parent_;  // owner of the modal dialogs
 };
 
+// A box of formatted text with one OK button ("Клавиши", "О программе"):
+// nothing is asked, so it stays out of TDialogs, which tests script.
+void ShowRichTextBox(QWidget* parent, const QString& title, const QString& html);
+
 // "Описание|*.xml|Другие|*.*" as Qt's filter list "Описание (*.xml)", ...
 QStringList QtFilters(std::string_view filter);
