@@ -119,6 +119,8 @@ bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string
         std::string name;
         fs::path file;
         TWrite what = TWrite::Write;
+        std::string bytes;           // what is written, as decided on: joined once
+        std::uint64_t revision = 0;  // of the text they were joined from
     };
     std::vector<TModuleFile> modules;
     std::vector<fs::path> targets{fs::path(path)};
@@ -142,9 +144,12 @@ bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string
         p = ws.Find(number);
         const TProjectItem* module = p ? p->Module(m.name) : nullptr;
         if (!module) return false;
-        auto what = Decide(host, m.file, m.name, module->disk, JoinLines(module->lines));
+        m.bytes = JoinLines(module->lines);
+        m.revision = module->revision;
+        auto what = Decide(host, m.file, m.name, module->disk, m.bytes);
         if (!what) return false;
         m.what = *what;
+        if (m.what != TWrite::Write) std::string().swap(m.bytes);
     }
     p = ws.Find(number);
     if (!p) return false;
@@ -180,7 +185,10 @@ bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string
         try {
             const std::string folder = m.file.parent_path().string();
             if (!fs::is_directory(folder)) CreateFolderPath(folder);
-            ws.SetDisk(*module, SaveLinesToFile(m.file, module->lines));
+            // The bytes the decision was made on, unless the text changed
+            // while a question was open.
+            ws.SetDisk(*module, module->revision == m.revision ? WriteFileAtomic(m.file, m.bytes)
+                                                               : SaveLinesToFile(m.file, module->lines));
         } catch (...) {
             failures.push_back(ErrorMessage(std::current_exception()));
             failed.insert(m.name);
