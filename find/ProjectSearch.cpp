@@ -1,14 +1,14 @@
 #include "find/ProjectSearch.h"
 
+#include <QAbstractListModel>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeWidgetItem>
 #include <QVBoxLayout>
 
 #include "editor/EditorWindows.h"
@@ -20,13 +20,50 @@
 #include "workspace/Workspace.h"
 
 namespace {
-constexpr int kModuleRole = Qt::UserRole;  // the module's name (code page)
-constexpr int kLineRole = Qt::UserRole + 1;
-constexpr int kColumnRole = Qt::UserRole + 2;
-constexpr int kLengthRole = Qt::UserRole + 3;  // the hit's length
 // How long one step may keep the event loop waiting.
 constexpr qint64 kStepMilliseconds = 20;
 }  // namespace
+
+// The results as plain rows: appending is linear in the hits (a list
+// widget looks every new item up among the others), and the line numbers
+// are made as the rows are drawn, so a change of numbering costs nothing.
+class TSearchResultModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid() || std::size_t(index.row()) >= rows_.size()) return {};
+        return Text(index.row());
+    }
+    QString Text(int row) const {
+        const TSearchResult& r = rows_[std::size_t(row)];
+        if (r.module.isEmpty()) return r.text;
+        return QStringLiteral("%1:%2:%3").arg(r.module).arg(r.line + FirstLineNumber()).arg(r.text);
+    }
+    const TSearchResult* Row(int row) const {
+        return row >= 0 && std::size_t(row) < rows_.size() ? &rows_[std::size_t(row)] : nullptr;
+    }
+    void Append(std::vector<TSearchResult>& more) {
+        if (more.empty()) return;
+        const int first = int(rows_.size());
+        beginInsertRows({}, first, first + int(more.size()) - 1);
+        rows_.insert(rows_.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+        endInsertRows();
+        more.clear();
+    }
+    void Clear() {
+        beginResetModel();
+        rows_.clear();
+        endResetModel();
+    }
+    void Renumber() {
+        if (!rows_.empty()) emit dataChanged(index(0), index(int(rows_.size()) - 1), {Qt::DisplayRole});
+    }
+
+private:
+    std::vector<TSearchResult> rows_;
+};
 
 TProjectSearch::TProjectSearch(TWorkspace& workspace, TEditorWindows& windows, QWidget* parent)
     : QDockWidget(QStringLiteral("Поиск в проекте"), parent),
@@ -34,10 +71,11 @@ TProjectSearch::TProjectSearch(TWorkspace& workspace, TEditorWindows& windows, Q
       wholeWordBox(new QCheckBox(QStringLiteral("Только слово целиком"))),
       findButton(new QPushButton(QStringLiteral("Найти"))),
       cancelButton(new QPushButton(QStringLiteral("Отменить"))),
-      resultList(new QListWidget()),
+      resultList(new QListView()),
       summaryLabel(new QLabel()),
       workspace_(workspace),
-      windows_(windows) {
+      windows_(windows),
+      results_(new TSearchResultModel(this)) {
     setObjectName(QStringLiteral("projectSearchPanel"));
     auto* body = new QWidget();
     auto* layout = new QVBoxLayout(body);
@@ -52,11 +90,15 @@ TProjectSearch::TProjectSearch(TWorkspace& workspace, TEditorWindows& windows, Q
     layout->addWidget(resultList, 1);
     layout->addWidget(summaryLabel);
     setWidget(body);
+    resultList->setModel(results_);
+    // Every row is one line of text: the view need not measure each.
+    resultList->setUniformItemSizes(true);
+    resultList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cancelButton->setEnabled(false);
     connect(findButton, &QPushButton::clicked, this, [this] { Start(); });
     connect(findEdit, &QLineEdit::returnPressed, this, [this] { Start(); });
     connect(cancelButton, &QPushButton::clicked, this, [this] { Cancel(); });
-    connect(resultList, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { ActivateResult(item); });
+    connect(resultList, &QListView::activated, this, [this](const QModelIndex& index) { ActivateResult(index.row()); });
 }
 
 void TProjectSearch::Prompt(const QString& text) {
@@ -69,7 +111,7 @@ void TProjectSearch::Prompt(const QString& text) {
 
 void TProjectSearch::Start() {
     Cancel();
-    resultList->clear();
+    results_->Clear();
     found_ = 0;
     summaryLabel->clear();
     const auto find = SearchText(FromQt(findEdit->text()), wholeWordBox->isChecked());
@@ -113,6 +155,7 @@ void TProjectSearch::Step() {
     QElapsedTimer clock;
     clock.start();
     std::vector<TEditorWindow*> windows = windows_.Windows();
+    std::vector<TSearchResult> found;  // this step's, shown at its end in one insertion
     while (next_ < modules_.size()) {
         const std::string& name = modules_[next_++];
         // Looked up at every step: texts and windows change while the search
@@ -132,19 +175,13 @@ void TProjectSearch::Step() {
         }
         const QString module = ToQt(name);
         for (const TLineHit& hit : FindInLines(*lines, find_)) {
-            auto* item = new QListWidgetItem(QStringLiteral("%1:%2:%3")
-                                                 .arg(module)
-                                                 .arg(hit.line + FirstLineNumber())
-                                                 .arg(ToQt((*lines)[std::size_t(hit.line)])),
-                                             resultList);
-            item->setData(kModuleRole, module);
-            item->setData(kLineRole, hit.line);
-            item->setData(kColumnRole, qlonglong(hit.column));
-            item->setData(kLengthRole, int(find_.size()));
+            found.push_back(
+                {module, hit.line, long(hit.column), int(find_.size()), ToQt((*lines)[std::size_t(hit.line)])});
             ++found_;
         }
         if (clock.elapsed() >= kStepMilliseconds) break;
     }
+    results_->Append(found);
     if (next_ >= modules_.size()) {
         Finish(found_ ? QStringLiteral("Найдено строк: %1").arg(found_) : QStringLiteral("Ничего не найдено"));
         return;
@@ -154,25 +191,25 @@ void TProjectSearch::Step() {
     });
 }
 
-void TProjectSearch::ActivateResult(QListWidgetItem* item) {
-    if (!item) return;
-    OpenModuleAt(workspace_, windows_, number_, FromQt(item->data(kModuleRole).toString()),
-                 item->data(kLineRole).toInt(), int(item->data(kColumnRole).toLongLong()),
-                 item->data(kLengthRole).toInt());
+void TProjectSearch::ActivateResult(int row) {
+    const TSearchResult* r = results_->Row(row);
+    if (!r || r->module.isEmpty()) return;
+    OpenModuleAt(workspace_, windows_, number_, FromQt(r->module), r->line, int(r->column), r->length);
 }
 
-void TProjectSearch::Renumber() {
-    for (int i = 0; i < resultList->count(); ++i) {
-        QListWidgetItem* item = resultList->item(i);
-        const QString module = item->data(kModuleRole).toString();
-        if (module.isEmpty()) continue;
-        // "module:line:text": the text after the second colon stays.
-        const QString text = item->text();
-        const int second = text.indexOf(QLatin1Char(':'), module.size() + 1);
-        if (second < 0) continue;
-        item->setText(QStringLiteral("%1:%2:%3")
-                          .arg(module)
-                          .arg(item->data(kLineRole).toInt() + FirstLineNumber())
-                          .arg(text.mid(second + 1)));
-    }
+int TProjectSearch::ResultCount() const { return results_->rowCount(); }
+
+QString TProjectSearch::ResultText(int row) const { return results_->Text(row); }
+
+void TProjectSearch::ShowResults(int number, std::vector<TSearchResult> results, const QString& summary) {
+    Cancel();
+    results_->Clear();
+    found_ = 0;
+    number_ = number;
+    results_->Append(results);
+    summaryLabel->setText(summary);
+    show();
+    raise();
 }
+
+void TProjectSearch::Renumber() { results_->Renumber(); }

@@ -6,6 +6,7 @@
 // result selects the hit in its module.
 
 #include <QDockWidget>
+#include <QString>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,11 +14,21 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
+class QListView;
 class QPushButton;
 class TEditorWindows;
+class TSearchResultModel;
 class TWorkspace;
+
+// One line of the results: a hit, or (with an empty module) a heading that
+// only shows its text.
+struct TSearchResult {
+    QString module;   // the module's name; empty: a heading
+    int line = 0;     // 0-based
+    long column = 0;  // of the hit, 0-based
+    int length = 0;   // of the hit
+    QString text;     // the hit's line, or the heading
+};
 
 class TProjectSearch : public QDockWidget {
     Q_OBJECT
@@ -35,7 +46,13 @@ public:
     void Cancel();
     bool Running() const { return running_; }
     // Selects a result's hit in its module.
-    void ActivateResult(QListWidgetItem* item);
+    void ActivateResult(int row);
+    // The results as the list shows them ("module:line:text").
+    int ResultCount() const;
+    QString ResultText(int row) const;
+    // Shows results made elsewhere, hits in the modules of project
+    // `number`, in place of a search's (a running search ends first).
+    void ShowResults(int number, std::vector<TSearchResult> results, const QString& summary);
 
     // True while the module texts must not be read (a scan is running).
     std::function<bool()> busy;
@@ -44,7 +61,7 @@ public:
     QCheckBox* wholeWordBox;    // the whole-word option, as in the find dialog
     QPushButton* findButton;    // "Найти"
     QPushButton* cancelButton;  // "Отменить", while a search runs
-    QListWidget* resultList;    // "module:line:text"
+    QListView* resultList;      // "module:line:text"
     QLabel* summaryLabel;       // how many lines were found, or that the search was cancelled
 
 private:
@@ -54,6 +71,7 @@ private:
 
     TWorkspace& workspace_;
     TEditorWindows& windows_;
+    TSearchResultModel* results_;
     bool running_ = false;
     std::string find_;                  // what is looked for (code page, blanks added for whole words)
     int number_ = 0;                    // the project searched

@@ -132,9 +132,9 @@ void BM_FindInProject(benchmark::State& state) {
     for (auto _ : state) {
         search.Start();
         while (search.Running()) QCoreApplication::processEvents();
-        benchmark::DoNotOptimize(search.resultList->count());
+        benchmark::DoNotOptimize(search.ResultCount());
     }
-    state.counters["results"] = double(search.resultList->count());
+    state.counters["results"] = double(search.ResultCount());
 }
 
 }  // namespace

@@ -263,7 +263,7 @@ TEST_F(Quest, FindInProjectListsHitsOfEveryModuleAndJumps) {
     for (int i = 0; i < 100 && search.Running(); ++i) QApplication::processEvents();
     ASSERT_FALSE(search.Running());
     QStringList results;
-    for (int i = 0; i < search.resultList->count(); ++i) results << search.resultList->item(i)->text();
+    for (int i = 0; i < search.ResultCount(); ++i) results << search.ResultText(i);
     // One numbering everywhere: the hit's number is what the gutter shows on
     // its line, and the switch renumbers the results, the gutter and the
     // status bar at once.
@@ -274,7 +274,7 @@ TEST_F(Quest, FindInProjectListsHitsOfEveryModuleAndJumps) {
     };
     EXPECT_EQ(gutter(15), "15");
     mainWindow.MenuItems().linesFromOne->trigger();
-    EXPECT_EQ(search.resultList->item(0)->text(), QStringLiteral("главный.pua:16:-- холодильник"));
+    EXPECT_EQ(search.ResultText(0), QStringLiteral("главный.pua:16:-- холодильник"));
     QApplication::processEvents();
     EXPECT_EQ(gutter(15), "16");
     EXPECT_TRUE(mainWindow.Status().positionLabel->text().startsWith(QStringLiteral("Строка 16,")));
@@ -282,7 +282,7 @@ TEST_F(Quest, FindInProjectListsHitsOfEveryModuleAndJumps) {
     EXPECT_NE(Slurp(mainWindow.StateFilePath()).find("firstline=\"1\""), std::string::npos);
     mainWindow.MenuItems().linesFromOne->trigger();
     results.clear();
-    for (int i = 0; i < search.resultList->count(); ++i) results << search.resultList->item(i)->text();
+    for (int i = 0; i < search.ResultCount(); ++i) results << search.ResultText(i);
     EXPECT_EQ(results, (QStringList{QStringLiteral("главный.pua:15:-- холодильник"),
                                     QStringLiteral("комнаты.pua:2:pln('На столе лежит нож, в углу — холодильник.')"),
                                     QStringLiteral("комнаты.pua:6:btn(\"холодильник\", \"Открыть холодильник\")"),
@@ -291,7 +291,7 @@ TEST_F(Quest, FindInProjectListsHitsOfEveryModuleAndJumps) {
         << results.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(search.summaryLabel->text(), QStringLiteral("Найдено строк: 5"));
 
-    search.ActivateResult(search.resultList->item(3));
+    search.ActivateResult(3);
     ASSERT_EQ(Front()->Caption(), Cp("комнаты.pua"_cp));
     EXPECT_EQ(Front()->editor->selectedText(), QStringLiteral("холодильник"));
     EXPECT_EQ(mainWindow.Editors().Windows().size(), 2u);
@@ -306,7 +306,7 @@ TEST_F(Quest, FindInProjectListsHitsOfEveryModuleAndJumps) {
                 search.summaryLabel->text().startsWith(QStringLiteral("Найдено")));
     search.findEdit->clear();
     search.Start();
-    EXPECT_EQ(search.resultList->count(), 0);
+    EXPECT_EQ(search.ResultCount(), 0);
     EXPECT_EQ(search.summaryLabel->text(), QStringLiteral("Нечего искать"));
 }
 
