@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "platform/CodePage.h"
+#include "platform/CodePageBulk.h"
 #include "platform/CodePageQt.h"
 #include "platform/LineNumbers.h"
 
@@ -77,7 +78,7 @@ std::string ToDocument(const TStringList& lines) {
         if (i) cp += '\n';
         cp += lines[i];
     }
-    return codepage::ToUtf8(cp);
+    return codepage::ToUtf8Bulk(cp);
 }
 
 // Text as the code page can store it: a character outside it becomes "?".
@@ -608,7 +609,7 @@ TStringList TSynEdit::Lines() const {
     const long length = SendScintilla(SCI_GETLENGTH);
     if (length == 0) return oneEmptyLine_ ? TStringList{""} : TStringList{};
     const char* doc = reinterpret_cast<const char*>(SendScintilla(SCI_GETCHARACTERPOINTER));
-    const std::string cp = codepage::FromUtf8(std::string_view(doc, std::size_t(length)));
+    const std::string cp = codepage::FromUtf8Bulk(std::string_view(doc, std::size_t(length)));
     TStringList lines;
     std::size_t start = 0;
     long line = 0;
@@ -654,7 +655,7 @@ TStringList TSynEdit::Lines(long first, long count) const {
         const long end = SendScintilla(SCI_GETLINEENDPOSITION, line);
         const char* bytes = reinterpret_cast<const char*>(SendScintilla(SCI_GETRANGEPOINTER, start, end - start));
         std::string text =
-            end > start ? codepage::FromUtf8(std::string_view(bytes, std::size_t(end - start))) : std::string();
+            end > start ? codepage::FromUtf8Bulk(std::string_view(bytes, std::size_t(end - start))) : std::string();
         if (!text.empty() && text.back() == '\r') text.pop_back();
         if (SendScintilla(SCI_MARKERGET, line) & (1 << kEditedMarker)) {
             while (!text.empty() && text.back() == ' ') text.pop_back();

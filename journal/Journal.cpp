@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/CodePage.h"
+#include "platform/CodePageBulk.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
 
@@ -45,55 +46,6 @@ std::uint64_t Checksum(std::string_view bytes) {
         tail |= std::uint64_t(static_cast<unsigned char>(bytes[i + k])) << (8 * (k + 1));
     step(tail);
     return h;
-}
-
-// The code page's byte of every code point below U+0800 (two UTF-8 bytes at
-// most), '?' where it has none: the common case of the conversion, one look-up.
-const std::array<char, 0x800>& TwoByteTable() {
-    static const std::array<char, 0x800> table = [] {
-        std::array<char, 0x800> t{};
-        for (char32_t c = 0; c < 0x800; ++c) {
-            const int b = codepage::FromUnicode(c);
-            t[c] = b < 0 ? '?' : char(b);
-        }
-        return t;
-    }();
-    return table;
-}
-
-// codepage::FromUtf8, with ASCII and two-byte sequences taken by table.
-std::string FromUtf8Fast(std::string_view utf8) {
-    const auto& table = TwoByteTable();
-    std::string out(utf8.size(), '\0');
-    char* o = out.data();
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8.data());
-    const std::size_t n = utf8.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            *o++ = char(c);
-            ++i;
-        } else if ((c & 0xE0) == 0xC0 && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
-            *o++ = table[((c & 0x1F) << 6) | (p[i + 1] & 0x3F)];
-            i += 2;
-        } else {
-            // Longer or malformed sequences: as the general decoder does them.
-            std::size_t len = (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
-            len = std::min(len, n - i);
-            const std::string part = codepage::FromUtf8(utf8.substr(i, len));
-            // A sequence cut short decodes to '?' for its first byte only.
-            if (part.size() == 1) {
-                *o++ = part[0];
-                i += len;
-            } else {
-                *o++ = part[0];
-                ++i;
-            }
-        }
-    }
-    out.resize(std::size_t(o - out.data()));
-    return out;
 }
 
 std::string Hex16(std::uint64_t v) {
@@ -345,7 +297,7 @@ std::string RecoveryFileName(const TRecoveryKey& key) {
 std::string ModuleTextFromDocument(std::string_view utf8, const std::vector<long>& editedLines) {
     std::string out;
     if (utf8.empty()) return out;
-    const std::string cp = FromUtf8Fast(utf8);
+    const std::string cp = codepage::FromUtf8Bulk(utf8);
     out.reserve(cp.size() + cp.size() / 16 + 2);
     auto edited = editedLines.begin();
     std::size_t start = 0;

@@ -4,10 +4,12 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/CodePage.h"
+#include "platform/CodePageBulk.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "platform/ErrorGuard.h"
 #include "platform/Exception.h"
@@ -52,6 +54,29 @@ TEST(CodePage, LiteralAndUtf8RoundTrip) {
     EXPECT_EQ(codepage::FromUtf8(codepage::ToUtf8(all)), all);
     // Characters the code page cannot store, and broken UTF-8, become "?".
     EXPECT_EQ(codepage::FromUtf8("a\xE4\xB8\xAD" "b\xF0\x9F\x98\x80" "c\xFF" "d\xD0"), "a?b?c?d?");
+}
+
+// The bulk conversions take Russian text sixteen bytes at a time and fall
+// back character by character: every way a block can start, end or be cut
+// must give what the plain conversions give.
+TEST(CodePage, BulkConversionsAgreeWithThePlainOnes) {
+    const std::vector<std::string> pieces = {
+        "а", "я", "А", "Я", "п", "р", "Ё", "ё", "№", "—", "€", "a", " ", "\n",  // letters around the D0/D1 split
+        "\xD0", "\xD1", "\x80", "\xBF", "\xD0\x8F", "\xD1\x90",             // cut, stray, outside А..я
+        "\xE2\x80", "\xF0\x9F\x98\x80", "\xC3\xA9", "\xD0\xD0\x90",        // cut three-byte, emoji, é, lead twice
+        "ABCDEFGHIJKLMNOP"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 20000; ++round) {
+        std::string utf8, bytes;
+        const int count = int(random() % 48);
+        for (int k = 0; k < count; ++k) utf8 += pieces[random() % pieces.size()];
+        for (int k = 0; k < count; ++k) bytes += char(random() % 4 ? 0xC0 + random() % 64 : random());
+        ASSERT_EQ(codepage::FromUtf8Bulk(utf8), codepage::FromUtf8(utf8)) << utf8;
+        ASSERT_EQ(codepage::ToUtf8Bulk(bytes), codepage::ToUtf8(bytes)) << bytes;
+    }
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += char(b);
+    EXPECT_EQ(codepage::FromUtf8Bulk(codepage::ToUtf8Bulk(all)), all);
 }
 
 TEST(StringList, SplitsEveryLineEnd) {
