@@ -66,7 +66,7 @@ const TProjectItem* TVocabulary::TakeWindowText(TEditorWindow* window) {
     // The record was made from the module's text at its mark: what changed
     // since (this take, or a save's or a close question's before it) is
     // rescanned alone.
-    const TTextMark& mark = module->mark;
+    const TTextMark& mark = module->marks[kVocabularyReader];
     const TStringList& lines = module->lines;
     const bool known = record.version != 0 && record.module == module && mark.set && mark.revision == record.revision &&
                        mark.lineCount == record.lineCount;

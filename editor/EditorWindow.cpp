@@ -75,6 +75,11 @@ bool TEditorWindow::ModuleHoldsText() const {
     return module && changes->Clean() && takenBy_ == module && takenRevision_ == module->revision;
 }
 
+bool TEditorWindow::ChangedFromModule() const {
+    const TProjectItem* module = Module();
+    return module && !cut_ && !changes->Whole() && takenBy_ == module && takenRevision_ == module->revision;
+}
+
 void TEditorWindow::FillFromModule() {
     const TProjectItem* module = Module();
     if (!module) return;
@@ -89,6 +94,11 @@ void TEditorWindow::FillFromModule() {
     cut_ = longest > kLongestEditableLine;
     if (!cut_) {
         editor->SetLines(module->lines);
+        // The editor gives back what it was given, so the module holds its
+        // text: nobody need convert 10 MB back to learn what was just read.
+        changes->Taken();
+        takenBy_ = module;
+        takenRevision_ = module->revision;
         return;
     }
     TStringList shown;

@@ -91,6 +91,10 @@ public:
     // The module holds this window's text: nothing typed since it was taken
     // or filled, and nobody has changed the module since.
     bool ModuleHoldsText() const;
+    // The editor holds its module's text with the lines between
+    // changes->Head() and changes->Tail() replaced: a reader that keeps what
+    // it found in the module can update that from those lines alone.
+    bool ChangedFromModule() const;
     // Fills the editor with the module's text; a module with a line longer
     // than kLongestEditableLine is shown read-only, that line cut, with one
     // message naming the module and the line.

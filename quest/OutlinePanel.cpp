@@ -4,7 +4,12 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <deque>
+#include <map>
 
+#include "editor/ChangedLines.h"
+#include "editor/EditorWindow.h"
+#include "editor/EditorWindows.h"
 #include "platform/CodePageQt.h"
 #include "workspace/Workspace.h"
 
@@ -63,10 +68,74 @@ void TOutlinePanel::Refresh() {
         QTimer::singleShot(50, this, [this] { RefreshSoon(); });
         return;
     }
-    CollectProjectTexts(workspace_, windows_, workspace_.CurrentNumber(), texts_);
-    index_ = BuildQuestIndex(texts_.modules);
+    const TProject* p = workspace_.Current();
+    number_ = p ? p->number : 0;
+    std::vector<std::string> names;
+    std::vector<const TModuleFacts*> facts;
+    std::deque<TModuleFacts> edited;  // of the windows with text their modules do not hold
+    std::unordered_map<const TProjectItem*, TKeptFacts> kept;
+    if (p) {
+        std::map<std::string, TEditorWindow*, std::less<>> open;
+        for (TEditorWindow* w : windows_.Windows())
+            if (w->Tag() == number_) open.emplace(w->Caption(), w);  // the first in order wins, as lookups do
+        for (const TProjectItem* module : p->Modules()) {
+            const TModuleFacts* f = &FactsOf(*module);
+            auto w = open.find(module->name);
+            if (w != open.end() && p->Module(module->name) == module && !w->second->ModuleHoldsText()) {
+                edited.push_back(*f);
+                FromEditor(*w->second, *module, edited.back());
+                f = &edited.back();
+            }
+            names.push_back(module->name);
+            facts.push_back(f);
+        }
+        // What modules gone from the project found is dropped.
+        for (const TProjectItem* module : p->Modules())
+            if (auto k = kept_.find(module); k != kept_.end()) kept.insert(kept_.extract(k));
+    }
+    kept_ = std::move(kept);
+    index_ = LinkQuestIndex(std::move(names), facts);
     ShowEntries();
     if (refreshed) refreshed();
+}
+
+const TModuleFacts& TOutlinePanel::FactsOf(const TProjectItem& module) {
+    TKeptFacts& k = kept_[&module];
+    if (k.revision == module.revision && k.revision != 0) return k.facts;
+    const TStringList& lines = module.lines;
+    const TTextMark& mark = module.marks[kQuestReader];
+    // The facts were found in the text the mark was made on: what changed
+    // since is rescanned alone. (A module made at the same address since
+    // has a revision of its own: revisions are never reused.)
+    if (k.revision != 0 && mark.set && mark.revision == k.revision && mark.lineCount + 1 == k.facts.brace.size())
+        UpdateModuleFacts(k.facts, mark.head, mark.tail, lines.size(),
+                          [&](std::size_t n) { return std::string_view(lines[n]); });
+    else
+        k.facts = ScanModuleFacts(lines);
+    k.revision = module.revision;
+    workspace_.MarkText(module, kQuestReader);
+    return k.facts;
+}
+
+void TOutlinePanel::FromEditor(TEditorWindow& window, const TProjectItem& module, TModuleFacts& facts) {
+    TSynEdit* editor = window.editor;
+    const TStringList& lines = module.lines;
+    const std::size_t count = std::size_t(editor->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT));
+    const bool partial = window.ChangedFromModule() && editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) > 0 &&
+                         !lines.empty() &&
+                         window.changes->Head() + window.changes->Tail() <= std::min(count, lines.size());
+    if (!partial) {
+        facts = ScanModuleFacts(editor->Lines());
+        return;
+    }
+    // The editor's lines are the module's but for those between head and
+    // tail: only they are converted.
+    const std::size_t head = window.changes->Head(), tail = window.changes->Tail();
+    const std::size_t end = count - tail, oldEnd = lines.size() - tail;
+    const TStringList changed = editor->Lines(long(head), long(end - head));
+    UpdateModuleFacts(facts, head, tail, count, [&](std::size_t n) {
+        return std::string_view(n < head ? lines[n] : n < end ? changed[n - head] : lines[n - end + oldEnd]);
+    });
 }
 
 void TOutlinePanel::ShowEntries() {
@@ -132,5 +201,5 @@ void TOutlinePanel::ActivateItem(QTreeWidgetItem* item) {
     if (module < 0 || std::size_t(module) >= index_.modules.size()) return;
     // The module's name, copied: opening it may refresh the index.
     const std::string name = index_.modules[std::size_t(module)];
-    OpenModuleAt(workspace_, windows_, texts_.number, name, item->data(0, kLineRole).toInt());
+    OpenModuleAt(workspace_, windows_, number_, name, item->data(0, kLineRole).toInt());
 }

@@ -4,7 +4,9 @@
 // Activating an entry opens its module at its line.
 
 #include <QDockWidget>
+#include <cstdint>
 #include <functional>
+#include <unordered_map>
 
 #include "quest/QuestIndex.h"
 #include "quest/QuestNavigation.h"
@@ -13,6 +15,8 @@ class QLineEdit;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TEditorWindow;
+struct TProjectItem;
 
 class TOutlinePanel : public QDockWidget {
     Q_OBJECT
@@ -38,7 +42,7 @@ public:
     static constexpr std::size_t kUnfoldedEntries = 2000;
 
     const TQuestIndex& Index() const { return index_; }
-    int ProjectNumber() const { return texts_.number; }
+    int ProjectNumber() const { return number_; }
 
     // True while the module texts must not be read (a scan is running).
     std::function<bool()> busy;
@@ -51,10 +55,22 @@ public:
 private:
     // Makes the entry items of a module group that has none yet.
     void FillGroup(QTreeWidgetItem* group);
+    // What a module's text declares and calls, brought up to date from the
+    // lines changed since the last refresh.
+    const TModuleFacts& FactsOf(const TProjectItem& module);
+    // The facts of a window's text, from its module's `facts`.
+    static void FromEditor(TEditorWindow& window, const TProjectItem& module, TModuleFacts& facts);
 
     TWorkspace& workspace_;
     TEditorWindows& windows_;
-    TProjectTexts texts_;      // what the index was built from
+    int number_ = 0;  // the project the index was built from
+    // What each module's text held at a revision: a refresh after an Enter
+    // in a 10 MB module rescans a line, not the module.
+    struct TKeptFacts {
+        std::uint64_t revision = 0;
+        TModuleFacts facts;
+    };
+    std::unordered_map<const TProjectItem*, TKeptFacts> kept_;
     TQuestIndex index_;        // the current project's rooms, functions and calls
     std::vector<int> shown_;   // declarations the filter lets through, by module
     bool refreshDue_ = false;  // a RefreshSoon is waiting for the event loop

@@ -117,34 +117,103 @@ unsigned char FoldCase(unsigned char c) {
 
 }  // namespace
 
-TQuestIndex BuildQuestIndex(const std::vector<TQuestModule>& modules) {
-    TQuestIndex index;
+namespace {
+
+// What one line declares and calls, appended to `facts`; `inBrace` is the
+// { } comment state at its start, and becomes the state at its end.
+void ScanLine(std::string_view line, int n, bool& inBrace, TModuleFacts& facts, std::vector<std::string>& locations,
+              std::string& item, std::string& display) {
+    const std::string_view trimmed = Trim(line);
+    if (trimmed.empty()) return;
+    if (trimmed.front() == ':') {
+        facts.declarations.push_back(
+            {TDeclarationKind::Room, std::string(trimmed.substr(1)), std::string(trimmed), 0, n});
+        return;
+    }
+    if (FunctionOf(line, item, display))
+        facts.declarations.push_back({TDeclarationKind::Function, item, display, 0, n});
+    locations.clear();
+    CollectCalls(line, inBrace, locations);
+    for (std::string& location : locations) facts.calls.push_back({0, n, -1, std::move(location), -1});
+}
+
+// Keeps the items of lines before `head`, then `fresh`, then those of old
+// lines from `keepFrom` on, moved by `shift` lines.
+template <class T>
+void Splice(std::vector<T>& items, std::vector<T>& fresh, long head, long keepFrom, long shift) {
+    auto byLine = [](const T& t, long line) { return t.line < line; };
+    const auto from = std::lower_bound(items.begin(), items.end(), head, byLine);
+    const auto to = std::lower_bound(from, items.end(), keepFrom, byLine);
+    for (auto it = to; it != items.end(); ++it) it->line = int(it->line + shift);
+    const std::size_t at = std::size_t(from - items.begin()), gone = std::size_t(to - from);
+    // What follows moves at most once: a big module has thousands of rooms.
+    const std::size_t common = std::min(gone, fresh.size());
+    std::move(fresh.begin(), fresh.begin() + std::ptrdiff_t(common), items.begin() + std::ptrdiff_t(at));
+    if (fresh.size() > gone)
+        items.insert(items.begin() + std::ptrdiff_t(at + common),
+                     std::make_move_iterator(fresh.begin() + std::ptrdiff_t(common)),
+                     std::make_move_iterator(fresh.end()));
+    else
+        items.erase(items.begin() + std::ptrdiff_t(at + common), items.begin() + std::ptrdiff_t(at + gone));
+}
+
+}  // namespace
+
+TModuleFacts ScanModuleFacts(const TStringList& lines) {
+    TModuleFacts facts;
+    facts.brace.assign(1, false);
+    UpdateModuleFacts(facts, 0, 0, lines.size(), [&](std::size_t n) { return std::string_view(lines[n]); });
+    return facts;
+}
+
+void UpdateModuleFacts(TModuleFacts& facts, std::size_t head, std::size_t tail, std::size_t count,
+                       const TLineSource& line) {
+    if (facts.brace.empty()) facts.brace.assign(1, false);
+    const std::size_t oldCount = facts.brace.size() - 1;
+    head = std::min({head, oldCount, count});
+    tail = std::min({tail, oldCount - head, count - head});
+    const std::size_t oldEnd = oldCount - tail, newEnd = count - tail;
+    // An old line's state at its start, by its new number (from newEnd on).
+    auto oldState = [&](std::size_t n) { return bool(facts.brace[n - newEnd + oldEnd]); };
+    std::vector<bool> brace(facts.brace.begin(), facts.brace.begin() + std::ptrdiff_t(head) + 1);
+    brace.reserve(count + 1);
+    TModuleFacts fresh;
     std::vector<std::string> locations;
     std::string item, display;
-    for (std::size_t m = 0; m < modules.size(); ++m) {
-        index.modules.push_back(modules[m].name);
-        if (!modules[m].lines) continue;
-        const TStringList& lines = *modules[m].lines;
-        int room = -1;         // the room the lines below belong to
-        bool inBrace = false;  // inside a { } comment
-        for (std::size_t n = 0; n < lines.size(); ++n) {
-            const std::string_view line = lines[n];
-            const std::string_view trimmed = Trim(line);
-            if (trimmed.empty()) continue;
-            if (trimmed.front() == ':') {
-                TQuestDeclaration d{TDeclarationKind::Room, std::string(trimmed.substr(1)), std::string(trimmed),
-                                    int(m), int(n)};
-                room = int(index.rooms.size());
-                index.rooms.push_back(int(index.declarations.size()));
-                index.declarations.push_back(std::move(d));
-                continue;
-            }
-            if (FunctionOf(line, item, display))
-                index.declarations.push_back({TDeclarationKind::Function, item, display, int(m), int(n)});
-            locations.clear();
-            CollectCalls(line, inBrace, locations);
-            for (std::string& location : locations)
-                index.calls.push_back({int(m), int(n), room, std::move(location), -1});
+    bool inBrace = brace.back();
+    std::size_t n = head;
+    // The changed lines, then on while a { } comment opened or closed there
+    // changes what the lines after it are.
+    for (; n < count; ++n) {
+        if (n >= newEnd && inBrace == oldState(n)) break;
+        ScanLine(line(n), int(n), inBrace, fresh, locations, item, display);
+        brace.push_back(inBrace);
+    }
+    if (n < count)
+        brace.insert(brace.end(), facts.brace.begin() + std::ptrdiff_t(n - newEnd + oldEnd) + 1, facts.brace.end());
+    const long shift = long(newEnd) - long(oldEnd);
+    Splice(facts.declarations, fresh.declarations, long(head), long(n) - shift, shift);
+    Splice(facts.calls, fresh.calls, long(head), long(n) - shift, shift);
+    facts.brace = std::move(brace);
+}
+
+TQuestIndex LinkQuestIndex(std::vector<std::string> names, const std::vector<const TModuleFacts*>& facts) {
+    TQuestIndex index;
+    index.modules = std::move(names);
+    for (std::size_t m = 0; m < facts.size() && m < index.modules.size(); ++m) {
+        if (!facts[m]) continue;
+        const std::size_t firstRoom = index.rooms.size();
+        for (const TQuestDeclaration& d : facts[m]->declarations) {
+            if (d.kind == TDeclarationKind::Room) index.rooms.push_back(int(index.declarations.size()));
+            index.declarations.push_back(d);
+            index.declarations.back().module = int(m);
+        }
+        // Each call stands in the last room declared above it in its module.
+        std::size_t room = firstRoom;
+        for (const TRoomCall& c : facts[m]->calls) {
+            while (room < index.rooms.size() && index.declarations[std::size_t(index.rooms[room])].line < c.line)
+                ++room;
+            index.calls.push_back({int(m), c.line, room > firstRoom ? int(room - 1) : -1, c.location, -1});
         }
     }
 
@@ -164,6 +233,18 @@ TQuestIndex BuildQuestIndex(const std::vector<TQuestModule>& modules) {
         }
     }
     return index;
+}
+
+TQuestIndex BuildQuestIndex(const std::vector<TQuestModule>& modules) {
+    std::vector<std::string> names;
+    std::vector<TModuleFacts> facts(modules.size());
+    std::vector<const TModuleFacts*> known;
+    for (std::size_t m = 0; m < modules.size(); ++m) {
+        names.push_back(modules[m].name);
+        if (modules[m].lines) facts[m] = ScanModuleFacts(*modules[m].lines);
+        known.push_back(modules[m].lines ? &facts[m] : nullptr);
+    }
+    return LinkQuestIndex(std::move(names), known);
 }
 
 const TQuestDeclaration* TQuestIndex::FindDeclaration(std::string_view name) const {

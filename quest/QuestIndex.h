@@ -6,6 +6,7 @@
 //
 // Plain C++; texts are code-page bytes, one byte per character.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,28 @@ struct TQuestIndex {
 // The index of a project's modules, the main module first (its first room is
 // where the quest starts, reached without a call).
 TQuestIndex BuildQuestIndex(const std::vector<TQuestModule>& modules);
+
+// What one module's lines declare and call, kept by a reader that refreshes
+// often (the outline, on every pause in typing), so that a change rescans
+// the lines it touched instead of the module. BuildQuestIndex is
+// ScanModuleFacts of every module, then LinkQuestIndex.
+struct TModuleFacts {
+    std::vector<TQuestDeclaration> declarations;  // in line order; module 0
+    std::vector<TRoomCall> calls;                 // in line order; module 0, from and target unset
+    // Per line, and once more for the end: whether it starts inside a { }
+    // comment (a call there is no call).
+    std::vector<bool> brace{false};
+};
+// Line n of a module's text.
+using TLineSource = std::function<std::string_view(std::size_t)>;
+TModuleFacts ScanModuleFacts(const TStringList& lines);
+// The facts brought up to date after the module's lines between the first
+// `head` and the last `tail` were replaced: it has `count` lines now.
+void UpdateModuleFacts(TModuleFacts& facts, std::size_t head, std::size_t tail, std::size_t count,
+                       const TLineSource& line);
+// The index of modules by their names and facts (nullptr: a module with no
+// text), in the order given.
+TQuestIndex LinkQuestIndex(std::vector<std::string> names, const std::vector<const TModuleFacts*>& facts);
 
 // Whether `name` contains `filter`, letters compared without regard to case
 // (Latin and Cyrillic of the code page). An empty filter matches everything.

@@ -293,7 +293,7 @@ void TWorkspace::SetText(const TProjectItem& module, TStringList lines) {
     auto& item = const_cast<TProjectItem&>(module);
     item.lines = std::move(lines);
     item.revision = ++lastRevision_;
-    item.mark.head = item.mark.tail = 0;
+    for (TTextMark& mark : item.marks) mark.head = mark.tail = 0;
 }
 
 void TWorkspace::SpliceText(const TProjectItem& module, std::size_t at, std::size_t count, TStringList by) {
@@ -301,8 +301,10 @@ void TWorkspace::SpliceText(const TProjectItem& module, std::size_t at, std::siz
     auto& lines = item.lines;
     at = std::min(at, lines.size());
     count = std::min(count, lines.size() - at);
-    item.mark.head = std::min(item.mark.head, at);
-    item.mark.tail = std::min(item.mark.tail, lines.size() - at - count);
+    for (TTextMark& mark : item.marks) {
+        mark.head = std::min(mark.head, at);
+        mark.tail = std::min(mark.tail, lines.size() - at - count);
+    }
     // Moves what follows once: the common part is assigned in place.
     const std::size_t common = std::min(count, by.size());
     std::move(by.begin(), by.begin() + std::ptrdiff_t(common), lines.begin() + std::ptrdiff_t(at));
@@ -314,9 +316,9 @@ void TWorkspace::SpliceText(const TProjectItem& module, std::size_t at, std::siz
     item.revision = ++lastRevision_;
 }
 
-void TWorkspace::MarkText(const TProjectItem& module) {
+void TWorkspace::MarkText(const TProjectItem& module, TMarkReader reader) {
     auto& item = const_cast<TProjectItem&>(module);
-    item.mark = {true, item.revision, item.lines.size(), item.lines.size(), item.lines.size()};
+    item.marks[reader] = {true, item.revision, item.lines.size(), item.lines.size(), item.lines.size()};
 }
 
 void TWorkspace::SortTree() {

@@ -36,13 +36,17 @@ struct TTextMark {
     std::size_t tail = 0;        // lines at the end untouched since
 };
 
+// The readers of module texts that keep what they found between readings
+// and rescan only what changed; each has a mark of its own.
+enum TMarkReader : std::size_t { kVocabularyReader = 0, kQuestReader = 1, kTextReaders = 2 };
+
 // One file of a project, as its project file lists it.
 struct TProjectItem {
     std::string name;  // relative file name as the project file stores it (code page); the tree label
     TGroup group = TGroup::Main;
-    TStringList lines;           // a module's text, one string per line; content files have none
-    std::uint64_t revision = 0;  // changes with every change of `lines`; unique in the run
-    TTextMark mark;              // what changed since MarkText
+    TStringList lines;                          // a module's text, one string per line; content files have none
+    std::uint64_t revision = 0;                 // changes with every change of `lines`; unique in the run
+    std::array<TTextMark, kTextReaders> marks;  // by reader: what changed since its MarkText
     // The file as this program last read or wrote it, and the revision of
     // the text that it held then: a save writes only what differs, and
     // never replaces what someone else wrote meanwhile unasked.
@@ -173,8 +177,9 @@ public:
     // Module texts. The whole text, or lines [at, at + count) replaced by `by`.
     void SetText(const TProjectItem& module, TStringList lines);
     void SpliceText(const TProjectItem& module, std::size_t at, std::size_t count, TStringList by);
-    // Every line of the module's text counts as untouched from now on.
-    void MarkText(const TProjectItem& module);
+    // Every line of the module's text counts as untouched, for that reader,
+    // from now on.
+    void MarkText(const TProjectItem& module, TMarkReader reader = kVocabularyReader);
     // The file has just been read or written holding the module's text as
     // it stands; or, with `holdsText` false, the user chose to replace that
     // file with the text.

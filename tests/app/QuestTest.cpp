@@ -148,6 +148,19 @@ TEST_F(Quest, OutlineFollowsTheEditorsTextAtEnterAndFilters) {
     const std::string warning = warnings->child(0)->text(0).toStdString();
     EXPECT_EQ(warning, "главный.pua:16: Нет комнаты \"кухнЯ\"");
 
+    // A { comment opened above the call, with no Enter, turns the room and
+    // the call below it into comment; taking the { back brings them back.
+    w->editor->SetCaretXY(15, 0);
+    Type(QStringLiteral("{"));
+    WaitForTheOutline();
+    EXPECT_FALSE(OutlineItem(QStringLiteral(":погреб")));
+    EXPECT_FALSE(OutlineItem(QStringLiteral("Предупреждения")));
+    QTest::keyClick(w->editor, Qt::Key_Backspace);
+    WaitForTheOutline();
+    EXPECT_TRUE(OutlineItem(QStringLiteral(":погреб")));
+    ASSERT_TRUE(OutlineItem(QStringLiteral("Предупреждения")));
+    warnings = OutlineItem(QStringLiteral("Предупреждения"));
+
     // The filter rebuilds the list.
     mainWindow.Outline().filterEdit->setText(QStringLiteral("ХОЛОД"));
     EXPECT_EQ(OutlineEntries(), (std::vector<std::string>{"комнаты.pua/:холодильник", "Предупреждения/" + warning}));

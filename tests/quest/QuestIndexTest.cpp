@@ -99,6 +99,54 @@ TEST(QuestIndex, RoomsFunctionsCallsAndBrokenLocations) {
     EXPECT_EQ(BuildQuestIndex(modules).modules, std::vector<std::string>{"x.pua"});
 }
 
+// The outline rescans only the lines an edit touched: after any series of
+// edits its facts must be what a scan of the whole text finds, also when an
+// edit opens or closes a { } comment that changes the calls far below it.
+TEST(QuestIndex, FactsUpdatedLineByLineEqualAWholeScan) {
+    const std::vector<std::string> kinds = {
+        ":кухня", "btn(\"кухня\", \"Войти\")", "{ комментарий", "конец }", "{ весь }", "function f(a)",
+        "proc('сад')", "", "  ", "p(\"{\") btn(\"сад\", 1)", "-- btn(\"нет\", 1)", ":сад", "x = 1"};
+    std::srand(11);
+    TStringList lines;
+    TModuleFacts facts = ScanModuleFacts(lines);
+    auto same = [](const TModuleFacts& a, const TModuleFacts& b) {
+        if (a.brace != b.brace || a.declarations.size() != b.declarations.size() || a.calls.size() != b.calls.size())
+            return false;
+        for (std::size_t k = 0; k < a.declarations.size(); ++k)
+            if (a.declarations[k].line != b.declarations[k].line || a.declarations[k].name != b.declarations[k].name)
+                return false;
+        for (std::size_t k = 0; k < a.calls.size(); ++k)
+            if (a.calls[k].line != b.calls[k].line || a.calls[k].location != b.calls[k].location) return false;
+        return true;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        // Lines [at, at + gone) replaced by `added` new ones.
+        const std::size_t at = lines.empty() ? 0 : std::size_t(std::rand()) % (lines.size() + 1);
+        const std::size_t gone = std::min<std::size_t>(std::size_t(std::rand()) % 3, lines.size() - at);
+        const std::size_t added = std::size_t(std::rand()) % (lines.size() < 40 ? 4 : 2);
+        const std::size_t oldCount = lines.size();
+        TStringList fresh;
+        for (std::size_t k = 0; k < added; ++k) fresh.push_back(Cp(kinds[std::size_t(std::rand()) % kinds.size()]));
+        lines.erase(lines.begin() + std::ptrdiff_t(at), lines.begin() + std::ptrdiff_t(at + gone));
+        lines.insert(lines.begin() + std::ptrdiff_t(at), fresh.begin(), fresh.end());
+        UpdateModuleFacts(facts, at, oldCount - at - gone, lines.size(),
+                          [&](std::size_t n) { return std::string_view(lines[n]); });
+        ASSERT_TRUE(same(facts, ScanModuleFacts(lines))) << "round " << round;
+    }
+    // The index linked from kept facts is the one built from the texts.
+    const TStringList other = {":сад", "btn(\"кухня\", 1)"};
+    const TModuleFacts otherFacts = ScanModuleFacts(other);
+    const TQuestIndex linked = LinkQuestIndex({"a.pua", "b.pua"}, {&facts, &otherFacts});
+    const TQuestIndex built = Build({{"a.pua", lines}, {"b.pua", other}});
+    EXPECT_EQ(Outline(linked), Outline(built));
+    ASSERT_EQ(linked.calls.size(), built.calls.size());
+    for (std::size_t k = 0; k < built.calls.size(); ++k) {
+        EXPECT_EQ(linked.calls[k].from, built.calls[k].from);
+        EXPECT_EQ(linked.calls[k].target, built.calls[k].target);
+    }
+    EXPECT_EQ(linked.warnings.size(), built.warnings.size());
+}
+
 TEST(QuestIndex, FindsRoomsBeforeFunctions) {
     const auto index = Build({{"a.pua", {"function kitchen()", ":hall"}}, {"b.pua", {":kitchen", "function hall()"}}});
     ASSERT_TRUE(index.FindDeclaration("kitchen"));

@@ -356,21 +356,21 @@ TEST(Workspace, TextMarkKeepsTheUntouchedEnds) {
     TWorkspace ws;
     const std::int32_t n = ws.AddProject({}).number;
     const TProjectItem& m = *ws.AddFile(n, TGroup::Modules, "m.pua", {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"});
-    EXPECT_FALSE(m.mark.set);
+    EXPECT_FALSE(m.marks[kVocabularyReader].set);
     ws.MarkText(m);
-    EXPECT_EQ(m.mark.revision, m.revision);
-    EXPECT_EQ(m.mark.lineCount, 10u);
+    EXPECT_EQ(m.marks[kVocabularyReader].revision, m.revision);
+    EXPECT_EQ(m.marks[kVocabularyReader].lineCount, 10u);
     ws.SpliceText(m, 3, 1, {"3a", "3b"});  // lines 0-2 and 4-9 untouched
-    EXPECT_EQ(m.mark.head, 3u);
-    EXPECT_EQ(m.mark.tail, 6u);
+    EXPECT_EQ(m.marks[kVocabularyReader].head, 3u);
+    EXPECT_EQ(m.marks[kVocabularyReader].tail, 6u);
     ws.SpliceText(m, 8, 2, {});  // the old 7 and 8 removed: 9 alone is left at the end
-    EXPECT_EQ(m.mark.head, 3u);
-    EXPECT_EQ(m.mark.tail, 1u);
+    EXPECT_EQ(m.marks[kVocabularyReader].head, 3u);
+    EXPECT_EQ(m.marks[kVocabularyReader].tail, 1u);
     EXPECT_EQ(m.lines, (Lines{"0", "1", "2", "3a", "3b", "4", "5", "6", "9"}));
     ws.SetText(m, {"new"});
-    EXPECT_EQ(m.mark.head + m.mark.tail, 0u);
+    EXPECT_EQ(m.marks[kVocabularyReader].head + m.marks[kVocabularyReader].tail, 0u);
     ws.MarkText(m);
-    EXPECT_EQ(m.mark.head, 1u);
+    EXPECT_EQ(m.marks[kVocabularyReader].head, 1u);
 }
 
 TEST(Workspace, ListenersAreToldOfEveryChange) {
