@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "app/MainWindow.h"
 #include "app/SingleInstance.h"
 #include "platform/ErrorGuard.h"
@@ -29,6 +33,15 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // A big module is copied whole now and then (the journal's copy, the
+    // editor's buffers): megabytes that live for a moment. glibc raises its
+    // threshold for mapping such blocks after the first is freed, and from
+    // then on keeps every later one in the heap, so memory grew by tens of
+    // megabytes per 10 MB module and stayed after its window closed. A
+    // fixed threshold gives each back to the system when it is freed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     TApplication app(argc, argv);
     TApplication::setApplicationName(QStringLiteral("KESTRUNIDE"));
     TApplication::setDesktopFileName(QStringLiteral("kestrunide"));
