@@ -64,7 +64,12 @@ void TOutlinePanel::Refresh() {
         return;
     }
     CollectProjectTexts(workspace_, windows_, workspace_.CurrentNumber(), texts_);
-    index_ = BuildQuestIndex(texts_.modules);
+    // include, cfile and dfile are checked against every file of the project.
+    std::vector<std::string> files;
+    if (const TProject* p = workspace_.Find(texts_.number))
+        for (const auto& group : p->groups)
+            for (const auto& file : group) files.push_back(file->name);
+    index_ = BuildQuestIndex(texts_.modules, &files);
     ShowEntries();
     if (refreshed) refreshed();
 }

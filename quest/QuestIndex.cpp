@@ -6,6 +6,7 @@
 #include "completion/ModuleScan.h"
 #include "platform/CodePage.h"
 #include "platform/LineNumbers.h"
+#include "quest/QuestChecks.h"
 
 namespace {
 
@@ -41,12 +42,26 @@ bool ReadLiteral(std::string_view s, std::size_t at, std::string& text, std::siz
     return false;
 }
 
-bool IsCallName(std::string_view word) { return word == "btn" || word == "btnl" || word == "proc"; }
+// What a call of a literal is about: a location (btn, btnl, proc) or a file
+// of the project (include, cfile, dfile).
+enum class TCallKind { None, Location, File };
+TCallKind CallKind(std::string_view word) {
+    if (word == "btn" || word == "btnl" || word == "proc") return TCallKind::Location;
+    if (word == "include" || word == "cfile" || word == "dfile") return TCallKind::File;
+    return TCallKind::None;
+}
+
+// A call with a literal first argument.
+struct TLiteralCall {
+    TCallKind kind = TCallKind::Location;
+    std::string text;                    // the literal's text
+    std::size_t column = 0, length = 0;  // the literal in its line, quotes included
+};
 
 // The calls of one line with a literal first argument, outside strings and
 // comments. `inBrace`: the line starts inside a { } comment (as the
 // highlighter shows it); what it is at the line's end.
-void CollectCalls(std::string_view s, bool& inBrace, std::vector<std::string>& locations) {
+void CollectCalls(std::string_view s, bool& inBrace, std::vector<TLiteralCall>& calls) {
     std::string literal;
     std::size_t i = 0;
     while (i < s.size()) {
@@ -71,7 +86,8 @@ void CollectCalls(std::string_view s, bool& inBrace, std::vector<std::string>& l
             const std::string_view word = s.substr(i, j - i);
             const bool member = i > 0 && (s[i - 1] == '.' || s[i - 1] == ':');
             i = j;
-            if (member || !IsCallName(word)) continue;
+            const TCallKind kind = member ? TCallKind::None : CallKind(word);
+            if (kind == TCallKind::None) continue;
             while (j < s.size() && Blank(static_cast<unsigned char>(s[j]))) ++j;
             if (j >= s.size() || s[j] != '(') continue;
             ++j;
@@ -79,7 +95,7 @@ void CollectCalls(std::string_view s, bool& inBrace, std::vector<std::string>& l
             if (j >= s.size() || (s[j] != '"' && s[j] != '\'')) continue;
             std::size_t end = 0;
             if (!ReadLiteral(s, j, literal, end)) return;
-            locations.push_back(literal);
+            calls.push_back({kind, literal, j, end - j});
             i = end;
         } else {
             ++i;
@@ -117,9 +133,9 @@ unsigned char FoldCase(unsigned char c) {
 
 }  // namespace
 
-TQuestIndex BuildQuestIndex(const std::vector<TQuestModule>& modules) {
+TQuestIndex BuildQuestIndex(const std::vector<TQuestModule>& modules, const std::vector<std::string>* projectFiles) {
     TQuestIndex index;
-    std::vector<std::string> locations;
+    std::vector<TLiteralCall> literalCalls;
     std::string item, display;
     for (std::size_t m = 0; m < modules.size(); ++m) {
         index.modules.push_back(modules[m].name);
@@ -141,10 +157,14 @@ TQuestIndex BuildQuestIndex(const std::vector<TQuestModule>& modules) {
             }
             if (FunctionOf(line, item, display))
                 index.declarations.push_back({TDeclarationKind::Function, item, display, int(m), int(n)});
-            locations.clear();
-            CollectCalls(line, inBrace, locations);
-            for (std::string& location : locations)
-                index.calls.push_back({int(m), int(n), room, std::move(location), -1});
+            literalCalls.clear();
+            CollectCalls(line, inBrace, literalCalls);
+            for (TLiteralCall& call : literalCalls) {
+                if (call.kind == TCallKind::File)
+                    index.fileCalls.push_back({int(m), int(n), call.column, call.length, std::move(call.text)});
+                else
+                    index.calls.push_back({int(m), int(n), room, std::move(call.text), -1, call.column, call.length});
+            }
         }
     }
 
@@ -160,9 +180,11 @@ TQuestIndex BuildQuestIndex(const std::vector<TQuestModule>& modules) {
             call.target = found->second;
             index.reached[std::size_t(found->second)] = true;
         } else {
-            index.warnings.push_back({call.module, call.line, std::string("Нет комнаты \""_cp) + call.location + "\""});
+            index.warnings.push_back({call.module, call.line, std::string("Нет комнаты \""_cp) + call.location + "\"",
+                                      call.column, call.length});
         }
     }
+    AddQuestChecks(index, modules, projectFiles);
     return index;
 }
 

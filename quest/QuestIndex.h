@@ -35,12 +35,24 @@ struct TRoomCall {
     int from = -1;         // the room it stands in (index into rooms), -1: above every room of its module
     std::string location;  // the literal's text
     int target = -1;       // the room it names (index into rooms), -1: none
+    std::size_t column = 0, length = 0;  // where the literal stands in its line, quotes included
+};
+
+// include(name), cfile(name) or dfile(name) with a literal name.
+struct TFileCall {
+    int module = 0;
+    int line = 0;  // 0-based
+    std::size_t column = 0, length = 0;  // where the literal stands in its line, quotes included
+    std::string name;                    // the literal's text
 };
 
 struct TQuestWarning {
     int module = 0;
     int line = 0;      // 0-based
     std::string text;  // "Нет комнаты \"…\"", in the code page
+    // What the warning is about in its line (the editor underlines it);
+    // length 0: the line as a whole.
+    std::size_t column = 0, length = 0;
 };
 
 struct TQuestIndex {
@@ -49,7 +61,10 @@ struct TQuestIndex {
     std::vector<int> rooms;                       // indices of the rooms among the declarations
     std::vector<TRoomCall> calls;                 // in module and line order
     std::vector<bool> reached;                    // per room: some call names it (or it is the quest's start)
-    std::vector<TQuestWarning> warnings;          // one per call whose location names no room
+    std::vector<TFileCall> fileCalls;             // in module and line order
+    // One per call whose location names no room, then the quest checks'
+    // (QuestChecks.h): by module and line.
+    std::vector<TQuestWarning> warnings;
 
     // The room of that exact name (the first one), else the function with
     // that item text; nullptr when none.
@@ -59,8 +74,11 @@ struct TQuestIndex {
 };
 
 // The index of a project's modules, the main module first (its first room is
-// where the quest starts, reached without a call).
-TQuestIndex BuildQuestIndex(const std::vector<TQuestModule>& modules);
+// where the quest starts, reached without a call), with the quest checks'
+// warnings; `projectFiles`, the names of the project's modules and content
+// files, lets the file names of include, cfile and dfile be checked too.
+TQuestIndex BuildQuestIndex(const std::vector<TQuestModule>& modules,
+                            const std::vector<std::string>* projectFiles = nullptr);
 
 // Whether `name` contains `filter`, letters compared without regard to case
 // (Latin and Cyrillic of the code page). An empty filter matches everything.
