@@ -155,7 +155,7 @@ TWordLetters LettersOf(std::string_view word) {
         if (IsLatinLetter(c)) {
             letters.latin = true;
             if (c >= 'a') {
-                small = true;
+                small = letters.smallLatin = true;
             } else if (small) {
                 letters.innerCapital = true;
             }

@@ -37,6 +37,7 @@ struct TWordLetters {
     bool cyrillic = false;  // has a Cyrillic letter of the code page
     bool digit = false;     // has a digit 0-9
     bool innerCapital = false;  // a capital after a small letter ("countItems")
+    bool smallLatin = false;    // has a small Latin letter (without one: "TODO", "HTTP")
 };
 TWordLetters LettersOf(std::string_view word);
 

@@ -121,7 +121,7 @@ TSpelling TSpellChecker::Check(std::string_view word) {
         verdict = TSpelling::Correct;
     } else if (letters.latin && letters.cyrillic && !letters.digit) {
         verdict = TSpelling::MixedAlphabets;
-    } else if (letters.digit || letters.innerCapital || !Available() || names_.count(word) ||
+    } else if (letters.digit || letters.innerCapital || (letters.latin && !letters.smallLatin) || !Available() || names_.count(word) ||
                (isVocabularyName_ && isVocabularyName_(word))) {
         verdict = TSpelling::Correct;
     } else {

@@ -73,8 +73,8 @@ public:
     // when both dictionaries are there.
     const std::string& Problem() const { return dictionaries_->problem; }
 
-    // The verdict on one word as ProseWords cuts it. Words with digits and
-    // camel-case words are names, never flagged; mixed alphabets are flagged
+    // The verdict on one word as ProseWords cuts it. Words with digits,
+    // camel-case words and Latin capitals ("TODO") are names, never flagged; mixed alphabets are flagged
     // whatever the dictionaries say; Latin words go to the English
     // dictionary, the others to the Russian one, which also accepts a word
     // written with "е" for its "ё" and the other way round.
