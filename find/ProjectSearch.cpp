@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -155,7 +156,7 @@ void TProjectSearch::Step() {
 }
 
 void TProjectSearch::ActivateResult(QListWidgetItem* item) {
-    if (!item) return;
+    if (!item || !item->data(kModuleRole).isValid()) return;  // a heading
     OpenModuleAt(workspace_, windows_, number_, FromQt(item->data(kModuleRole).toString()),
                  item->data(kLineRole).toInt(), int(item->data(kColumnRole).toLongLong()),
                  item->data(kLengthRole).toInt());
@@ -175,4 +176,31 @@ void TProjectSearch::Renumber() {
                           .arg(item->data(kLineRole).toInt() + FirstLineNumber())
                           .arg(text.mid(second + 1)));
     }
+}
+
+void TProjectSearch::ShowList(int number, const std::vector<TListedGroup>& groups, const QString& summary) {
+    Cancel();
+    number_ = number;
+    resultList->setUpdatesEnabled(false);
+    resultList->clear();
+    for (const TListedGroup& group : groups) {
+        auto* heading = new QListWidgetItem(group.heading, resultList);
+        QFont bold = heading->font();
+        bold.setBold(true);
+        heading->setFont(bold);
+        for (const TListedPlace& place : group.places) {
+            const QString module = ToQt(place.module);
+            auto* item = new QListWidgetItem(
+                QStringLiteral("%1:%2:%3").arg(module).arg(place.line + FirstLineNumber()).arg(ToQt(place.text)),
+                resultList);
+            item->setData(kModuleRole, module);
+            item->setData(kLineRole, place.line);
+            item->setData(kColumnRole, qlonglong(place.column));
+            item->setData(kLengthRole, int(place.length));
+        }
+    }
+    resultList->setUpdatesEnabled(true);
+    summaryLabel->setText(summary);
+    show();
+    raise();
 }

@@ -12,8 +12,8 @@ namespace {
 inline bool Latin(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 // А-я, Ё ё and the other Cyrillic letters of the code page's upper half.
 inline bool Cyrillic(unsigned char c) {
-    return c >= 0xC0 || c == 0xA8 || c == 0xB8 || c == 0xAA || c == 0xBA || c == 0xAF || c == 0xBF ||
-           c == 0xB2 || c == 0xB3 || c == 0xA5 || c == 0xB4 || c == 0xA1 || c == 0xA2;
+    return c >= 0xC0 || c == 0xA8 || c == 0xB8 || c == 0xAA || c == 0xBA || c == 0xAF || c == 0xBF || c == 0xB2 ||
+           c == 0xB3 || c == 0xA5 || c == 0xB4 || c == 0xA1 || c == 0xA2;
 }
 
 unsigned char FoldCase(unsigned char c) {

@@ -31,17 +31,17 @@ struct TQuestDeclaration {
 // btn(location, …), btnl(location, …) or proc(location) with a literal location.
 struct TRoomCall {
     int module = 0;
-    int line = 0;          // 0-based
-    int from = -1;         // the room it stands in (index into rooms), -1: above every room of its module
-    std::string location;  // the literal's text
-    int target = -1;       // the room it names (index into rooms), -1: none
+    int line = 0;                        // 0-based
+    int from = -1;                       // the room it stands in (index into rooms), -1: above every room of its module
+    std::string location;                // the literal's text
+    int target = -1;                     // the room it names (index into rooms), -1: none
     std::size_t column = 0, length = 0;  // where the literal stands in its line, quotes included
 };
 
 // include(name), cfile(name) or dfile(name) with a literal name.
 struct TFileCall {
     int module = 0;
-    int line = 0;  // 0-based
+    int line = 0;                        // 0-based
     std::size_t column = 0, length = 0;  // where the literal stands in its line, quotes included
     std::string name;                    // the literal's text
 };

@@ -152,9 +152,9 @@ void TEditorProofreader::Step() {
     const long firstVisible = editor_->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE);
     const long first = editor_->SendScintilla(Sci::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(firstVisible));
     const long last = std::min(
-        count - 1, editor_->SendScintilla(Sci::SCI_DOCLINEFROMVISIBLE,
-                                          static_cast<unsigned long>(firstVisible +
-                                                                     editor_->SendScintilla(Sci::SCI_LINESONSCREEN))));
+        count - 1, editor_->SendScintilla(
+                       Sci::SCI_DOCLINEFROMVISIBLE,
+                       static_cast<unsigned long>(firstVisible + editor_->SendScintilla(Sci::SCI_LINESONSCREEN))));
     for (long l = std::max(0L, first); l <= last; ++l)
         if (!(lines_[std::size_t(l)] & kChecked)) CheckLine(l);
     // Then the rest, from the top.
@@ -216,13 +216,13 @@ void TEditorProofreader::CheckLine(long line) {
     if (line > 0) {
         const long styled = editor_->SendScintilla(
             Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(editor_->SendScintilla(Sci::SCI_GETENDSTYLED)));
-        state = line - 1 < styled ? TSynGeneralLexer::LineEndState(*editor_, line - 1)
-                                  : (lines_[std::size_t(line)] & kBraceStart ? TRangeState::BraceComment
-                                                                             : TRangeState::Normal);
+        state = line - 1 < styled
+                    ? TSynGeneralLexer::LineEndState(*editor_, line - 1)
+                    : (lines_[std::size_t(line)] & kBraceStart ? TRangeState::BraceComment : TRangeState::Normal);
     }
     ReadLine(line);
-    const TRangeState end = FlaggedWords(owner_.Checker(), owner_.Highlighter(), cpLine_, state, words_, flagged_,
-                                         &spellings_);
+    const TRangeState end =
+        FlaggedWords(owner_.Checker(), owner_.Highlighter(), cpLine_, state, words_, flagged_, &spellings_);
     const long from = offsets_.front(), to = offsets_.back();
     for (int indicator : {kMisspeltIndicator, kMixedIndicator}) {
         editor_->SendScintilla(Sci::SCI_SETINDICATORCURRENT, indicator);
@@ -312,7 +312,8 @@ bool TEditorProofreader::eventFilter(QObject* watched, QEvent* event) {
 bool TEditorProofreader::ShowContextMenu(QObject* watched, QContextMenuEvent* event) {
     long position = -1;
     if (event->reason() == QContextMenuEvent::Mouse) {
-        const QPoint at = watched == editor_->viewport() ? event->pos() : editor_->viewport()->mapFrom(editor_, event->pos());
+        const QPoint at =
+            watched == editor_->viewport() ? event->pos() : editor_->viewport()->mapFrom(editor_, event->pos());
         position = editor_->SendScintilla(Sci::SCI_POSITIONFROMPOINTCLOSE, at.x(), at.y());
     } else {
         position = editor_->SendScintilla(Sci::SCI_GETCURRENTPOS);

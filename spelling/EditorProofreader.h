@@ -26,7 +26,7 @@ class TSynEdit;
 
 // A quest warning's place in a module, as the editor underlines it.
 struct TWarningPlace {
-    int line = 0;  // 0-based
+    int line = 0;                        // 0-based
     std::size_t column = 0, length = 0;  // code-page characters; length 0: the line's text
     std::string text;                    // the warning, shown when the mouse rests on it
 };
@@ -93,12 +93,12 @@ private:
     enum : std::uint8_t { kBraceStart = 1, kChecked = 2 };
     TProofreader& owner_;
     TSynEdit* editor_;
-    bool spelling_ = false;               // spelling underlines wanted
-    std::vector<std::uint8_t> lines_;     // per line, kBraceStart | kChecked
-    long next_ = 0;                       // no line before this one is left unchecked
-    QTimer* pause_;                       // runs from an edit until typing pauses
-    bool stepQueued_ = false;             // a Step waits in the event loop
-    std::vector<TWarningPlace> warnings_; // the quest warnings underlined
+    bool spelling_ = false;                // spelling underlines wanted
+    std::vector<std::uint8_t> lines_;      // per line, kBraceStart | kChecked
+    long next_ = 0;                        // no line before this one is left unchecked
+    QTimer* pause_;                        // runs from an edit until typing pauses
+    bool stepQueued_ = false;              // a Step waits in the event loop
+    std::vector<TWarningPlace> warnings_;  // the quest warnings underlined
     // Scratch of CheckLine, kept to allocate once.
     std::string cpLine_;
     std::vector<long> offsets_;  // document offset of each byte of cpLine_, and of its end

@@ -121,10 +121,10 @@ private:
     std::unique_ptr<TSpellChecker> checker_;  // once the dictionaries are loaded
     QTimer* loadPoll_;                        // looks at the load until it ends
     TUserDictionary userDictionary_{{}};
-    std::vector<std::string> userWords_;               // the user's words, accepted once the checker exists
+    std::vector<std::string> userWords_;                 // the user's words, accepted once the checker exists
     std::vector<QPointer<TEditorProofreader>> editors_;  // every editor's proofreading
-    TWordSet names_;                                   // the current project's names
-    std::uint64_t vocabularyFingerprint_ = 0;          // of the vocabulary the verdicts were made with
+    TWordSet names_;                                     // the current project's names
+    std::uint64_t vocabularyFingerprint_ = 0;            // of the vocabulary the verdicts were made with
 
     // The project being checked.
     struct TProjectRun;

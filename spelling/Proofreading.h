@@ -54,7 +54,7 @@ public:
 private:
     TSpellChecker& checker_;
     const TSynGeneralSyn& syn_;
-    std::vector<TFlaggedWord> words_;                        // in the order first met
+    std::vector<TFlaggedWord> words_;                      // in the order first met
     std::unordered_map<std::string, std::size_t> byWord_;  // index into words_
     std::size_t places_ = 0;
     std::vector<TProseWord> scratch_, flagged_;

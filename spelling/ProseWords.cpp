@@ -12,9 +12,11 @@ inline bool IsWordChar(unsigned char c) { return IsWordLetter(c) || (c >= '0' &&
 
 class TWordScanner {
 public:
-    TWordScanner(std::string_view line, std::size_t begin, std::size_t end, bool inString,
-                 std::vector<TProseWord>& out)
-        : p_(reinterpret_cast<const unsigned char*>(line.data())), begin_(begin), end_(end), inString_(inString),
+    TWordScanner(std::string_view line, std::size_t begin, std::size_t end, bool inString, std::vector<TProseWord>& out)
+        : p_(reinterpret_cast<const unsigned char*>(line.data())),
+          begin_(begin),
+          end_(end),
+          inString_(inString),
           out_(out) {}
 
     void Scan() {
@@ -142,8 +144,7 @@ TRangeState ProseWords(const TSynGeneralSyn& syn, std::string_view line, TRangeS
     out.clear();
     return syn.Tokenize(line, state, [&](const TSynToken& token) {
         if (token.kind != TtkTokenKind::String && token.kind != TtkTokenKind::Comment) return;
-        TWordScanner(line, token.start, token.start + token.length, token.kind == TtkTokenKind::String, out)
-            .Scan();
+        TWordScanner(line, token.start, token.start + token.length, token.kind == TtkTokenKind::String, out).Scan();
     });
 }
 

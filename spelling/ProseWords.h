@@ -33,9 +33,9 @@ TRangeState ProseWords(const TSynGeneralSyn& syn, std::string_view line, TRangeS
 
 // What a word is made of, for the checks that do not need a dictionary.
 struct TWordLetters {
-    bool latin = false;     // has a letter A-Z, a-z
-    bool cyrillic = false;  // has a Cyrillic letter of the code page
-    bool digit = false;     // has a digit 0-9
+    bool latin = false;         // has a letter A-Z, a-z
+    bool cyrillic = false;      // has a Cyrillic letter of the code page
+    bool digit = false;         // has a digit 0-9
     bool innerCapital = false;  // a capital after a small letter ("countItems")
     bool smallLatin = false;    // has a small Latin letter (without one: "TODO", "HTTP")
 };
@@ -46,10 +46,35 @@ inline bool IsCyrillicLetter(unsigned char c) {
     // Џ ђ ѓ љ њ ќ ћ џ Ў ў Ј Ґ Є Ї І і ґ ј Ѕ ѕ ї є).
     if (c >= 0xC0) return true;
     switch (c) {
-        case 0x80: case 0x81: case 0x83: case 0x8A: case 0x8C: case 0x8D: case 0x8E: case 0x8F:
-        case 0x90: case 0x9A: case 0x9C: case 0x9D: case 0x9E: case 0x9F:
-        case 0xA1: case 0xA2: case 0xA3: case 0xA5: case 0xA8: case 0xAA: case 0xAF:
-        case 0xB2: case 0xB3: case 0xB4: case 0xB8: case 0xBA: case 0xBC: case 0xBE: case 0xBF:
+        case 0x80:
+        case 0x81:
+        case 0x83:
+        case 0x8A:
+        case 0x8C:
+        case 0x8D:
+        case 0x8E:
+        case 0x8F:
+        case 0x90:
+        case 0x9A:
+        case 0x9C:
+        case 0x9D:
+        case 0x9E:
+        case 0x9F:
+        case 0xA1:
+        case 0xA2:
+        case 0xA3:
+        case 0xA5:
+        case 0xA8:
+        case 0xAA:
+        case 0xAF:
+        case 0xB2:
+        case 0xB3:
+        case 0xB4:
+        case 0xB8:
+        case 0xBA:
+        case 0xBC:
+        case 0xBE:
+        case 0xBF:
             return true;
         default:
             return false;

@@ -1,8 +1,7 @@
 #include "spelling/SpellChecker.h"
 
-#include <hunspell/hunspell.hxx>
-
 #include <algorithm>
+#include <hunspell/hunspell.hxx>
 #include <system_error>
 
 #include "platform/CodePage.h"
@@ -121,8 +120,8 @@ TSpelling TSpellChecker::Check(std::string_view word) {
         verdict = TSpelling::Correct;
     } else if (letters.latin && letters.cyrillic && !letters.digit) {
         verdict = TSpelling::MixedAlphabets;
-    } else if (letters.digit || letters.innerCapital || (letters.latin && !letters.smallLatin) || !Available() || names_.count(word) ||
-               (isVocabularyName_ && isVocabularyName_(word))) {
+    } else if (letters.digit || letters.innerCapital || (letters.latin && !letters.smallLatin) || !Available() ||
+               names_.count(word) || (isVocabularyName_ && isVocabularyName_(word))) {
         verdict = TSpelling::Correct;
     } else {
         verdict = Known(word) ? TSpelling::Correct : TSpelling::Misspelt;
@@ -137,8 +136,7 @@ std::vector<std::string> TSpellChecker::Suggest(std::string_view word, std::size
     std::vector<std::string> out;
     if (letters.latin && letters.cyrillic) {
         out = SingleAlphabetSpellings(word);
-    } else if (Hunspell* dictionary =
-                   letters.cyrillic ? dictionaries_->russian.get() : dictionaries_->english.get()) {
+    } else if (Hunspell* dictionary = letters.cyrillic ? dictionaries_->russian.get() : dictionaries_->english.get()) {
         for (const std::string& utf8 : dictionary->suggest(codepage::ToUtf8(word))) {
             std::string s = codepage::FromUtf8(utf8);
             // A suggestion the code page cannot write is none the module can take.

@@ -38,7 +38,7 @@ struct TDictionaries {
     TDictionaries();
     ~TDictionaries();
     std::unique_ptr<Hunspell> russian, english;  // nullptr: not found
-    std::string problem;  // what is missing, code page; empty when nothing is
+    std::string problem;                         // what is missing, code page; empty when nothing is
 };
 // Loads ru_RU and en_US from the first of `folders` that holds each (a
 // Hunspell dictionary is a NAME.aff and a NAME.dic). Takes a few tenths of
