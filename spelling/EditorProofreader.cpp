@@ -104,6 +104,11 @@ void TEditorProofreader::CheckNow() {
         if (!(lines_[std::size_t(next_)] & kChecked)) CheckLine(next_);
 }
 
+void TEditorProofreader::CheckSlice() {
+    pause_->stop();
+    Step();
+}
+
 void TEditorProofreader::MarkUnchecked(long line) {
     if (line < 0 || std::size_t(line) >= lines_.size()) return;
     lines_[std::size_t(line)] &= ~kChecked;

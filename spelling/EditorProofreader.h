@@ -42,7 +42,7 @@ public:
     // How long typing must pause before the check runs, and how long one
     // slice of it may keep the event loop.
     static constexpr int kPauseMs = 350;
-    static constexpr int kSliceMs = 8;
+    static constexpr int kSliceMs = 5;
 
     TEditorProofreader(TProofreader& owner, TSynEdit* editor);
 
@@ -58,6 +58,9 @@ public:
     void RecheckFlagged();
     // Checks what is left now, without waiting for the event loop.
     void CheckNow();
+    // One slice of the check now, as the event loop runs it once typing has
+    // paused (the benchmark of a key press during the check).
+    void CheckSlice();
     // Nothing is left to check.
     bool Done() const;
 
