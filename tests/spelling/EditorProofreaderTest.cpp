@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMenu>
@@ -249,4 +250,24 @@ TEST_F(Proofreading, QuestWarningsAreUnderlined) {
     EXPECT_TRUE(Underlined(TEditorProofreader::kWarningIndicator).empty());
 }
 
+}  // namespace
+
+namespace {
+TEST_F(Proofreading, ARightClickOnAFlaggedWordOpensItsMenu) {
+    Fill({"p(\"Вы стаите тут\")"});
+    Marks().CheckNow();
+    const long at = Position("стаите") + 2;
+    const QPoint point(int(editor->SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0UL, at)),
+                       int(editor->SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, at)) + 4);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, point, editor->viewport()->mapToGlobal(point));
+    QApplication::sendEvent(editor->viewport(), &click);
+    QMenu* menu = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) menu = m;
+    ASSERT_TRUE(menu);
+    const auto texts = Texts(menu->actions());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "стоите"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Пропустить все"), texts.end());
+    menu->close();
+}
 }  // namespace
