@@ -11,6 +11,6 @@ Inputs "$data" "$here/gen.py" module10mb.pua
 json="$build/spelling.json"
 Compare "$json" "$build/bench/spelling/spelling_bench" "$data"
 # hunspell -l runs in a process of its own: its CPU time is not counted, only the wall ratio means anything.
-Ratio spelling-load "$json" BM_ProofreadingWithLoad/module10mb BM_hunspell_l/module10mb
-Ratio spelling-typing "$json" BM_KeyDuringCheck/module10mb BM_KeyWithoutSpelling/module10mb
-Ratio spelling "$json" BM_Proofreading/module10mb BM_hunspell_l/module10mb
+Ratio spelling-load "$json" BM_ProofreadingWithLoad/module10mb/real_time BM_hunspell_l/module10mb/real_time hunspell-l
+Ratio spelling-typing "$json" BM_KeyDuringCheck/module10mb/iterations:200 BM_KeyWithoutSpelling/module10mb/iterations:200 off
+Ratio spelling "$json" BM_Proofreading/module10mb/real_time BM_hunspell_l/module10mb/real_time hunspell-l
