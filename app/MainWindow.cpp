@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMdiArea>
@@ -137,11 +138,19 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
     BuildMenus();
 
     completion_ = std::make_unique<TSynCompletionProposal>(vocabulary_, Dialogs());
+    proofreader_ = new TProofreader(highlighter_, DefaultDictionaryFolders(), this);
+    proofreader_->failed = [this](const std::string& message) { Dialogs().ShowError(message); };
+    proofreader_->busy = [this] { return vocabulary_.Scanning(); };
+    proofreader_->UseUserDictionary(
+        std::filesystem::path(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString()) /
+        "dictionary.txt");
     TEditorContext context;
     context.completionTarget = [this](TEditorWindow* w) { completion_->SetEditor(w ? w->editor : nullptr); };
     context.workspace = &workspace_;
     context.dialogs = dialogs_;
     context.makeLexer = [this](QsciScintilla* editor) -> QsciLexer* {
+        // Made once for every new editor: it gets its proofreading here too.
+        proofreader_->Attach(qobject_cast<TSynEdit*>(editor));
         return new TSynGeneralLexer(highlighter_, editor);
     };
     context.refreshVocabulary = [this](TEditorWindow* window) { RefreshVocabulary(window); };
@@ -158,6 +167,7 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
     findReplace_ = std::make_unique<TFindReplace>(workspace_, *editors_, *dialogs_, this);
     BuildQuestPanels();
     BuildViewMenus();
+    SetSpelling(true);  // on where a dictionary is, until the state file says otherwise
     captionFollower_.window = this;
     workspace_.AddListener(&captionFollower_);
 
@@ -229,6 +239,7 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
         m.state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
         m.firstLine = FirstLineNumber();
         m.tabs = editorArea_->viewMode() == QMdiArea::TabbedView;
+        m.spelling = spellingWanted_;
         return m;
     };
     stateHost_.setMainWindow = [this](const TMainWindowState& m) {
@@ -256,6 +267,7 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
         splitter_->setSizes({m.leftside, std::max(0, total - m.leftside)});
         SetLinesFromOne(m.firstLine == 1);
         SetTabs(m.tabs);
+        SetSpelling(m.spelling);
     };
     host_.parseModuleText = [this](const TStringList& lines) { vocabulary_.ParseModuleText(lines); };
     // The program's users read dates the Russian way, whatever the system's
@@ -335,7 +347,33 @@ void TMainWindow::BuildQuestPanels() {
     roomMap_ = new TRoomMapPanel(workspace_, *editors_, this);
     addDockWidget(Qt::RightDockWidgetArea, roomMap_);
     roomMap_->hide();
-    outlinePanel_->refreshed = [this] { roomMap_->ShowIndex(outlinePanel_->Index(), outlinePanel_->ProjectNumber()); };
+    outlinePanel_->refreshed = [this] {
+        roomMap_->ShowIndex(outlinePanel_->Index(), outlinePanel_->ProjectNumber());
+        proofreader_->FollowIndex(outlinePanel_->Index(), outlinePanel_->ProjectNumber(), *editors_,
+                                  highlighter_.KeywordsFingerprint());
+    };
+    proofreader_->projectChecked = [this](const TProjectSpelling& result) {
+        std::vector<TProjectSearch::TListedGroup> groups;
+        for (const TFlaggedWord& word : result.words) {
+            TProjectSearch::TListedGroup group;
+            group.heading = QStringLiteral("%1 (%2)").arg(ToQt(word.word)).arg(word.places.size());
+            if (word.spelling == TSpelling::MixedAlphabets) group.heading += QStringLiteral(" — смешанные алфавиты");
+            for (const TFlaggedPlace& place : word.places) {
+                const TStringList& text = result.texts[std::size_t(place.module)];
+                group.places.push_back({result.modules[std::size_t(place.module)], place.line, place.column,
+                                        place.length, text[std::size_t(place.line)]});
+            }
+            groups.push_back(std::move(group));
+        }
+        QString summary;
+        if (!result.problem.empty())
+            summary = QStringLiteral("Проверка орфографии невозможна: ") + ToQt(result.problem);
+        else if (result.words.empty())
+            summary = QStringLiteral("Ошибок не найдено");
+        else
+            summary = QStringLiteral("Слов с ошибками: %1, мест: %2").arg(result.words.size()).arg(result.places);
+        projectSearch_->ShowList(result.number, groups, summary);
+    };
     // Projects opened, closed, renamed or made current: the outline follows.
     auto follow = [this] { outlinePanel_->RefreshSoon(); };
     connect(projectTree_->model(), &QAbstractItemModel::rowsInserted, this, follow);
@@ -470,6 +508,9 @@ void TMainWindow::BuildViewMenus() {
     menuItems_.findNext->setShortcut(QKeySequence(Qt::Key_F3));
     menuItems_.findPrevious = add(edit, "Найти п&редыдущее");
     menuItems_.findPrevious->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    menuItems_.checkSpelling = add(edit, "Проверить орфо&графию в проекте");
+    menuItems_.checkSpelling->setShortcut(QKeySequence(Qt::Key_F7));
+    Wire(menuItems_.checkSpelling, &TMainWindow::CheckProjectSpelling);
     menuItems_.goToLine = add(edit, "Перейти к &строке...");
     menuItems_.goToLine->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     connect(menuItems_.findNext, &QAction::triggered, this,
@@ -504,6 +545,16 @@ void TMainWindow::BuildViewMenus() {
     menuItems_.linesFromOne = add(view, "&Нумерация строк с 1");
     menuItems_.linesFromOne->setCheckable(true);
     connect(menuItems_.linesFromOne, &QAction::toggled, this, [this](bool on) { SetLinesFromOne(on); });
+    menuItems_.spelling = add(view, "Проверка орфо&графии");
+    menuItems_.spelling->setCheckable(true);
+    if (!proofreader_->Available()) {
+        // Off, and says why: what to install.
+        menuItems_.spelling->setEnabled(false);
+        menuItems_.spelling->setText(QStringLiteral("Проверка орфо&графии (") + proofreader_->Problem() +
+                                     QStringLiteral(")"));
+        menuItems_.spelling->setStatusTip(proofreader_->Problem());
+    }
+    connect(menuItems_.spelling, &QAction::toggled, this, [this](bool on) { SetSpelling(on); });
     view->addSeparator();
     menuItems_.zoomIn = add(view, "К&рупнее");
     menuItems_.zoomIn->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
@@ -650,6 +701,19 @@ void TMainWindow::SetLinesFromOne(bool fromOne) {
     projectSearch_->Renumber();
 }
 
+void TMainWindow::SetSpelling(bool on) {
+    spellingWanted_ = on;
+    proofreader_->SetEnabled(on);
+    if (menuItems_.spelling->isChecked() != proofreader_->Enabled())
+        menuItems_.spelling->setChecked(proofreader_->Enabled());
+}
+
+void TMainWindow::CheckProjectSpelling() {
+    projectSearch_->summaryLabel->setText(QStringLiteral("Проверка орфографии…"));
+    projectSearch_->show();
+    proofreader_->CheckProject(workspace_, *editors_, workspace_.CurrentNumber());
+}
+
 void TMainWindow::Zoom(int step) {
     zoom_ = step == 0 ? 0 : std::clamp(zoom_ + step, -10, 20);
     for (TEditorWindow* w : editors_->Windows()) w->editor->zoomTo(zoom_);
@@ -664,6 +728,7 @@ void TMainWindow::ShowKeys() {
         {"Ctrl+Shift+F", "найти в проекте"},
         {"F12, Ctrl+щелчок", "перейти к объявлению"},
         {"Ctrl+Shift+M", "карта комнат"},
+        {"F7", "проверить орфографию в проекте"},
         {"Ctrl+Space", "список завершения"},
         {"Ctrl+Tab / Ctrl+Shift+Tab", "следующее / предыдущее окно"},
         {"Ctrl++ / Ctrl+- / Ctrl+0", "крупнее / мельче / обычный размер"},
@@ -686,6 +751,7 @@ void TMainWindow::ShowAbout() {
                     QStringLiteral("<p><b>KESTRUNIDE %1</b><br>Среда разработки проектов KESTRUN.</p>"
                                    "<p>Программа распространяется на условиях GNU GPL версии 3.</p>"
                                    "<p>Использует библиотеки:<br>Qt %2 (LGPL 3)<br>QScintilla %3 (GPL 3)<br>"
+                                   "Hunspell (LGPL 2.1, MPL 1.1) со словарями hunspell-ru и hunspell-en-us<br>"
                                    "и программу Graphviz dot для карты комнат (EPL 1.0).</p>")
                         .arg(QStringLiteral(KESTRUN_VERSION), QString::fromLatin1(qVersion()),
                              QStringLiteral(QSCINTILLA_VERSION_STR)));

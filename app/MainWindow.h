@@ -24,6 +24,7 @@
 #include "quest/DeclarationJump.h"
 #include "quest/OutlinePanel.h"
 #include "quest/RoomMapPanel.h"
+#include "spelling/Proofreader.h"
 #include "state/StateFile.h"
 #include "workspace/Commands.h"
 #include "workspace/Workspace.h"
@@ -52,7 +53,9 @@ struct TMenuItems {
     QAction *goToDeclaration = nullptr, *findInProject = nullptr, *roomMap = nullptr;
     // "Вид"
     QAction *view = nullptr, *outline = nullptr, *projectSearch = nullptr, *tabs = nullptr, *linesFromOne = nullptr,
-            *zoomIn = nullptr, *zoomOut = nullptr, *zoomReset = nullptr;
+            *zoomIn = nullptr, *zoomOut = nullptr, *zoomReset = nullptr, *spelling = nullptr;
+    // "Правка": the spelling of the whole project (F7).
+    QAction* checkSpelling = nullptr;
     // "Окна"
     QAction *windows = nullptr, *cascade = nullptr, *tile = nullptr, *nextWindow = nullptr, *previousWindow = nullptr;
     // "Справка" and the rest
@@ -95,6 +98,12 @@ public:
     void SetTabs(bool tabs);
     void SetLinesFromOne(bool fromOne);
     void Zoom(int step);  // +1, -1; 0: back to normal size
+    // "Проверка орфографии": the editors' spelling underlines; stays off
+    // without a dictionary.
+    void SetSpelling(bool on);
+    // F7: every flagged word of the current project, grouped by word, in the
+    // find-in-project panel.
+    void CheckProjectSpelling();
     void ShowKeys();
     // Ctrl+G: asks for a line number (counted as the gutter counts) and goes
     // there in the front editor.
@@ -178,6 +187,7 @@ public:
     TOutlinePanel& Outline() { return *outlinePanel_; }
     TProjectSearch& ProjectSearch() { return *projectSearch_; }
     TRoomMapPanel& RoomMap() { return *roomMap_; }
+    TProofreader& Proofreader() { return *proofreader_; }
     TCommandHost& Host() { return host_; }
     QTreeWidget* ProjectTreeWidget() const { return projectTree_; }
     QMdiArea* EditorArea() const { return editorArea_; }
@@ -237,6 +247,8 @@ private:
     TDeclarationJump* declarationJump_ = nullptr;  // F12
     TProjectSearch* projectSearch_ = nullptr;      // Ctrl+Shift+F
     TRoomMapPanel* roomMap_ = nullptr;
+    TProofreader* proofreader_ = nullptr;  // spelling and the quest warnings' underlines in the editors
+    bool spellingWanted_ = true;           // the switch as the user set it (kept also without a dictionary)
 
     std::string stateFile_;                  // where the state file lives
     bool restorePending_ = false;            // true until the workspace state has been restored

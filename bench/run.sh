@@ -9,7 +9,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/tools/packages.sh"
 "$root/tools/install-deps.sh" "${KESTRUN_BUILD_PACKAGES[@]}" \
-  libbenchmark-dev libpugixml-dev libxml2-dev python3 sed
+  libbenchmark-dev libpugixml-dev libxml2-dev python3 sed hunspell
 build="$root/build-bench"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DKESTRUN_TESTS=OFF -DKESTRUN_BENCH=ON >/dev/null

@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,8 +34,14 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
     QVariant data(const QModelIndex& index, int role) const override {
-        if (role != Qt::DisplayRole || !index.isValid() || std::size_t(index.row()) >= rows_.size()) return {};
-        return Text(index.row());
+        if (!index.isValid() || std::size_t(index.row()) >= rows_.size()) return {};
+        if (role == Qt::DisplayRole) return Text(index.row());
+        if (role == Qt::FontRole && rows_[std::size_t(index.row())].module.isEmpty()) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        return {};
     }
     QString Text(int row) const {
         const TSearchResult& r = rows_[std::size_t(row)];
@@ -201,12 +208,18 @@ int TProjectSearch::ResultCount() const { return results_->rowCount(); }
 
 QString TProjectSearch::ResultText(int row) const { return results_->Text(row); }
 
-void TProjectSearch::ShowResults(int number, std::vector<TSearchResult> results, const QString& summary) {
+void TProjectSearch::ShowList(int number, const std::vector<TListedGroup>& groups, const QString& summary) {
     Cancel();
     results_->Clear();
     found_ = 0;
     number_ = number;
-    results_->Append(results);
+    std::vector<TSearchResult> rows;
+    for (const TListedGroup& group : groups) {
+        rows.push_back({QString(), 0, 0, 0, group.heading});
+        for (const TListedPlace& place : group.places)
+            rows.push_back({ToQt(place.module), place.line, long(place.column), int(place.length), ToQt(place.text)});
+    }
+    results_->Append(rows);
     summaryLabel->setText(summary);
     show();
     raise();

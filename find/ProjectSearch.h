@@ -50,9 +50,20 @@ public:
     // The results as the list shows them ("module:line:text").
     int ResultCount() const;
     QString ResultText(int row) const;
-    // Shows results made elsewhere, hits in the modules of project
-    // `number`, in place of a search's (a running search ends first).
-    void ShowResults(int number, std::vector<TSearchResult> results, const QString& summary);
+    // A list found by another command (the project's spelling), shown as
+    // the results are: each group a heading with its places under it, each
+    // place "module:line:text"; activating a place selects it in its module.
+    struct TListedPlace {
+        std::string module;  // code page
+        int line = 0;        // 0-based
+        std::size_t column = 0, length = 0;
+        std::string text;  // the line, code page
+    };
+    struct TListedGroup {
+        QString heading;
+        std::vector<TListedPlace> places;
+    };
+    void ShowList(int number, const std::vector<TListedGroup>& groups, const QString& summary);
 
     // True while the module texts must not be read (a scan is running).
     std::function<bool()> busy;

@@ -290,3 +290,7 @@ void TSynGeneralLexer::RestyleStaleLinesInView() {
     // back so the lines in between are not styled all over again.
     if (restyled) startStyling(int(endStyled));
 }
+
+TRangeState TSynGeneralLexer::LineEndState(const QsciScintilla& editor, long line) {
+    return TRangeState(editor.SendScintilla(Sci::SCI_GETLINESTATE, (unsigned long)line) & kRangeBit);
+}

@@ -48,6 +48,10 @@ public:
     // from the event loop after the list changes.
     static void RecolourEditors(const TSynGeneralSyn& syn);
 
+    // The range state line `line` of `editor` ends in, as its colouring
+    // found it: valid for the lines before the one SCI_GETENDSTYLED falls on.
+    static TRangeState LineEndState(const QsciScintilla& editor, long line);
+
 private:
     void StyleLines(long line, long from, long to);
     void RestyleStaleLinesInView();

@@ -94,7 +94,12 @@ void TOutlinePanel::Refresh() {
             if (auto k = kept_.find(module); k != kept_.end()) kept.insert(kept_.extract(k));
     }
     kept_ = std::move(kept);
-    index_ = LinkQuestIndex(std::move(names), facts);
+    // include, cfile and dfile are checked against every file of the project.
+    std::vector<std::string> files;
+    if (p)
+        for (const auto& group : p->groups)
+            for (const auto& file : group) files.push_back(file->name);
+    index_ = LinkQuestIndex(std::move(names), facts, &files);
     ShowEntries();
     if (refreshed) refreshed();
 }

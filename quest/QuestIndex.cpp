@@ -6,6 +6,7 @@
 #include "completion/ModuleScan.h"
 #include "platform/CodePage.h"
 #include "platform/LineNumbers.h"
+#include "quest/QuestChecks.h"
 
 namespace {
 
@@ -41,12 +42,26 @@ bool ReadLiteral(std::string_view s, std::size_t at, std::string& text, std::siz
     return false;
 }
 
-bool IsCallName(std::string_view word) { return word == "btn" || word == "btnl" || word == "proc"; }
+// What a call of a literal is about: a location (btn, btnl, proc) or a file
+// of the project (include, cfile, dfile).
+enum class TCallKind { None, Location, File };
+TCallKind CallKind(std::string_view word) {
+    if (word == "btn" || word == "btnl" || word == "proc") return TCallKind::Location;
+    if (word == "include" || word == "cfile" || word == "dfile") return TCallKind::File;
+    return TCallKind::None;
+}
+
+// A call with a literal first argument.
+struct TLiteralCall {
+    TCallKind kind = TCallKind::Location;
+    std::string text;                    // the literal's text
+    std::size_t column = 0, length = 0;  // the literal in its line, quotes included
+};
 
 // The calls of one line with a literal first argument, outside strings and
 // comments. `inBrace`: the line starts inside a { } comment (as the
 // highlighter shows it); what it is at the line's end.
-void CollectCalls(std::string_view s, bool& inBrace, std::vector<std::string>& locations) {
+void CollectCalls(std::string_view s, bool& inBrace, std::vector<TLiteralCall>& calls) {
     std::string literal;
     std::size_t i = 0;
     while (i < s.size()) {
@@ -71,7 +86,8 @@ void CollectCalls(std::string_view s, bool& inBrace, std::vector<std::string>& l
             const std::string_view word = s.substr(i, j - i);
             const bool member = i > 0 && (s[i - 1] == '.' || s[i - 1] == ':');
             i = j;
-            if (member || !IsCallName(word)) continue;
+            const TCallKind kind = member ? TCallKind::None : CallKind(word);
+            if (kind == TCallKind::None) continue;
             while (j < s.size() && Blank(static_cast<unsigned char>(s[j]))) ++j;
             if (j >= s.size() || s[j] != '(') continue;
             ++j;
@@ -79,7 +95,7 @@ void CollectCalls(std::string_view s, bool& inBrace, std::vector<std::string>& l
             if (j >= s.size() || (s[j] != '"' && s[j] != '\'')) continue;
             std::size_t end = 0;
             if (!ReadLiteral(s, j, literal, end)) return;
-            locations.push_back(literal);
+            calls.push_back({kind, literal, j, end - j});
             i = end;
         } else {
             ++i;
@@ -121,20 +137,25 @@ namespace {
 
 // What one line declares and calls, appended to `facts`; `inBrace` is the
 // { } comment state at its start, and becomes the state at its end.
-void ScanLine(std::string_view line, int n, bool& inBrace, TModuleFacts& facts, std::vector<std::string>& locations,
+void ScanLine(std::string_view line, int n, bool& inBrace, TModuleFacts& facts, std::vector<TLiteralCall>& calls,
               std::string& item, std::string& display) {
     const std::string_view trimmed = Trim(line);
     if (trimmed.empty()) return;
     if (trimmed.front() == ':') {
-        facts.declarations.push_back(
-            {TDeclarationKind::Room, std::string(trimmed.substr(1)), std::string(trimmed), 0, n});
+        facts.declarations.push_back({TDeclarationKind::Room, std::string(trimmed.substr(1)), std::string(trimmed), 0,
+                                      n, std::size_t(trimmed.data() - line.data()), trimmed.size()});
         return;
     }
     if (FunctionOf(line, item, display))
         facts.declarations.push_back({TDeclarationKind::Function, item, display, 0, n});
-    locations.clear();
-    CollectCalls(line, inBrace, locations);
-    for (std::string& location : locations) facts.calls.push_back({0, n, -1, std::move(location), -1});
+    calls.clear();
+    CollectCalls(line, inBrace, calls);
+    for (TLiteralCall& call : calls) {
+        if (call.kind == TCallKind::File)
+            facts.fileCalls.push_back({0, n, call.column, call.length, std::move(call.text)});
+        else
+            facts.calls.push_back({0, n, -1, std::move(call.text), -1, call.column, call.length});
+    }
 }
 
 // Keeps the items of lines before `head`, then `fresh`, then those of old
@@ -178,7 +199,7 @@ void UpdateModuleFacts(TModuleFacts& facts, std::size_t head, std::size_t tail, 
     std::vector<bool> brace(facts.brace.begin(), facts.brace.begin() + std::ptrdiff_t(head) + 1);
     brace.reserve(count + 1);
     TModuleFacts fresh;
-    std::vector<std::string> locations;
+    std::vector<TLiteralCall> locations;
     std::string item, display;
     bool inBrace = brace.back();
     std::size_t n = head;
@@ -194,10 +215,12 @@ void UpdateModuleFacts(TModuleFacts& facts, std::size_t head, std::size_t tail, 
     const long shift = long(newEnd) - long(oldEnd);
     Splice(facts.declarations, fresh.declarations, long(head), long(n) - shift, shift);
     Splice(facts.calls, fresh.calls, long(head), long(n) - shift, shift);
+    Splice(facts.fileCalls, fresh.fileCalls, long(head), long(n) - shift, shift);
     facts.brace = std::move(brace);
 }
 
-TQuestIndex LinkQuestIndex(std::vector<std::string> names, const std::vector<const TModuleFacts*>& facts) {
+TQuestIndex LinkQuestIndex(std::vector<std::string> names, const std::vector<const TModuleFacts*>& facts,
+                           const std::vector<std::string>* projectFiles) {
     TQuestIndex index;
     index.modules = std::move(names);
     for (std::size_t m = 0; m < facts.size() && m < index.modules.size(); ++m) {
@@ -213,7 +236,12 @@ TQuestIndex LinkQuestIndex(std::vector<std::string> names, const std::vector<con
         for (const TRoomCall& c : facts[m]->calls) {
             while (room < index.rooms.size() && index.declarations[std::size_t(index.rooms[room])].line < c.line)
                 ++room;
-            index.calls.push_back({int(m), c.line, room > firstRoom ? int(room - 1) : -1, c.location, -1});
+            index.calls.push_back(
+                {int(m), c.line, room > firstRoom ? int(room - 1) : -1, c.location, -1, c.column, c.length});
+        }
+        for (const TFileCall& c : facts[m]->fileCalls) {
+            index.fileCalls.push_back(c);
+            index.fileCalls.back().module = int(m);
         }
     }
 
@@ -229,13 +257,15 @@ TQuestIndex LinkQuestIndex(std::vector<std::string> names, const std::vector<con
             call.target = found->second;
             index.reached[std::size_t(found->second)] = true;
         } else {
-            index.warnings.push_back({call.module, call.line, std::string("Нет комнаты \""_cp) + call.location + "\""});
+            index.warnings.push_back({call.module, call.line, std::string("Нет комнаты \""_cp) + call.location + "\"",
+                                      call.column, call.length});
         }
     }
+    AddQuestChecks(index, projectFiles);
     return index;
 }
 
-TQuestIndex BuildQuestIndex(const std::vector<TQuestModule>& modules) {
+TQuestIndex BuildQuestIndex(const std::vector<TQuestModule>& modules, const std::vector<std::string>* projectFiles) {
     std::vector<std::string> names;
     std::vector<TModuleFacts> facts(modules.size());
     std::vector<const TModuleFacts*> known;
@@ -244,7 +274,7 @@ TQuestIndex BuildQuestIndex(const std::vector<TQuestModule>& modules) {
         if (modules[m].lines) facts[m] = ScanModuleFacts(*modules[m].lines);
         known.push_back(modules[m].lines ? &facts[m] : nullptr);
     }
-    return LinkQuestIndex(std::move(names), known);
+    return LinkQuestIndex(std::move(names), known, projectFiles);
 }
 
 const TQuestDeclaration* TQuestIndex::FindDeclaration(std::string_view name) const {

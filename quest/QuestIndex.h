@@ -27,21 +27,35 @@ struct TQuestDeclaration {
     std::string display;  // what the outline shows: ":name", or the function as the pop-up shows it
     int module = 0;       // index into the modules the index was built from
     int line = 0;         // 0-based line
+    // A room: where ":name" stands in its line (the editor underlines it).
+    std::size_t column = 0, length = 0;
 };
 
 // btn(location, …), btnl(location, …) or proc(location) with a literal location.
 struct TRoomCall {
     int module = 0;
-    int line = 0;          // 0-based
-    int from = -1;         // the room it stands in (index into rooms), -1: above every room of its module
-    std::string location;  // the literal's text
-    int target = -1;       // the room it names (index into rooms), -1: none
+    int line = 0;                        // 0-based
+    int from = -1;                       // the room it stands in (index into rooms), -1: above every room of its module
+    std::string location;                // the literal's text
+    int target = -1;                     // the room it names (index into rooms), -1: none
+    std::size_t column = 0, length = 0;  // where the literal stands in its line, quotes included
+};
+
+// include(name), cfile(name) or dfile(name) with a literal name.
+struct TFileCall {
+    int module = 0;
+    int line = 0;                        // 0-based
+    std::size_t column = 0, length = 0;  // where the literal stands in its line, quotes included
+    std::string name;                    // the literal's text
 };
 
 struct TQuestWarning {
     int module = 0;
     int line = 0;      // 0-based
     std::string text;  // "Нет комнаты \"…\"", in the code page
+    // What the warning is about in its line (the editor underlines it);
+    // length 0: the line as a whole.
+    std::size_t column = 0, length = 0;
 };
 
 struct TQuestIndex {
@@ -50,7 +64,10 @@ struct TQuestIndex {
     std::vector<int> rooms;                       // indices of the rooms among the declarations
     std::vector<TRoomCall> calls;                 // in module and line order
     std::vector<bool> reached;                    // per room: some call names it (or it is the quest's start)
-    std::vector<TQuestWarning> warnings;          // one per call whose location names no room
+    std::vector<TFileCall> fileCalls;             // in module and line order
+    // One per call whose location names no room, then the quest checks'
+    // (QuestChecks.h): by module and line.
+    std::vector<TQuestWarning> warnings;
 
     // The room of that exact name (the first one), else the function with
     // that item text; nullptr when none.
@@ -60,8 +77,11 @@ struct TQuestIndex {
 };
 
 // The index of a project's modules, the main module first (its first room is
-// where the quest starts, reached without a call).
-TQuestIndex BuildQuestIndex(const std::vector<TQuestModule>& modules);
+// where the quest starts, reached without a call), with the quest checks'
+// warnings; `projectFiles`, the names of the project's modules and content
+// files, lets the file names of include, cfile and dfile be checked too.
+TQuestIndex BuildQuestIndex(const std::vector<TQuestModule>& modules,
+                            const std::vector<std::string>* projectFiles = nullptr);
 
 // What one module's lines declare and call, kept by a reader that refreshes
 // often (the outline, on every pause in typing), so that a change rescans
@@ -70,6 +90,7 @@ TQuestIndex BuildQuestIndex(const std::vector<TQuestModule>& modules);
 struct TModuleFacts {
     std::vector<TQuestDeclaration> declarations;  // in line order; module 0
     std::vector<TRoomCall> calls;                 // in line order; module 0, from and target unset
+    std::vector<TFileCall> fileCalls;             // in line order; module 0
     // Per line, and once more for the end: whether it starts inside a { }
     // comment (a call there is no call).
     std::vector<bool> brace{false};
@@ -83,7 +104,9 @@ void UpdateModuleFacts(TModuleFacts& facts, std::size_t head, std::size_t tail, 
                        const TLineSource& line);
 // The index of modules by their names and facts (nullptr: a module with no
 // text), in the order given.
-TQuestIndex LinkQuestIndex(std::vector<std::string> names, const std::vector<const TModuleFacts*>& facts);
+// `projectFiles` as for BuildQuestIndex.
+TQuestIndex LinkQuestIndex(std::vector<std::string> names, const std::vector<const TModuleFacts*>& facts,
+                           const std::vector<std::string>* projectFiles = nullptr);
 
 // Whether `name` contains `filter`, letters compared without regard to case
 // (Latin and Cyrillic of the code page). An empty filter matches everything.

@@ -125,7 +125,8 @@ TStringList StateFileLines(TStateHost& host) {
     const TMainWindowState m = host.mainWindow ? host.mainWindow() : TMainWindowState{};
     lines.push_back("<mainwindow" + Attr("leftside", m.leftside) + Attr("width", m.width) + Attr("height", m.height) +
                     Attr("top", m.top) + Attr("left", m.left) + Attr("state", m.state) +
-                    Attr("firstline", m.firstLine) + Attr("tabs", m.tabs ? 1 : 0) + "/>");
+                    Attr("firstline", m.firstLine) + Attr("tabs", m.tabs ? 1 : 0) +
+                    Attr("spelling", m.spelling ? 1 : 0) + "/>");
     lines.push_back("</state>");
     return lines;
 }
@@ -255,6 +256,7 @@ void ReadStateFile(TStateHost& host, const std::string& path) {
             m.leftside = number("leftside", "0", 0);
             m.firstLine = std::clamp(StateInteger(element->GetAttribute("firstline", "0")), 0, 1);
             m.tabs = StateBoolean(element->GetAttribute("tabs", "0"));
+            m.spelling = StateBoolean(element->GetAttribute("spelling", "1"));
             if (host.setMainWindow) host.setMainWindow(m);
             host.windowsRestored.insert(k);
         } else if (name == "window" && host.editors) {

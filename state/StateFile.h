@@ -23,8 +23,9 @@ struct TMainWindowState {
     int top = 0;
     int left = 0;
     int state = 0;
-    int firstLine = 0;  // the number shown for a text's first line: 0 or 1
-    bool tabs = false;  // the editor windows shown as tabs
+    int firstLine = 0;     // the number shown for a text's first line: 0 or 1
+    bool tabs = false;     // the editor windows shown as tabs
+    bool spelling = true;  // "Проверка орфографии" as the user left it
 };
 
 struct TStateHost {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "quest/QuestChecks.h"
 #include "quest/QuestIndex.h"
 #include "platform/CodePage.h"
 
@@ -291,6 +292,61 @@ TEST(RoomGraph, OddNamesAreCleanedForTheMapOnly) {
     }
     EXPECT_EQ(std::system(("dot -Tplain " + file + " >/dev/null 2>&1").c_str()), 0);
     std::remove(file.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> WarningsOf(const std::vector<TModuleText>& texts, const std::vector<std::string>* files) {
+    std::vector<TQuestModule> modules;
+    for (const auto& t : texts) modules.push_back({t.name, &t.lines});
+    const TQuestIndex index = BuildQuestIndex(modules, files);
+    std::vector<std::string> out;
+    for (const auto& w : index.warnings)
+        out.push_back(index.WarningLine(w) + " @" + std::to_string(w.column) + "+" + std::to_string(w.length));
+    return out;
+}
+
+TEST(QuestChecks, ARoomDeclaredTwice) {
+    const std::string main = C("главный.pua"_cp), rooms = C("комнаты.pua"_cp);
+    EXPECT_EQ(WarningsOf({{main, {C(":кухня"_cp), "btn('x1', 'a')", C("  :кухня"_cp), ":hall"}},
+                          {rooms, {":hall", C(":Кухня"_cp)}}},
+                         nullptr),
+              (std::vector<std::string>{
+                  main + C(":1: Нет комнаты \"x1\" @4+4"_cp),
+                  main + C(":2: Комната \"кухня\" объявлена дважды (также "_cp) + main + ":0) @2+6",
+                  rooms + C(":0: Комната \"hall\" объявлена дважды (также "_cp) + main + ":3) @0+5"}));
+}
+
+TEST(QuestChecks, FilesThatAreNotInTheProject) {
+    const std::string main = C("главный.pua"_cp);
+    const std::vector<std::string> files = {main, C("lib\\util.pua"_cp), C("картинки\\Фон.png"_cp)};
+    const std::vector<TModuleText> texts = {
+        {main,
+         {C("include(\"lib\\\\util.pua\") include('lib/UTIL.pua') include(\"./lib/util.pua\")"_cp),
+          C("cfile(\"картинки/фон.PNG\") dfile('картинки/фон.jpg') include(name) -- include('нет.pua')"_cp),
+          C("include(\"утилиты.pua\") p(\"include('x.pua')\") obj.include('x.pua')"_cp)}}};
+    EXPECT_EQ(WarningsOf(texts, &files),
+              (std::vector<std::string>{main + C(":1: Нет файла \"картинки/фон.jpg\" в проекте @32+18"_cp),
+                                        main + C(":2: Нет файла \"утилиты.pua\" в проекте @8+13"_cp)}));
+    // Without the project's files there is nothing to compare with.
+    EXPECT_EQ(WarningsOf(texts, nullptr), std::vector<std::string>{});
+    EXPECT_TRUE(SameFileName(C("Папка\\Файл.PUA"_cp), C("./папка/файл.pua"_cp)));
+    EXPECT_FALSE(SameFileName("a.pua", "a.pu"));
+}
+
+TEST(QuestChecks, MixedAlphabetsInRoomNamesAndLocations) {
+    // A Latin "o" and "a" among Cyrillic letters; "hall_зал" mixes no word.
+    const std::string main = "m.pua";
+    EXPECT_EQ(WarningsOf({{main, {C(":кухнa"_cp), C(":hall_зал"_cp), C("btn(\"кухнa\", 'Кухня') proc('дoм')"_cp)}}},
+                         nullptr),
+              (std::vector<std::string>{main + C(":0: Смешанные алфавиты: \"кухнa\" @0+6"_cp),
+                                        main + C(":2: Смешанные алфавиты: \"кухнa\" @4+7"_cp),
+                                        main + C(":2: Нет комнаты \"дoм\" @27+5"_cp),
+                                        main + C(":2: Смешанные алфавиты: \"дoм\" @27+5"_cp)}));
+    EXPECT_TRUE(MixesAlphabets(C("дoм"_cp)));
+    EXPECT_FALSE(MixesAlphabets(C("hall_зал 2"_cp)));
 }
 
 }  // namespace

@@ -21,8 +21,12 @@ for f in ./usr/bin/kestrunide ./usr/share/applications/kestrunide.desktop ./usr/
   grep -q " $f\$" <<<"$contents" || fail "$f is not in the package"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for p in libqt6widgets6 libqt6network6 libqscintilla2-qt6 qt6-qpa-plugins qt6-translations-l10n; do
+for p in libqt6widgets6 libqt6network6 libqscintilla2-qt6 libhunspell qt6-qpa-plugins qt6-translations-l10n; do
   grep -q "$p" <<<"$depends" || fail "the package does not depend on $p: $depends"
+done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for p in graphviz hunspell-ru hunspell-en-us; do
+  grep -q "$p" <<<"$recommends" || fail "the package does not recommend $p: $recommends"
 done
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$(dirname "$0")/../../../share/kestrunide.desktop" || fail "desktop entry"
