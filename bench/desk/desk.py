@@ -29,9 +29,11 @@ shares the libraries' pages among the processes of the machine that map
 them: RSS is the steadier figure). Prints, last, one line per measure:
   desk-NAME: ours/minimal = RATIO ...
 """
+import ctypes
 import os
 import random
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -55,6 +57,14 @@ TITLE = "KESTRUNIDE"
 MODULE = "module10mb.pua"
 
 SCHEDSTAT = os.path.exists("/proc/self/schedstat")
+LIBC = ctypes.CDLL(None, use_errno=True)
+PR_SET_PDEATHSIG = 1
+
+
+def die_with_us():
+    """In a child before it runs: it is killed when this script ends, also
+    by a kill -9, so that no X server or program is left behind."""
+    LIBC.prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 
 
@@ -149,7 +159,8 @@ class Program:
                    XDG_RUNTIME_DIR=os.path.join(self.work, "runtime"))
         self.log = open(os.path.join(self.work, "output.txt"), "w")
         self.start = time.monotonic()
-        self.process = subprocess.Popen(argv, env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        self.process = subprocess.Popen(argv, env=env, stdout=self.log, stderr=subprocess.STDOUT,
+                                        preexec_fn=die_with_us)
         self.pid = self.process.pid
         self.window = None
         self.idle_rate = 0.0  # CPU seconds per second at rest
@@ -299,7 +310,8 @@ def start_x():
     """Xvfb on a display it picks itself, openbox on it when installed."""
     read, write = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            preexec_fn=die_with_us)
     os.close(write)
     number = b""
     while not number.endswith(b"\n"):
@@ -312,7 +324,8 @@ def start_x():
     os.environ["DISPLAY"] = display
     started = [xvfb]
     if shutil.which("openbox"):
-        started.append(subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        started.append(subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                        preexec_fn=die_with_us))
         # Up once it tells its desktops.
         for _ in range(100):
             if xdotool("get_num_desktops"):
