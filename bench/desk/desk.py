@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""desk.py OURS MINIMAL DATA_DIR: the program and the minimal editor as whole
+"""desk.py BUILD_DIR DATA_DIR: the program and the minimal editor as whole
 processes on an X server of their own (Xvfb, openbox when installed), driven
 by xdotool as a user drives them, each run with a fresh home, configuration,
 data and runtime folder (no state file, journal or single-instance socket of
@@ -417,7 +417,9 @@ def report(ours, peer, module_bytes):
 
 
 def main():
-    ours_program, minimal_program, data = sys.argv[1:4]
+    build, data = sys.argv[1:3]
+    ours_program = os.path.join(build, "app", "kestrunide")
+    minimal_program = os.path.join(build, "bench", "desk", "desk_minimal")
     module = prepare(data)
     module_bytes = os.path.getsize(module)
     display, started = start_x()
@@ -436,13 +438,20 @@ def main():
         for n, (side, kind) in enumerate(runs, 1):
             log(f"run {n}/{len(runs)}: {side} {kind}")
             program = kinds[side]
-            got = {k: [] for k in results[side]}
-            if kind == "empty":
-                run_empty([program], display, got)
-            elif kind == "keys":
-                run_keys([program, module], display, got)
-            else:
-                run_close([program, module], display, got)
+            run = {"empty": lambda got: run_empty([program], display, got),
+                   "keys": lambda got: run_keys([program, module], display, got),
+                   "close": lambda got: run_close([program, module], display, got)}[kind]
+            # A run whose program ended under it (the machine is shared) is
+            # run again, once.
+            for attempt in (1, 2):
+                got = {k: [] for k in results[side]}
+                try:
+                    run(got)
+                    break
+                except (RuntimeError, OSError, subprocess.SubprocessError) as e:
+                    if attempt == 2:
+                        raise
+                    log(f"  failed ({e}), again")
             for k, v in got.items():
                 results[side][k] += v
             log("  " + describe(got))

@@ -13,4 +13,4 @@ for tool in Xvfb xdotool; do
   fi
 done
 Inputs "$2/enter" "$here/../enter/gen.py" module10mb.pua big.xml tiny.xml
-python3 "$here/desk.py" "$build/app/kestrunide" "$build/bench/desk/desk_minimal" "$2"
+python3 "$here/desk.py" "$build" "$2"
