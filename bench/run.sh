@@ -8,8 +8,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/tools/packages.sh"
+# xvfb, openbox and xdotool: the desk comparison runs the program on an X server.
 "$root/tools/install-deps.sh" "${KESTRUN_BUILD_PACKAGES[@]}" \
-  libbenchmark-dev libpugixml-dev libxml2-dev python3 sed hunspell
+  libbenchmark-dev libpugixml-dev libxml2-dev python3 sed hunspell xvfb openbox xdotool
 build="$root/build-bench"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DKESTRUN_TESTS=OFF -DKESTRUN_BENCH=ON >/dev/null

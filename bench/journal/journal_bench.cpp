@@ -1,28 +1,28 @@
 // The unsaved-text journal's copy of a 10 MB module beside writing the same
-// bytes with one write call, in the same run:
+// bytes plainly, in the same run:
 //   BM_JournalSnapshot  what the user-interface thread does (typing waits for it)
 //   BM_JournalWrite     the whole copy: snapshot, conversion, atomic write
+//   BM_WriteSynced      the copy's bytes written as the journal writes them:
+//                       a temporary file, fsync, rename, the folder synced
 //   BM_write            open, one write of the module file's bytes, close
 //
 // Usage: journal_bench DATA_DIR [benchmark flags]
 
 #include <benchmark/benchmark.h>
-
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QKeyEvent>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "bench/BenchMain.h"
+#include "editor/SynEdit.h"
 #include "journal/Journal.h"
 #include "journal/JournalKeeper.h"
-#include "editor/SynEdit.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/StringList.h"
@@ -59,6 +59,27 @@ void BM_write(benchmark::State& state, const std::string* bytes) {
     }
 }
 
+// What the journal's write comes to without the conversion: the bytes of
+// its copy made durable under their name the plain way.
+void BM_WriteSynced(benchmark::State& state, const std::string* bytes) {
+    const std::string path = dataDir + "/synced-out.pua", temp = path + ".tmp";
+    const auto check = [](bool ok) {
+        if (!ok) {
+            std::perror("synced write");
+            std::exit(2);
+        }
+    };
+    for (auto _ : state) {
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        check(fd >= 0);
+        check(::write(fd, bytes->data(), bytes->size()) == ssize_t(bytes->size()));
+        check(::fsync(fd) == 0 && ::close(fd) == 0);
+        check(::rename(temp.c_str(), path.c_str()) == 0);
+        const int dir = ::open(dataDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        check(dir >= 0 && ::fsync(dir) == 0 && ::close(dir) == 0);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,7 +105,8 @@ int main(int argc, char** argv) {
     auto snapshot = SnapshotOf(editor);
     journal.Write(kKey, ModuleTextFromDocument(snapshot.document, snapshot.editedLines));
     const fs::path copy = journal.RunFolder() / RecoveryFileName(kKey);
-    if (DecodeRecoveryCopy(ReadWholeFile(copy), copy).text != expected) {
+    const std::string copyBytes = ReadWholeFile(copy);
+    if (DecodeRecoveryCopy(copyBytes, copy).text != expected) {
         std::fprintf(stderr, "the journal's copy differs from the editor's text\n");
         return 1;
     }
@@ -93,11 +115,15 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_JournalWrite/module10mb", BM_JournalWrite, &editor, &journal)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_WriteSynced/module10mb", BM_WriteSynced, &copyBytes)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_write/module10mb", BM_write, &expected)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     journal.RemoveRun();
     fs::remove_all(root);
+    fs::remove(dataDir + "/synced-out.pua");
+    fs::remove(dataDir + "/write-out.pua");
     return 0;
 }

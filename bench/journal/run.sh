@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # run.sh BUILD_DIR DATA_DIR: generates the input if missing, runs the journal's
-# copy of a 10 MB module beside one write call of the same bytes and prints
-# the ratio lines (the last one: the whole copy).
+# copy of a 10 MB module beside the same bytes written and synced plainly,
+# and prints the ratio lines (the last one: the whole copy).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/../lib.sh"
@@ -11,4 +11,4 @@ json="$build/journal.json"
 Compare "$json" "$build/bench/journal/journal_bench" "$data"
 # What typing waits for: the copy of the editor's bytes on the user-interface thread.
 Ratio journal-typing "$json" BM_JournalSnapshot/module10mb BM_write/module10mb
-Ratio journal "$json" BM_JournalWrite/module10mb BM_write/module10mb
+Ratio journal "$json" BM_JournalWrite/module10mb BM_WriteSynced/module10mb write+fsync

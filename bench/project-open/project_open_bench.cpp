@@ -1,7 +1,8 @@
 // Opening a project: the project reader over a project file of 1,000
 // modules of 5 KB (and one of 100), each module read, scanned into the
 // vocabulary and given its tree node, the tree sorted, as the main window
-// opens one; against reading the same files into lines.
+// opens one; against reading the same files into lines, and against read()
+// of the same files into one buffer.
 //
 // Usage: project_open_bench DATA_DIR [benchmark flags]
 
@@ -9,15 +10,15 @@
 
 #include <QApplication>
 #include <QTreeWidget>
-
 #include <optional>
 #include <string>
 
 #include "app/ProjectTree.h"
 #include "bench/BenchMain.h"
+#include "bench/RawRead.h"
 #include "completion/Vocabulary.h"
-#include "tests/support/ScriptedDialogs.h"
 #include "platform/StringList.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "workspace/Commands.h"
 #include "workspace/ProjectFile.h"
 #include "workspace/Workspace.h"
@@ -81,6 +82,18 @@ void BM_ReadFiles(benchmark::State& state, int count) {
     }
 }
 
+void BM_RawRead(benchmark::State& state, int count) {
+    const std::string path = dataDir + "/p" + std::to_string(count) + ".xml";
+    std::string buffer;
+    for (auto _ : state) {
+        buffer.clear();
+        AppendFileBytes(path, buffer);
+        for (int m = 0; m < count; ++m) AppendFileBytes(ModulePath(m), buffer);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.counters["bytes"] = double(buffer.size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,6 +110,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("BM_OpenProject/" + std::to_string(n)).c_str(), BM_OpenProject, &bench, n)
             ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ReadFiles/1000", BM_ReadFiles, 1000)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_RawRead/1000", BM_RawRead, 1000)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

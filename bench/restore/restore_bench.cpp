@@ -2,7 +2,8 @@
 // file that lists 10,000 projects (and one that lists 1,000), each reopened
 // through the project reader with its module scanned into the vocabulary,
 // as the main window's first activation does; against reading the same
-// project and module files.
+// project and module files into lines, and against read() of the same files
+// into one buffer.
 //
 // Usage: restore_bench DATA_DIR [benchmark flags]
 
@@ -10,17 +11,17 @@
 
 #include <QApplication>
 #include <QTreeWidget>
-
 #include <cstdio>
 #include <optional>
 #include <string>
 
 #include "app/ProjectTree.h"
 #include "bench/BenchMain.h"
+#include "bench/RawRead.h"
 #include "completion/Vocabulary.h"
-#include "tests/support/ScriptedDialogs.h"
 #include "platform/StringList.h"
 #include "state/StateFile.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "workspace/Commands.h"
 #include "workspace/Workspace.h"
 
@@ -40,8 +41,8 @@ std::string StatePath(int projects) { return dataDir + "/last" + std::to_string(
 void WriteState(int projects) {
     TStringList lines{"<state>"};
     for (int p = 0; p < projects; ++p) {
-        lines.push_back("<project number=\"" + std::to_string(p + 1) + "\" dir=\"" + dataDir + "/\" node=\"\" filename=\"" +
-                        Numbered("p", p, "xml") + "\">");
+        lines.push_back("<project number=\"" + std::to_string(p + 1) + "\" dir=\"" + dataDir +
+                        "/\" node=\"\" filename=\"" + Numbered("p", p, "xml") + "\">");
         lines.push_back("<item name=\"x\" expanded=\"0\"/>");
         lines.push_back("</project>");
     }
@@ -103,6 +104,20 @@ void BM_ReadFiles(benchmark::State& state, int projects) {
     }
 }
 
+void BM_RawRead(benchmark::State& state, int projects) {
+    std::string buffer;
+    for (auto _ : state) {
+        buffer.clear();
+        AppendFileBytes(StatePath(projects), buffer);
+        for (int p = 0; p < projects; ++p) {
+            AppendFileBytes(Numbered("p", p, "xml"), buffer);
+            AppendFileBytes(Numbered("m", p, "pua"), buffer);
+        }
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.counters["bytes"] = double(buffer.size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,6 +136,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("BM_Restore/" + std::to_string(n)).c_str(), BM_Restore, &bench, n)
             ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ReadFiles/10000", BM_ReadFiles, 10000)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_RawRead/10000", BM_RawRead, 10000)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
