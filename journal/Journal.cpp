@@ -18,6 +18,7 @@
 #include "platform/CodePageBulk.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
+#include "platform/StringList.h"
 
 namespace fs = std::filesystem;
 
@@ -25,6 +26,7 @@ namespace {
 
 constexpr std::string_view kMagic = "KESTRUNIDE recovery copy 1\n";
 constexpr std::string_view kExtension = ".recovery";
+constexpr std::string_view kPatchWord = "patch ";  // what a patch record starts with
 constexpr const char* kLockName = "lock";
 
 // A 64-bit checksum, eight bytes a step: every step is a bijection of the
@@ -255,7 +257,15 @@ TRecoveryCopy ReadRecoveryCopy(const fs::path& path) {
         r.Expect("\n");
         constexpr std::uint64_t kTail = 1 + 4 + 16 + 1;  // "\nend <sum>\n"
         const std::uint64_t after = size - r.At();
-        if (n > after || after - n != kTail) r.Fail();
+        if (n > after || after - n < kTail) r.Fail();
+        // Anything after the copy must be patch records.
+        if (after - n > kTail) {
+            char word[kPatchWord.size()] = {};
+            const auto at = off_t(r.At() + n + kTail);
+            if (::pread(f.fd, word, sizeof word, at) != ssize_t(sizeof word) ||
+                std::string_view(word, sizeof word) != kPatchWord)
+                r.Fail();
+        }
     }
     if (size > kMaxRecoveryCopySize)
         throw Exception(Cp("Копия несохраненного текста \""_cp) + PathForMessage(path) + Cp("\" слишком велика ("_cp) +
@@ -264,6 +274,66 @@ TRecoveryCopy ReadRecoveryCopy(const fs::path& path) {
     bytes += ReadUpTo(f.fd, std::size_t(size - bytes.size()) + 1, path);
     return DecodeRecoveryCopy(bytes, path);
 }
+
+std::string EncodeRecoveryPatch(std::size_t head, std::size_t tail, std::string_view lines) {
+    std::string out = std::string(kPatchWord) + std::to_string(head) + " " + std::to_string(tail) + " " +
+                      std::to_string(lines.size()) + "\n";
+    out.reserve(out.size() + lines.size() + 32);
+    out += lines;
+    out += '\n';
+    const std::uint64_t sum = Checksum(out);
+    out += "end ";
+    out += Hex16(sum);
+    out += '\n';
+    return out;
+}
+
+namespace {
+
+// The patch records after a copy's text applied to it, up to the first
+// that is cut short or damaged: that one and what follows are a write the
+// crash interrupted.
+void ApplyPatches(TCopyReader& r, std::string_view bytes, std::string& text) {
+    TStringList lines;
+    bool split = false;
+    while (!r.AtEnd()) {
+        // What follows a copy is patch records, the last maybe cut short;
+        // anything else is no copy of ours.
+        const std::string_view rest = bytes.substr(r.At());
+        if (!rest.starts_with(kPatchWord) && !kPatchWord.starts_with(rest)) r.Fail();
+        try {
+            const std::size_t start = r.At();
+            r.Expect(kPatchWord);
+            const std::size_t head = r.Number();
+            r.Expect(" ");
+            const std::size_t tail = r.Number();
+            r.Expect(" ");
+            const std::size_t n = r.Number();
+            r.Expect("\n");
+            const std::string_view middle = r.Take(n);
+            r.Expect("\n");
+            const std::size_t summed = r.At();
+            r.Expect("end ");
+            const std::string_view sum = r.Take(16);
+            r.Expect("\n");
+            if (sum != Hex16(Checksum(bytes.substr(start, summed - start)))) return;
+            if (!split) {
+                lines = SplitLines(text);
+                split = true;
+            }
+            if (head > lines.size() || tail > lines.size() - head) return;
+            TStringList fresh = SplitLines(middle);
+            lines.erase(lines.begin() + std::ptrdiff_t(head), lines.end() - std::ptrdiff_t(tail));
+            lines.insert(lines.begin() + std::ptrdiff_t(head), std::make_move_iterator(fresh.begin()),
+                         std::make_move_iterator(fresh.end()));
+            text = JoinLines(lines);
+        } catch (const Exception&) {
+            return;
+        }
+    }
+}
+
+}  // namespace
 
 TRecoveryCopy DecodeRecoveryCopy(std::string_view bytes, const fs::path& path) {
     TCopyReader r(bytes, path);
@@ -281,7 +351,8 @@ TRecoveryCopy DecodeRecoveryCopy(std::string_view bytes, const fs::path& path) {
     r.Expect("end ");
     const std::string_view sum = r.Take(16);
     r.Expect("\n");
-    if (!r.AtEnd() || sum != Hex16(Checksum(bytes.substr(0, summed)))) r.Fail();
+    if (sum != Hex16(Checksum(bytes.substr(0, summed)))) r.Fail();
+    ApplyPatches(r, bytes, copy.text);
     return copy;
 }
 
@@ -316,6 +387,12 @@ std::string ModuleTextFromDocument(std::string_view utf8, const std::vector<long
     return out;
 }
 
+std::string PatchText(const TJournalWriter::TSnapshot& patch) {
+    // An empty document is one empty line or none.
+    if (patch.document.empty()) return patch.lines == 0 ? std::string() : std::string("\r\n");
+    return ModuleTextFromDocument(patch.document, patch.editedLines);
+}
+
 TJournal::TJournal(fs::path root) : root_(std::move(root)) {}
 
 TJournal::~TJournal() {
@@ -344,6 +421,25 @@ void TJournal::OpenRun() {
 void TJournal::Write(const TRecoveryKey& key, std::string_view text) {
     OpenRun();
     WriteFileAtomic(run_ / RecoveryFileName(key), EncodeRecoveryCopy(key, text));
+}
+
+void TJournal::Append(const TRecoveryKey& key, std::string_view record) {
+    if (run_.empty()) throw Exception(FileOpenError(RecoveryFileName(key), ENOENT));
+    const fs::path file = run_ / RecoveryFileName(key);
+    TFd f;
+    f.fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (f.fd < 0) throw Exception(FileOpenError(file, errno));
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) throw Exception(FileOpenError(file, EINVAL));
+    while (!record.empty()) {
+        const ssize_t n = ::write(f.fd, record.data(), record.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw Exception(FileCreateError(file, errno));
+        }
+        record.remove_prefix(std::size_t(n));
+    }
+    if (::fdatasync(f.fd) != 0) throw Exception(FileCreateError(file, errno));
 }
 
 void TJournal::Remove(const TRecoveryKey& key) {
@@ -452,8 +548,10 @@ void TJournalWriter::Write(const TRecoveryKey& key, TSnapshot snapshot) {
         // A waiting write of the same key is out of date; a removal asked
         // after it must still come after the new write, so only the last job
         // of the key may be replaced.
+        // A patch changes the copy as the jobs before it leave it: it
+        // replaces nothing and waits its turn.
         auto last = std::find_if(jobs_.rbegin(), jobs_.rend(), [&](const TJob& j) { return j.key == key; });
-        if (last != jobs_.rend() && last->snapshot)
+        if (!snapshot.patch && last != jobs_.rend() && last->snapshot)
             last->snapshot = std::move(snapshot);
         else
             jobs_.push_back({key, std::move(snapshot)});
@@ -479,6 +577,11 @@ std::string TJournalWriter::TakeError() {
     return std::exchange(error_, std::string());
 }
 
+bool TJournalWriter::TakeBroken(const TRecoveryKey& key) {
+    std::lock_guard lock(mutex_);
+    return std::erase(broken_, key) > 0;
+}
+
 void TJournalWriter::Run() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -489,19 +592,43 @@ void TJournalWriter::Run() {
         busy_ = true;
         lock.unlock();
         std::string failure;
-        try {
-            if (job.snapshot)
-                journal_.Write(job.key, ModuleTextFromDocument(job.snapshot->document, job.snapshot->editedLines));
-            else
-                journal_.Remove(job.key);
-        } catch (const Exception& e) {
-            failure = e.Message();
-        } catch (const std::exception& e) {
-            failure = e.what();
+        const bool patch = job.snapshot && job.snapshot->patch;
+        bool lost = false;  // the copy missed this write
+        if (patch) {
+            lock.lock();
+            const bool skip = std::find(broken_.begin(), broken_.end(), job.key) != broken_.end();
+            lock.unlock();
+            // A patch of a copy that missed a write would apply to the wrong
+            // text; a patch that fails is only reported by the whole copy
+            // that takes its place.
+            try {
+                if (!skip)
+                    journal_.Append(
+                        job.key, EncodeRecoveryPatch(job.snapshot->head, job.snapshot->tail, PatchText(*job.snapshot)));
+            } catch (const std::exception&) {
+                lost = true;
+            }
+        } else {
+            try {
+                if (job.snapshot)
+                    journal_.Write(job.key, ModuleTextFromDocument(job.snapshot->document, job.snapshot->editedLines));
+                else
+                    journal_.Remove(job.key);
+            } catch (const Exception& e) {
+                failure = e.Message();
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+            lost = job.snapshot && !failure.empty();
         }
-        job = {};
         lock.lock();
         busy_ = false;
+        if (lost) {
+            if (std::find(broken_.begin(), broken_.end(), job.key) == broken_.end()) broken_.push_back(job.key);
+        } else if (job.snapshot && !patch) {
+            std::erase(broken_, job.key);  // whole again
+        }
+        job = {};
         if (!failure.empty() && error_.empty()) {
             error_ = std::move(failure);
             if (failed_) failed_();

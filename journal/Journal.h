@@ -23,6 +23,14 @@
 //   text <n>\n<n bytes of text>\n
 //   end <checksum of everything before "end", 16 hex digits>\n
 // so a copy cut short or damaged anywhere is recognised and never applied.
+// Typing in a big module then appends patches to the copy instead of
+// writing it whole again, each a record of its own:
+//   patch <head> <tail> <n>\n<n bytes: lines, CR LF after each>\n
+//   end <checksum of the record before "end">\n
+// which keeps the first `head` and the last `tail` lines of the text so far
+// and puts the record's lines between them. A record cut short or damaged
+// ends the copy there: the text stands as the records before it left it,
+// as it stood a few seconds before the crash.
 
 #include <condition_variable>
 #include <cstdint>
@@ -54,6 +62,9 @@ struct TRecoveryCopy {
     std::string text;  // the module's text as its file would hold it
 };
 TRecoveryCopy DecodeRecoveryCopy(std::string_view bytes, const std::filesystem::path& path);
+// A patch record: of the text so far, the first `head` and last `tail` lines
+// stay and `lines` (each followed by CR LF) come between them.
+std::string EncodeRecoveryPatch(std::size_t head, std::size_t tail, std::string_view lines);
 
 // The file name of a key's copy in a run folder.
 std::string RecoveryFileName(const TRecoveryKey& key);
@@ -96,6 +107,9 @@ public:
 
     // Writes the copy of a key atomically; throws the file helpers' errors.
     void Write(const TRecoveryKey& key, std::string_view text);
+    // Appends a patch record to the key's copy written by this run, and
+    // waits until it is on disk; throws when there is no such copy.
+    void Append(const TRecoveryKey& key, std::string_view record);
     // Removes the copy of a key, when there is one.
     void Remove(const TRecoveryKey& key);
     // The clean exit: this run's folder and all its copies go.
@@ -130,9 +144,15 @@ class TJournalWriter {
 public:
     // The editor's text as taken on the user-interface thread: the cheap part
     // (a copy of its bytes); the conversion runs on the writer's thread.
+    // A patch (`patch`) holds only the lines that changed since the last
+    // copy of the key was asked for: the document's lines between the first
+    // `head` and the last `tail`, `lines` of them, and the edited lines
+    // counted from the first of them.
     struct TSnapshot {
         std::string document;           // UTF-8, lines ended by LF
         std::vector<long> editedLines;  // sorted
+        bool patch = false;
+        std::size_t head = 0, tail = 0, lines = 0;
     };
 
     // `failed`, when given, is called on the writer's thread at the first
@@ -149,6 +169,9 @@ public:
     void Flush();
     // The message of the first failure since the last call; empty if none.
     std::string TakeError();
+    // Whether the key's copy missed a write since its last whole copy: its
+    // patches are dropped, and the next copy must be whole. Asking clears it.
+    bool TakeBroken(const TRecoveryKey& key);
 
 private:
     struct TJob {
@@ -160,11 +183,15 @@ private:
     TJournal& journal_;
     std::function<void()> failed_;
     std::mutex mutex_;
-    std::condition_variable wake_;  // jobs came, or the writer should stop
-    std::condition_variable idle_;  // the queue ran empty
-    std::deque<TJob> jobs_;         // asked for, not yet started
-    bool busy_ = false;             // a job is running
-    bool stop_ = false;             // the destructor asked the thread to end
-    std::string error_;             // first failure not yet taken
-    std::thread thread_;            // last: starts when everything above exists
+    std::condition_variable wake_;      // jobs came, or the writer should stop
+    std::condition_variable idle_;      // the queue ran empty
+    std::deque<TJob> jobs_;             // asked for, not yet started
+    bool busy_ = false;                 // a job is running
+    bool stop_ = false;                 // the destructor asked the thread to end
+    std::string error_;                 // first failure not yet taken
+    std::vector<TRecoveryKey> broken_;  // keys whose copy missed a write: no patch fits it
+    std::thread thread_;                // last: starts when everything above exists
 };
+
+// A patch snapshot's lines as its record holds them.
+std::string PatchText(const TJournalWriter::TSnapshot& patch);

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <map>
 
+#include "editor/ChangedLines.h"
 #include "editor/EditorWindows.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
@@ -146,9 +147,75 @@ void TJournalKeeper::WriteWindow(TEditorWindow* window) {
         last = lastKey_.end();
     }
     if (!key) return;
-    Writer().Write(*key, SnapshotOf(*window->editor));
+    TTrack& track = TrackOf(window);
+    // Patches go to a copy this window wrote under this key, whole so far,
+    // and no other window's.
+    const bool shared = std::count_if(lastKey_.begin(), lastKey_.end(),
+                                      [&](const auto& e) { return e.second == *key && e.first != window; }) > 0;
+    // The copy must still be there: a patch of a copy someone removed
+    // would be lost with it. (One still waiting to be written counts as
+    // missing, and is written whole again: the newer whole copy takes the
+    // waiting one's place.)
+    std::error_code ec;
+    const bool continued = last != lastKey_.end() && written_.count(*key) && !shared && !Writer().TakeBroken(*key) &&
+                           fs::is_regular_file(Files().RunFolder() / RecoveryFileName(*key), ec);
+    if (continued && track.changes->Clean()) return;  // nothing changed since that copy
+    std::optional<TJournalWriter::TSnapshot> patch;
+    if (continued) patch = PatchOf(window, track);
+    if (patch) {
+        track.patched += patch->document.size();
+        ++track.patches;
+        Writer().Write(*key, std::move(*patch));
+    } else {
+        TJournalWriter::TSnapshot whole = SnapshotOf(*window->editor);
+        track.whole = whole.document.size();
+        track.lineBreaks = whole.document.find('\r') != std::string::npos;
+        track.patched = 0;
+        track.patches = 0;
+        Writer().Write(*key, std::move(whole));
+    }
+    track.changes->Taken();
     written_.insert(*key);
     if (last == lastKey_.end()) lastKey_.emplace_back(window, *key);
+}
+
+TJournalKeeper::TTrack& TJournalKeeper::TrackOf(TEditorWindow* window) {
+    std::erase_if(tracks_, [](const TTrack& t) { return t.window.isNull() || t.changes.isNull(); });
+    for (TTrack& t : tracks_)
+        if (t.window == window) return t;
+    // Made with the window's first copy, which is whole: it counts from there.
+    return tracks_.emplace_back(TTrack{window, new TChangedLines(window->editor)});
+}
+
+std::optional<TJournalWriter::TSnapshot> TJournalKeeper::PatchOf(TEditorWindow* window, TTrack& track) const {
+    TChangedLines& changes = *track.changes;
+    const TSynEdit& editor = *window->editor;
+    // An empty document has a line the copy's text has not: whole copies
+    // are cheap then anyway.
+    const long length = editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    if (changes.Whole() || track.whole == 0 || track.lineBreaks || length == 0 || track.patches >= kMaxPatches)
+        return std::nullopt;
+    const std::size_t count = std::size_t(editor.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT));
+    const std::size_t head = changes.Head(), tail = changes.Tail();
+    if (head >= count || head + tail > count) return std::nullopt;
+    const std::size_t end = count - tail;
+    const long from = editor.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, head);
+    // Up to the line break that ends the last changed line.
+    const long to = end < count ? editor.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, end) - 1 : length;
+    const std::size_t bytes = to > from ? std::size_t(to - from) : 0;
+    if (track.patched + bytes > std::max(kPatchRoom, track.whole / 4)) return std::nullopt;
+    TJournalWriter::TSnapshot patch;
+    patch.patch = true;
+    patch.head = head;
+    patch.tail = tail;
+    patch.lines = end - head;
+    if (bytes > 0)
+        patch.document.assign(reinterpret_cast<const char*>(
+                                  editor.SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, from, long(bytes))),
+                              bytes);
+    for (std::size_t line = head; line < end; ++line)
+        if (editor.LineEdited(long(line))) patch.editedLines.push_back(long(line - head));
+    return patch;
 }
 
 void TJournalKeeper::WriteChanges() {

@@ -27,6 +27,7 @@ class TEditorWindows;
 class TWorkspace;
 struct TCommandHost;
 
+class TChangedLines;
 class TSynEdit;
 
 // What the user-interface thread takes of an editor for a copy: its bytes
@@ -91,6 +92,24 @@ private:
                         const std::vector<TFoundCopy*>& copies, std::vector<const TFoundCopy*>& homeless,
                         std::vector<const TFoundCopy*>& older);
 
+    // Since a window's last whole copy: a big module's copy is brought up to
+    // date by patches of the lines that changed, not written whole on every
+    // pause in typing.
+    struct TTrack {
+        QPointer<TEditorWindow> window;
+        QPointer<TChangedLines> changes;  // lines changed since the window's last copy was asked for
+        std::size_t whole = 0;            // bytes of the last whole copy
+        std::size_t patched = 0;          // bytes of the patches since
+        int patches = 0;
+        bool lineBreaks = false;  // the whole copy's document holds a CR: its lines are not the editor's
+    };
+    TTrack& TrackOf(TEditorWindow* window);
+    // The patch of the lines changed since the window's last copy; nothing
+    // when a whole copy is due (the patches grew to a good part of it).
+    std::optional<TJournalWriter::TSnapshot> PatchOf(TEditorWindow* window, TTrack& track) const;
+    static constexpr std::size_t kPatchRoom = 256 * 1024;  // patch bytes allowed beside a small copy
+    static constexpr int kMaxPatches = 500;
+
     TWorkspace& workspace_;
     TEditorWindows& editors_;
     TCommandHost& host_;
@@ -104,6 +123,7 @@ private:
     std::vector<std::pair<QPointer<TEditorWindow>, TRecoveryKey>>
         lastKey_;                     // the key each window's copy was written under
     std::set<TRecoveryKey> written_;  // keys with a copy of this run on disk
+    std::vector<TTrack> tracks_;      // by window
     bool offered_ = false;            // the offer at start has run
     bool ended_ = false;              // the clean exit ran: nothing is written any more
     bool errorShown_ = false;         // a failed write has been reported (once per run)

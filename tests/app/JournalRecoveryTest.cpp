@@ -2,6 +2,7 @@
 // a save, a "No" and a clean exit; a program killed a few seconds after typing
 // gets its text back at the next start; a damaged copy is never applied.
 #include <QEventLoop>
+#include <QTest>
 #include <QKeyEvent>
 #include <QTimer>
 #include <algorithm>
@@ -238,6 +239,59 @@ TEST_F(JournalTest, CopiesFollowTheTypingAndGoAtSaveAndNo) {
     mainWindow.Journal().Flush();
     ASSERT_EQ(Copies(Root()).size(), 1u);
     EXPECT_EQ(DecodeRecoveryCopy(Slurp(Copies(Root())[0]), "x").key.module, projects.aModule);
+}
+
+// After its first whole copy, a module's copy follows the typing by patches
+// of the lines typed on, and always reads back as the editor's text; a copy
+// removed meanwhile is written whole again.
+TEST_F(JournalTest, CopiesOfABigModuleFollowByPatches) {
+    const TProjects projects(dir.path, true);
+    Run([&] { OpenAndType(mainWindow, projects); });
+    TEditorWindow* a = Window(projects.aModule);
+    auto written = [&] {
+        mainWindow.Journal().WriteChanges();
+        mainWindow.Journal().Flush();
+        const auto copies = Copies(Root());
+        for (const fs::path& c : copies)
+            if (DecodeRecoveryCopy(Slurp(c), "x").key.module == projects.aModule) return c;
+        return fs::path();
+    };
+    const fs::path copy = written();
+    ASSERT_FALSE(copy.empty());
+    const std::string whole = Slurp(copy);
+    auto editorText = [&] { return JoinLines(a->editor->Lines()); };
+    // Typed on a line, a line added, a line taken away, a line break typed
+    // into the last line: each time a patch, the text read back the editor's.
+    const std::vector<std::function<void()>> edits = {
+        [&] { Type(a, QStringLiteral("x")); },
+        [&] {
+            a->editor->SetCaretXY(1, 0);
+            Type(a, QStringLiteral("новая\n"));
+        },
+        [&] {
+            a->editor->SetCaretXY(0, 0);
+            QTest::keyClick(a->editor, Qt::Key_Y, Qt::ControlModifier);
+        },
+        [&] {
+            QTest::keyClick(a->editor, Qt::Key_End, Qt::ControlModifier);
+            Type(a, QStringLiteral("\nконец  "));
+        },
+    };
+    std::size_t size = whole.size();
+    for (std::size_t k = 0; k < edits.size(); ++k) {
+        edits[k]();
+        ASSERT_EQ(written(), copy);
+        const std::string bytes = Slurp(copy);
+        EXPECT_EQ(bytes.compare(0, whole.size(), whole), 0) << "edit " << k << ": the copy was written whole";
+        EXPECT_GT(bytes.size(), size);
+        size = bytes.size();
+        EXPECT_EQ(DecodeRecoveryCopy(bytes, "x").text, editorText()) << "edit " << k;
+    }
+    fs::remove(copy);
+    Type(a, QStringLiteral("z"));
+    ASSERT_EQ(written(), copy);
+    EXPECT_EQ(Slurp(copy).find("\npatch "), std::string::npos);
+    EXPECT_EQ(DecodeRecoveryCopy(Slurp(copy), "x").text, editorText());
 }
 
 TEST_F(JournalTest, DamagedAndHomelessCopiesAreReportedAndKept) {

@@ -100,6 +100,30 @@ TEST(JournalCopy, AnyCutOrChangedByteIsRefusedWhole) {
     EXPECT_TRUE(refused(whole + "x"));
 }
 
+// Typing in a big module appends patches to its copy: each applies to the
+// text the ones before it left, and one cut short or damaged (the write a
+// crash interrupted) ends the copy there instead of spoiling it.
+TEST(JournalCopy, PatchesApplyUpToTheFirstDamagedOne) {
+    const std::string base = EncodeRecoveryCopy(kKey, "a\r\nb\r\nc\r\nd\r\n");
+    const std::string first = EncodeRecoveryPatch(1, 2, "X\r\nY\r\n");  // a X Y c d
+    const std::string second = EncodeRecoveryPatch(0, 3, "");               // Y c d
+    const std::string third = EncodeRecoveryPatch(3, 0, "\r\n");           // Y c d ""
+    auto text = [](const std::string& bytes) { return DecodeRecoveryCopy(bytes, "x").text; };
+    EXPECT_EQ(text(base + first), "a\r\nX\r\nY\r\nc\r\nd\r\n");
+    EXPECT_EQ(text(base + first + second + third), "Y\r\nc\r\nd\r\n\r\n");
+    for (std::size_t n = 0; n < third.size(); ++n)
+        EXPECT_EQ(text(base + first + second + third.substr(0, n)), "Y\r\nc\r\nd\r\n") << "cut at " << n;
+    for (std::size_t at = std::string_view("patch ").size(); at < second.size(); ++at) {
+        std::string damaged = second;
+        damaged[at] = char(damaged[at] ^ 0x04);
+        EXPECT_EQ(text(base + first + damaged + third), "a\r\nX\r\nY\r\nc\r\nd\r\n") << "byte " << at;
+    }
+    // Anything else after the copy is no copy of ours.
+    EXPECT_THROW(text(base + first + "x"), Exception);
+    // Lines the text has not: no patch of this copy.
+    EXPECT_EQ(text(base + EncodeRecoveryPatch(3, 2, "Z\r\n")), "a\r\nb\r\nc\r\nd\r\n");
+}
+
 TEST(JournalCopy, FileNamesDifferByProjectAndModule) {
     TRecoveryKey other = kKey;
     other.module = Cp("главный.pua"_cp);
