@@ -1,9 +1,11 @@
 #include "quest/OutlinePanel.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <deque>
 #include <map>
 
@@ -57,7 +59,9 @@ void TOutlinePanel::RefreshSoon() {
     });
 }
 
-void TOutlinePanel::RefreshAfterTyping() { typingPause_->start(); }
+void TOutlinePanel::RefreshAfterTyping() {
+    typingPause_->start(int(std::clamp<qint64>(10 * lastRefreshMs_, kTypingPauseMs, kLongestPauseMs)));
+}
 
 bool TOutlinePanel::RefreshPending() const { return refreshDue_ || typingPause_->isActive(); }
 
@@ -68,6 +72,8 @@ void TOutlinePanel::Refresh() {
         QTimer::singleShot(50, this, [this] { RefreshSoon(); });
         return;
     }
+    QElapsedTimer clock;
+    clock.start();
     const TProject* p = workspace_.Current();
     number_ = p ? p->number : 0;
     std::vector<std::string> names;
@@ -102,6 +108,7 @@ void TOutlinePanel::Refresh() {
     index_ = LinkQuestIndex(std::move(names), facts, &files);
     ShowEntries();
     if (refreshed) refreshed();
+    lastRefreshMs_ = clock.elapsed();
 }
 
 const TModuleFacts& TOutlinePanel::FactsOf(const TProjectItem& module) {

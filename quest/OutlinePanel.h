@@ -33,6 +33,10 @@ public:
     // Whether a Refresh is still to come.
     bool RefreshPending() const;
     static constexpr int kTypingPauseMs = 300;
+    // A project whose refresh is slow waits longer for the pause: ten times
+    // the last refresh, up to this, so that the outline of a quest of
+    // hundreds of thousands of entries does not cost each Enter its rebuild.
+    static constexpr int kLongestPauseMs = 2000;
     // Shows the entries the filter lets through.
     void ShowEntries();
     // Opens the module of an entry of the panel's list at its line.
@@ -71,8 +75,9 @@ private:
         TModuleFacts facts;
     };
     std::unordered_map<const TProjectItem*, TKeptFacts> kept_;
-    TQuestIndex index_;        // the current project's rooms, functions and calls
-    std::vector<int> shown_;   // declarations the filter lets through, by module
-    bool refreshDue_ = false;  // a RefreshSoon is waiting for the event loop
-    QTimer* typingPause_;      // runs from an Enter until typing pauses
+    TQuestIndex index_;         // the current project's rooms, functions and calls
+    std::vector<int> shown_;    // declarations the filter lets through, by module
+    bool refreshDue_ = false;   // a RefreshSoon is waiting for the event loop
+    QTimer* typingPause_;       // runs from an Enter until typing pauses
+    qint64 lastRefreshMs_ = 0;  // how long the last Refresh took
 };

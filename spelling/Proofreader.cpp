@@ -83,8 +83,12 @@ QString TProofreader::Problem() const {
 
 void TProofreader::SetEnabled(bool on) {
     enabled_ = on && available_;
-    if (enabled_) Load();
-    ForEachEditor([this](TEditorProofreader& e) { e.SetSpelling(enabled_); });
+    // The dictionaries (25 MB, a few tenths of a second) wait for an editor
+    // that needs them: a start without a module pays nothing for them.
+    ForEachEditor([this](TEditorProofreader& e) {
+        if (enabled_) Load();
+        e.SetSpelling(enabled_);
+    });
 }
 
 void TProofreader::Attach(TSynEdit* editor) {

@@ -385,10 +385,10 @@ int main(int argc, char** argv) {
         const std::vector<std::string> hits = PlainSearch(*quest.ws.Projects()[0], kFind);
         double cpu = 0;
         const std::size_t grepped = Grep(cpu);
-        if (hits.size() != std::size_t(search.resultList->count()) || grepped != hits.size() ||
-            ToQt(hits.back()) != search.resultList->item(search.resultList->count() - 1)->text()) {
+        if (hits.size() != std::size_t(search.ResultCount()) || grepped != hits.size() ||
+            ToQt(hits.back()) != search.ResultText(search.ResultCount() - 1)) {
             std::fprintf(stderr, "find in project, the plain search and grep disagree: %d, %zu, %zu\n",
-                         search.resultList->count(), hits.size(), grepped);
+                         search.ResultCount(), hits.size(), grepped);
             return 1;
         }
     }
