@@ -5,12 +5,6 @@
 
 #ifdef __GLIBC__
 #include <malloc.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <string>
 #endif
 
 #include "app/MainWindow.h"
@@ -21,36 +15,14 @@
 namespace {
 
 #ifdef __GLIBC__
-// A big module is copied whole now and then (the journal's copy, the
-// editor's buffers): megabytes that live for a moment. glibc raises its
-// threshold for mapping such blocks after the first is freed, and from then
-// on keeps every later one in the heap, so memory grew by tens of megabytes
-// per 10 MB module and stayed after its window closed. A fixed threshold
-// gives each back to the system when it is freed; but then every copy is
-// fresh memory, and its page faults cost more than the copy (twice the CPU
-// of an Enter in a 10 MB module). With transparent huge pages a copy takes
-// a few faults instead of thousands. glibc asks for them only when its
-// tunable says so at start, so the program starts itself once more with it
-// set, unless the user set it, the system has no such pages, or a tool that
-// follows the program (valgrind) has loaded itself into it.
-void UseBigBlocksWell(char** argv) {
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-    const char* set = std::getenv("GLIBC_TUNABLES");
-    const std::string tunables = set ? set : "";
-    if (tunables.find("glibc.malloc.hugetlb") != std::string::npos) return;
-    if (const char* preload = std::getenv("LD_PRELOAD"); preload && std::strstr(preload, "vgpreload")) return;
-    std::string mode;
-    std::getline(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"), mode);
-    if (mode.find("[madvise]") == std::string::npos && mode.find("[always]") == std::string::npos) return;
-    const std::string value = tunables.empty() ? "glibc.malloc.hugetlb=1" : tunables + ":glibc.malloc.hugetlb=1";
-    if (::setenv("GLIBC_TUNABLES", value.c_str(), 1) != 0) return;
-    ::execv("/proc/self/exe", argv);
-    // It did not start: run as we are.
-    if (set)
-        ::setenv("GLIBC_TUNABLES", tunables.c_str(), 1);
-    else
-        ::unsetenv("GLIBC_TUNABLES");
-}
+// A big module is copied whole now and then (opening it, the editor's
+// buffers, a whole recovery copy): megabytes that live for a moment. glibc
+// raises its threshold for mapping such blocks after the first is freed, and
+// from then on keeps every later one in the heap, so memory grew by tens of
+// megabytes per 10 MB module and stayed after its window closed. A fixed
+// threshold gives each back to the system when it is freed. (Each new one
+// then costs page faults: the launcher, Launcher.cpp, asks for huge pages.)
+void UseBigBlocksWell() { mallopt(M_MMAP_THRESHOLD, 256 * 1024); }
 #endif
 
 // The last net under the program's own guards: whatever escapes a handler is
@@ -73,7 +45,7 @@ public:
 
 int main(int argc, char** argv) {
 #ifdef __GLIBC__
-    UseBigBlocksWell(argv);
+    UseBigBlocksWell();
 #endif
     TApplication app(argc, argv);
     TApplication::setApplicationName(QStringLiteral("KESTRUNIDE"));

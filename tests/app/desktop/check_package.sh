@@ -16,7 +16,7 @@ rm -rf "$work" && mkdir -p "$work"
 deb=$(ls "$work"/*.deb 2>/dev/null | head -1)
 [ -n "$deb" ] || fail "no package made"
 contents=$(dpkg-deb -c "$deb")
-for f in ./usr/bin/kestrunide ./usr/share/applications/kestrunide.desktop ./usr/share/doc/kestrunide/copyright \
+for f in ./usr/bin/kestrunide ./usr/bin/kestrunide-main ./usr/share/applications/kestrunide.desktop ./usr/share/doc/kestrunide/copyright \
          ./usr/share/icons/hicolor/scalable/apps/kestrunide.svg ./usr/share/icons/hicolor/48x48/apps/kestrunide.png; do
   grep -q " $f\$" <<<"$contents" || fail "$f is not in the package"
 done
