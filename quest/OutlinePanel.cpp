@@ -34,7 +34,7 @@ TOutlinePanel::TOutlinePanel(TWorkspace& workspace, TEditorWindows& windows, QWi
     setObjectName(QStringLiteral("outlinePanel"));
     typingPause_->setSingleShot(true);
     typingPause_->setInterval(kTypingPauseMs);
-    connect(typingPause_, &QTimer::timeout, this, [this] { Refresh(); });
+    connect(typingPause_, &QTimer::timeout, this, [this] { Refresh(true); });
     auto* body = new QWidget();
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -65,7 +65,7 @@ void TOutlinePanel::RefreshAfterTyping() {
 
 bool TOutlinePanel::RefreshPending() const { return refreshDue_ || typingPause_->isActive(); }
 
-void TOutlinePanel::Refresh() {
+void TOutlinePanel::Refresh(bool afterTyping) {
     typingPause_->stop();
     if (busy && busy()) {
         // The texts are being scanned; look again once the scan has let go.
@@ -75,25 +75,32 @@ void TOutlinePanel::Refresh() {
     QElapsedTimer clock;
     clock.start();
     const TProject* p = workspace_.Current();
-    number_ = p ? p->number : 0;
+    const int number = p ? p->number : 0;
     std::vector<std::string> names;
     std::vector<const TModuleFacts*> facts;
-    std::deque<TModuleFacts> edited;  // of the windows with text their modules do not hold
+    std::vector<TSource> sources;
+    bool changed = false;
+    std::unordered_map<const TProjectItem*, TModuleFacts> edited;  // of the windows with text their modules do not hold
     std::unordered_map<const TProjectItem*, TKeptFacts> kept;
     if (p) {
         std::map<std::string, TEditorWindow*, std::less<>> open;
         for (TEditorWindow* w : windows_.Windows())
-            if (w->Tag() == number_) open.emplace(w->Caption(), w);  // the first in order wins, as lookups do
+            if (w->Tag() == number) open.emplace(w->Caption(), w);  // the first in order wins, as lookups do
         for (const TProjectItem* module : p->Modules()) {
-            const TModuleFacts* f = &FactsOf(*module);
+            const TModuleFacts* f = &FactsOf(*module, changed);
             auto w = open.find(module->name);
-            if (w != open.end() && p->Module(module->name) == module && !w->second->ModuleHoldsText()) {
-                edited.push_back(*f);
-                FromEditor(*w->second, *module, edited.back());
-                f = &edited.back();
+            TEditorWindow* window = w != open.end() && p->Module(module->name) == module ? w->second : nullptr;
+            const bool unkept = window && !window->ModuleHoldsText();
+            if (unkept) {
+                TModuleFacts& e = edited[module] = *f;
+                FromEditor(*window, *module, e);
+                auto last = lastEdited_.find(module);
+                changed = changed || last == lastEdited_.end() || !(last->second == e);
+                f = &e;
             }
             names.push_back(module->name);
             facts.push_back(f);
+            sources.push_back({module, window, unkept});
         }
         // What modules gone from the project found is dropped.
         for (const TProjectItem* module : p->Modules())
@@ -105,13 +112,22 @@ void TOutlinePanel::Refresh() {
     if (p)
         for (const auto& group : p->groups)
             for (const auto& file : group) files.push_back(file->name);
+    // Typing that changed no room, function or call, nor a line they stand
+    // on, leaves the index as it is: the outline of a big quest is not
+    // rebuilt for every word typed in its prose.
+    const bool same = afterTyping && !changed && number == number_ && sources == lastSources_ && files == lastFiles_;
+    number_ = number;
+    lastSources_ = std::move(sources);
+    lastFiles_ = files;
+    lastEdited_ = std::move(edited);
+    if (same) return;
     index_ = LinkQuestIndex(std::move(names), facts, &files);
     ShowEntries();
     if (refreshed) refreshed();
     lastRefreshMs_ = clock.elapsed();
 }
 
-const TModuleFacts& TOutlinePanel::FactsOf(const TProjectItem& module) {
+const TModuleFacts& TOutlinePanel::FactsOf(const TProjectItem& module, bool& changed) {
     TKeptFacts& k = kept_[&module];
     if (k.revision == module.revision && k.revision != 0) return k.facts;
     const TStringList& lines = module.lines;
@@ -119,11 +135,14 @@ const TModuleFacts& TOutlinePanel::FactsOf(const TProjectItem& module) {
     // The facts were found in the text the mark was made on: what changed
     // since is rescanned alone. (A module made at the same address since
     // has a revision of its own: revisions are never reused.)
-    if (k.revision != 0 && mark.set && mark.revision == k.revision && mark.lineCount + 1 == k.facts.brace.size())
-        UpdateModuleFacts(k.facts, mark.head, mark.tail, lines.size(),
-                          [&](std::size_t n) { return std::string_view(lines[n]); });
-    else
+    if (k.revision != 0 && mark.set && mark.revision == k.revision && mark.lineCount + 1 == k.facts.brace.size()) {
+        if (UpdateModuleFacts(k.facts, mark.head, mark.tail, lines.size(),
+                              [&](std::size_t n) { return std::string_view(lines[n]); }))
+            changed = true;
+    } else {
         k.facts = ScanModuleFacts(lines);
+        changed = true;
+    }
     k.revision = module.revision;
     workspace_.MarkText(module, kQuestReader);
     return k.facts;

@@ -23,8 +23,9 @@ class TOutlinePanel : public QDockWidget {
 public:
     TOutlinePanel(TWorkspace& workspace, TEditorWindows& windows, QWidget* parent = nullptr);
 
-    // Gathers the current project again and shows it.
-    void Refresh();
+    // Gathers the current project again and shows it. After a pause in
+    // typing (`afterTyping`) an index nothing changed in stays as it is.
+    void Refresh(bool afterTyping = false);
     // A Refresh from the event loop, once, however often asked for meanwhile.
     void RefreshSoon();
     // After an Enter: a Refresh once typing pauses, so that Enter pressed
@@ -61,7 +62,7 @@ private:
     void FillGroup(QTreeWidgetItem* group);
     // What a module's text declares and calls, brought up to date from the
     // lines changed since the last refresh.
-    const TModuleFacts& FactsOf(const TProjectItem& module);
+    const TModuleFacts& FactsOf(const TProjectItem& module, bool& changed);
     // The facts of a window's text, from its module's `facts`.
     static void FromEditor(TEditorWindow& window, const TProjectItem& module, TModuleFacts& facts);
 
@@ -75,6 +76,18 @@ private:
         TModuleFacts facts;
     };
     std::unordered_map<const TProjectItem*, TKeptFacts> kept_;
+    // What the index was last built from: each module, its window, and
+    // whether the window's text was used; the facts of those texts; the
+    // project's files.
+    struct TSource {
+        const TProjectItem* module = nullptr;
+        const TEditorWindow* window = nullptr;
+        bool unkept = false;
+        bool operator==(const TSource&) const = default;
+    };
+    std::vector<TSource> lastSources_;
+    std::unordered_map<const TProjectItem*, TModuleFacts> lastEdited_;
+    std::vector<std::string> lastFiles_;
     TQuestIndex index_;         // the current project's rooms, functions and calls
     std::vector<int> shown_;    // declarations the filter lets through, by module
     bool refreshDue_ = false;   // a RefreshSoon is waiting for the event loop

@@ -159,12 +159,14 @@ void ScanLine(std::string_view line, int n, bool& inBrace, TModuleFacts& facts, 
 }
 
 // Keeps the items of lines before `head`, then `fresh`, then those of old
-// lines from `keepFrom` on, moved by `shift` lines.
+// lines from `keepFrom` on, moved by `shift` lines. Whether the items
+// changed.
 template <class T>
-void Splice(std::vector<T>& items, std::vector<T>& fresh, long head, long keepFrom, long shift) {
+bool Splice(std::vector<T>& items, std::vector<T>& fresh, long head, long keepFrom, long shift) {
     auto byLine = [](const T& t, long line) { return t.line < line; };
     const auto from = std::lower_bound(items.begin(), items.end(), head, byLine);
     const auto to = std::lower_bound(from, items.end(), keepFrom, byLine);
+    const bool changed = (shift != 0 && to != items.end()) || !std::equal(from, to, fresh.begin(), fresh.end());
     for (auto it = to; it != items.end(); ++it) it->line = int(it->line + shift);
     const std::size_t at = std::size_t(from - items.begin()), gone = std::size_t(to - from);
     // What follows moves at most once: a big module has thousands of rooms.
@@ -176,6 +178,7 @@ void Splice(std::vector<T>& items, std::vector<T>& fresh, long head, long keepFr
                      std::make_move_iterator(fresh.end()));
     else
         items.erase(items.begin() + std::ptrdiff_t(at + common), items.begin() + std::ptrdiff_t(at + gone));
+    return changed;
 }
 
 }  // namespace
@@ -187,7 +190,7 @@ TModuleFacts ScanModuleFacts(const TStringList& lines) {
     return facts;
 }
 
-void UpdateModuleFacts(TModuleFacts& facts, std::size_t head, std::size_t tail, std::size_t count,
+bool UpdateModuleFacts(TModuleFacts& facts, std::size_t head, std::size_t tail, std::size_t count,
                        const TLineSource& line) {
     if (facts.brace.empty()) facts.brace.assign(1, false);
     const std::size_t oldCount = facts.brace.size() - 1;
@@ -213,10 +216,12 @@ void UpdateModuleFacts(TModuleFacts& facts, std::size_t head, std::size_t tail, 
     if (n < count)
         brace.insert(brace.end(), facts.brace.begin() + std::ptrdiff_t(n - newEnd + oldEnd) + 1, facts.brace.end());
     const long shift = long(newEnd) - long(oldEnd);
-    Splice(facts.declarations, fresh.declarations, long(head), long(n) - shift, shift);
-    Splice(facts.calls, fresh.calls, long(head), long(n) - shift, shift);
-    Splice(facts.fileCalls, fresh.fileCalls, long(head), long(n) - shift, shift);
+    // Each of the three is spliced, whatever the others found.
+    bool changed = Splice(facts.declarations, fresh.declarations, long(head), long(n) - shift, shift);
+    changed = Splice(facts.calls, fresh.calls, long(head), long(n) - shift, shift) || changed;
+    changed = Splice(facts.fileCalls, fresh.fileCalls, long(head), long(n) - shift, shift) || changed;
     facts.brace = std::move(brace);
+    return changed;
 }
 
 TQuestIndex LinkQuestIndex(std::vector<std::string> names, const std::vector<const TModuleFacts*>& facts,

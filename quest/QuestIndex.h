@@ -29,6 +29,8 @@ struct TQuestDeclaration {
     int line = 0;         // 0-based line
     // A room: where ":name" stands in its line (the editor underlines it).
     std::size_t column = 0, length = 0;
+
+    bool operator==(const TQuestDeclaration&) const = default;
 };
 
 // btn(location, …), btnl(location, …) or proc(location) with a literal location.
@@ -39,6 +41,8 @@ struct TRoomCall {
     std::string location;                // the literal's text
     int target = -1;                     // the room it names (index into rooms), -1: none
     std::size_t column = 0, length = 0;  // where the literal stands in its line, quotes included
+
+    bool operator==(const TRoomCall&) const = default;
 };
 
 // include(name), cfile(name) or dfile(name) with a literal name.
@@ -47,6 +51,8 @@ struct TFileCall {
     int line = 0;                        // 0-based
     std::size_t column = 0, length = 0;  // where the literal stands in its line, quotes included
     std::string name;                    // the literal's text
+
+    bool operator==(const TFileCall&) const = default;
 };
 
 struct TQuestWarning {
@@ -94,13 +100,16 @@ struct TModuleFacts {
     // Per line, and once more for the end: whether it starts inside a { }
     // comment (a call there is no call).
     std::vector<bool> brace{false};
+
+    bool operator==(const TModuleFacts&) const = default;
 };
 // Line n of a module's text.
 using TLineSource = std::function<std::string_view(std::size_t)>;
 TModuleFacts ScanModuleFacts(const TStringList& lines);
 // The facts brought up to date after the module's lines between the first
 // `head` and the last `tail` were replaced: it has `count` lines now.
-void UpdateModuleFacts(TModuleFacts& facts, std::size_t head, std::size_t tail, std::size_t count,
+// Whether anything the index is made of changed (a line moved counts).
+bool UpdateModuleFacts(TModuleFacts& facts, std::size_t head, std::size_t tail, std::size_t count,
                        const TLineSource& line);
 // The index of modules by their names and facts (nullptr: a module with no
 // text), in the order given.

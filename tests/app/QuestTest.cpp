@@ -129,6 +129,31 @@ TEST_F(Quest, PanelsFollowTheTextAtAPause) {
     EXPECT_EQ(warnings(), 0);
 }
 
+// Words typed in prose change nothing the outline shows: after the pause it
+// stays as it was built, its items untouched; a room typed rebuilds it.
+TEST_F(Quest, TypingThatDeclaresNothingKeepsTheOutline) {
+    TEditorWindow* w = Front();
+    w->editor->SetCaretXY(0, 3);  // in the first line's comment
+    Type(QStringLiteral("x"));
+    WaitForTheOutline();
+    // A mark on an item: a rebuilt outline has new items without it.
+    constexpr int kMark = Qt::UserRole + 99;
+    auto marked = [&] {
+        QTreeWidgetItem* item = OutlineItem(QStringLiteral(":начало"));
+        return item && item->data(0, kMark).toBool();
+    };
+    ASSERT_TRUE(OutlineItem(QStringLiteral(":начало")));
+    OutlineItem(QStringLiteral(":начало"))->setData(0, kMark, true);
+    Type(QStringLiteral("слово "));
+    WaitForTheOutline();
+    EXPECT_TRUE(marked());
+    QTest::keyClick(w->editor, Qt::Key_End, Qt::ControlModifier);
+    Type(QStringLiteral("\n:чердак"));
+    WaitForTheOutline();
+    EXPECT_TRUE(OutlineItem(QStringLiteral(":чердак")));
+    EXPECT_FALSE(marked());
+}
+
 TEST_F(Quest, OutlineFollowsTheEditorsTextAtEnterAndFilters) {
     const auto entries = OutlineEntries();
     // Rooms of modules without a window are there too.
