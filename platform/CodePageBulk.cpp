@@ -64,20 +64,32 @@ const std::array<std::array<std::uint8_t, 16>, 256>& PackTable() {
     return table;
 }
 
+// The bytes of a block that `keep` (16 bits) marks, packed to `o`; the end.
+// Writes up to 8 bytes past it.
+__attribute__((target("ssse3"))) char* PackKept(__m128i block, unsigned keep, char* o) {
+    const auto& pack = PackTable();
+    const __m128i k8 = _mm_set1_epi8(8);
+    const unsigned low = keep & 0xFFu, upper = keep >> 8;
+    const __m128i lowOrder = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pack[low].data()));
+    const __m128i upperOrder = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pack[upper].data())), k8);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(block, lowOrder));
+    o += __builtin_popcount(low);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(block, upperOrder));
+    return o + __builtin_popcount(upper);
+}
+
 // Sixteen bytes at a time. A block of ASCII is copied; a block whose
 // high bytes are all the letters А..я (D0 90..D1 8F: the code page's
 // C0..FF, one addition each) is converted and packed with two shuffles;
 // anything else (Ё, punctuation, a malformed sequence) goes one character at
 // a time as FromUtf8 does it.
 __attribute__((target("ssse3"))) std::size_t FromUtf8Blocks(const unsigned char* p, std::size_t n, char* out) {
-    const auto& pack = PackTable();
     const __m128i kD0 = _mm_set1_epi8(char(0xD0));
     const __m128i kD1 = _mm_set1_epi8(char(0xD1));
     const __m128i k90 = _mm_set1_epi8(char(0x90));
     const __m128i kC0 = _mm_set1_epi8(char(0xC0));
     const __m128i k30 = _mm_set1_epi8(0x30);
     const __m128i k70 = _mm_set1_epi8(0x70);
-    const __m128i k8 = _mm_set1_epi8(8);
     char* o = out;
     std::size_t i = 0;
     while (i + 16 <= n) {
@@ -113,15 +125,7 @@ __attribute__((target("ssse3"))) std::size_t FromUtf8Blocks(const unsigned char*
         const __m128i add =
             _mm_or_si128(_mm_and_si128(_mm_slli_si128(isD0, 1), k30), _mm_and_si128(_mm_slli_si128(isD1, 1), k70));
         const __m128i converted = _mm_add_epi8(v, add);
-        const unsigned keep = ~used & within;
-        const unsigned low = keep & 0xFFu, upper = (keep >> 8) & 0xFFu;
-        const __m128i lowOrder = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pack[low].data()));
-        const __m128i upperOrder =
-            _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pack[upper].data())), k8);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(converted, lowOrder));
-        o += __builtin_popcount(low);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(converted, upperOrder));
-        o += __builtin_popcount(upper);
+        o = PackKept(converted, ~used & within, o);
         i += within == 0xFFFFu ? 16 : 15;
     }
     while (i < n) i += DecodeOne(p, i, n, o++);
@@ -141,19 +145,6 @@ const std::array<std::uint16_t, 256>& SpreadTable() {
         return t;
     }();
     return table;
-}
-
-// Eight interleaved pairs packed to what the spread mask keeps; the end.
-__attribute__((target("ssse3"))) char* PackPairs(__m128i pairs, unsigned keep, char* o) {
-    const auto& pack = PackTable();
-    const __m128i k8 = _mm_set1_epi8(8);
-    const unsigned low = keep & 0xFFu, upper = keep >> 8;
-    const __m128i lowOrder = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pack[low].data()));
-    const __m128i upperOrder = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pack[upper].data())), k8);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(pairs, lowOrder));
-    o += __builtin_popcount(low);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(pairs, upperOrder));
-    return o + __builtin_popcount(upper);
 }
 
 // Sixteen bytes at a time: ASCII is copied; a block whose high bytes are
@@ -184,8 +175,8 @@ __attribute__((target("ssse3"))) std::size_t ToUtf8Blocks(const unsigned char* p
         const __m128i isHigh = _mm_cmplt_epi8(v, zero);
         const __m128i lead = _mm_sub_epi8(kD0, isF0);
         const __m128i value = _mm_sub_epi8(v, _mm_and_si128(isHigh, _mm_or_si128(k30, _mm_and_si128(isF0, k40))));
-        o = PackPairs(_mm_unpacklo_epi8(lead, value), spread[high & 0xFFu], o);
-        o = PackPairs(_mm_unpackhi_epi8(lead, value), spread[high >> 8], o);
+        o = PackKept(_mm_unpacklo_epi8(lead, value), spread[high & 0xFFu], o);
+        o = PackKept(_mm_unpackhi_epi8(lead, value), spread[high >> 8], o);
         i += 16;
     }
     return i;
