@@ -21,7 +21,10 @@ inline const std::filesystem::path& Folder() {
     static const std::filesystem::path folder = [] {
         auto f = std::filesystem::temp_directory_path() / ("kestrun-fuzz-" + std::to_string(::getpid()));
         std::filesystem::create_directories(f);
-        std::atexit([] { std::error_code ignored; std::filesystem::remove_all(Folder(), ignored); });
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(Folder(), ignored);
+        });
         return f;
     }();
     return folder;

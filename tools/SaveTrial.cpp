@@ -5,18 +5,19 @@
 // tell whether a file on disk is one whole version, old or new. The kill -9
 // trial in kill-save-stress.sh drives it.
 
-#include <QCryptographicHash>
 #include <fcntl.h>
+#include <unistd.h>
+
+#include <QCryptographicHash>
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 
-#include "tests/support/ScriptedDialogs.h"
 #include "platform/ErrorGuard.h"
 #include "platform/HostPath.h"
 #include "platform/StringList.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "workspace/Commands.h"
 #include "workspace/ProjectFile.h"
 #include "workspace/Workspace.h"
@@ -64,8 +65,10 @@ int main(int argc, char** argv) {
             if (!project) throw std::runtime_error("the project did not open: " + path);
             for (const TProjectItem* m : project->Modules()) {
                 const std::string mark = "-- save " + std::to_string(::getpid()) + "/" + std::to_string(round);
-                if (m->lines.empty()) ws.SpliceText(*m, 0, 0, {mark});
-                else ws.SpliceText(*m, 0, 1, {mark});
+                if (m->lines.empty())
+                    ws.SpliceText(*m, 0, 0, {mark});
+                else
+                    ws.SpliceText(*m, 0, 1, {mark});
                 hashes += HostPath(folder, m->name).string() + " " + Sha256(JoinLines(m->lines)) + "\n";
             }
             hashes += path + " " + Sha256(JoinLines(ProjectFileLines(*project))) + "\n";

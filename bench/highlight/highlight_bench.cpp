@@ -6,14 +6,13 @@
 //
 // Usage: highlight_bench DATA_DIR [benchmark flags]
 
-#include <benchmark/benchmark.h>
-
 #include <Qsci/qscilexerlua.h>
 #include <Qsci/qsciscintilla.h>
+#include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QMdiArea>
 #include <QString>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -22,15 +21,13 @@
 #include <sstream>
 #include <string>
 
-#include <QMdiArea>
-
 #include "bench/BenchMain.h"
 #include "editor/EditorWindows.h"
 #include "highlight/SynGeneralLexer.h"
 #include "platform/CodePage.h"
 #include "platform/CodePageQt.h"
-#include "tests/support/ScriptedDialogs.h"
 #include "platform/StringList.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "workspace/Workspace.h"
 
 namespace {
@@ -54,18 +51,35 @@ std::string ReadFile(const std::string& name) {
 TSynGeneralSyn& Highlighter() {
     static TSynGeneralSyn syn;
     static const bool filled = [] {
-        for (const char* w :
-             {"ABS", "ACOS", "ASIN", "ASSERT", "ATAN", "ATAN2", "BTN", "BTNL", "BYTE", "CEIL", "CFILE", "CHAR",
-              "CLOCK", "CLOSE", "CLS", "COLLECTGARBAGE", "CONTACT", "COROUTINE", "COS", "CREATE", "DATE", "DEG",
-              "DFILE", "DIFFTIME", "DOFILE", "DUMP", "ERROR", "EXECUTE", "EXIT", "EXP", "FILE", "FIND", "FLOOR",
-              "FLUSH", "FOREACH", "FOREACHI", "FORMAT", "FREXP", "GCINFO", "GET", "GETENV", "GETFENV",
-              "GETMETATABLE", "GETN", "GFIND", "GSUB", "INCLUDE", "INPUT", "INSERT", "IO", "IPAIRS", "LDEXP", "LEN",
-              "LINES", "LOADFILE", "LOADLIB", "LOADSTRING", "LOG", "LOG10", "LOWER", "LOWERCASER", "MATH", "MAX",
-              "MIN", "MOD", "NEXT", "OPEN", "OS", "OUTPUT", "P", "PAIRS", "PCALL", "PLN", "POW", "PROC", "RAD",
-              "RANDOM", "RANDOMSEED", "RAWEQUAL", "RAWGET", "RAWSET", "READ", "REMOVE", "RENAME", "REP", "REQUIRE",
-              "RESUME", "SEEK", "SET", "SETFENV", "SETLOCALE", "SETMETATABLE", "SETN", "SIN", "SORT", "SQRT",
-              "STATUS", "STRING", "SUB", "TABLE", "TAN", "TIME", "TMPFILE", "TMPNAME", "TONUMBER", "TOSTRING",
-              "TYPE", "UNPACK", "UPPER", "UPPERCASER", "WRAP", "WRITE", "XPCALL", "YIELD"})
+        for (const char* w : {"ABS",        "ACOS",       "ASIN",         "ASSERT",
+                              "ATAN",       "ATAN2",      "BTN",          "BTNL",
+                              "BYTE",       "CEIL",       "CFILE",        "CHAR",
+                              "CLOCK",      "CLOSE",      "CLS",          "COLLECTGARBAGE",
+                              "CONTACT",    "COROUTINE",  "COS",          "CREATE",
+                              "DATE",       "DEG",        "DFILE",        "DIFFTIME",
+                              "DOFILE",     "DUMP",       "ERROR",        "EXECUTE",
+                              "EXIT",       "EXP",        "FILE",         "FIND",
+                              "FLOOR",      "FLUSH",      "FOREACH",      "FOREACHI",
+                              "FORMAT",     "FREXP",      "GCINFO",       "GET",
+                              "GETENV",     "GETFENV",    "GETMETATABLE", "GETN",
+                              "GFIND",      "GSUB",       "INCLUDE",      "INPUT",
+                              "INSERT",     "IO",         "IPAIRS",       "LDEXP",
+                              "LEN",        "LINES",      "LOADFILE",     "LOADLIB",
+                              "LOADSTRING", "LOG",        "LOG10",        "LOWER",
+                              "LOWERCASER", "MATH",       "MAX",          "MIN",
+                              "MOD",        "NEXT",       "OPEN",         "OS",
+                              "OUTPUT",     "P",          "PAIRS",        "PCALL",
+                              "PLN",        "POW",        "PROC",         "RAD",
+                              "RANDOM",     "RANDOMSEED", "RAWEQUAL",     "RAWGET",
+                              "RAWSET",     "READ",       "REMOVE",       "RENAME",
+                              "REP",        "REQUIRE",    "RESUME",       "SEEK",
+                              "SET",        "SETFENV",    "SETLOCALE",    "SETMETATABLE",
+                              "SETN",       "SIN",        "SORT",         "SQRT",
+                              "STATUS",     "STRING",     "SUB",          "TABLE",
+                              "TAN",        "TIME",       "TMPFILE",      "TMPNAME",
+                              "TONUMBER",   "TOSTRING",   "TYPE",         "UNPACK",
+                              "UPPER",      "UPPERCASER", "WRAP",         "WRITE",
+                              "XPCALL",     "YIELD"})
             syn.AddKeyword(w);
         for (int i = 1; i <= 2000; ++i) syn.AddKeyword("room_" + std::to_string(i));
         syn.AddKeyword(std::string("кухня"_cp));

@@ -4,11 +4,11 @@
 // QScintilla with its default layout cache, which lays the whole line out
 // again at every caret move.
 
+#include <Qsci/qsciscintilla.h>
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QMdiArea>
-#include <Qsci/qsciscintilla.h>
 #include <memory>
 
 #include "bench/BenchMain.h"

@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QMdiArea>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -24,11 +23,11 @@
 #include <vector>
 
 #include "bench/BenchMain.h"
+#include "completion/Vocabulary.h"
 #include "editor/EditorWindows.h"
 #include "highlight/SynGeneralLexer.h"
-#include "completion/Vocabulary.h"
-#include "tests/support/ScriptedDialogs.h"
 #include "platform/StringList.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "workspace/Workspace.h"
 
 namespace {

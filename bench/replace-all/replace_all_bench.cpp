@@ -6,17 +6,14 @@
 //
 // Usage: replace_all_bench DATA_DIR [benchmark flags]
 
+#include <Qsci/qscilexerlua.h>
 #include <benchmark/benchmark.h>
-
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <fcntl.h>
-
-#include <Qsci/qscilexerlua.h>
 
 #include <QApplication>
 #include <QMdiArea>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -31,8 +28,8 @@
 #include "highlight/SynGeneralLexer.h"
 #include "platform/CodePage.h"
 #include "platform/CodePageQt.h"
-#include "tests/support/ScriptedDialogs.h"
 #include "platform/StringList.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "workspace/Workspace.h"
 
 extern char** environ;
@@ -118,7 +115,8 @@ void RunSed() {
     static std::vector<std::string> env = [] {
         std::vector<std::string> e;
         for (char** p = environ; *p; ++p)
-            if (std::string_view(*p).rfind("LC_", 0) != 0 && std::string_view(*p).rfind("LANG=", 0) != 0) e.push_back(*p);
+            if (std::string_view(*p).rfind("LC_", 0) != 0 && std::string_view(*p).rfind("LANG=", 0) != 0)
+                e.push_back(*p);
         e.push_back("LC_ALL=C");
         return e;
     }();

@@ -16,7 +16,6 @@
 // Usage: spelling_bench DATA_DIR [benchmark flags]
 
 #include <benchmark/benchmark.h>
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -24,7 +23,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -60,7 +58,8 @@ void BM_Proofreading(benchmark::State& state, const TStringList* lines, const TS
 }
 
 void BM_ProofreadingWithLoad(benchmark::State& state, const TStringList* lines, const TSynGeneralSyn* syn) {
-    for (auto _ : state) benchmark::DoNotOptimize(Proofread(LoadDictionaries(DefaultDictionaryFolders()), *syn, *lines));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Proofread(LoadDictionaries(DefaultDictionaryFolders()), *syn, *lines));
 }
 
 // hunspell -l over the words, its list to a file.
@@ -151,7 +150,8 @@ int main(int argc, char** argv) {
         TRangeState state = TRangeState::Normal;
         for (const std::string& line : lines) {
             state = ProseWords(syn, line, state, found);
-            for (const TProseWord& w : found) out << codepage::ToUtf8(std::string_view(line).substr(w.start, w.length)) << '\n';
+            for (const TProseWord& w : found)
+                out << codepage::ToUtf8(std::string_view(line).substr(w.start, w.length)) << '\n';
             words += found.size();
         }
     }
@@ -171,7 +171,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_ProofreadingWithLoad/module10mb", BM_ProofreadingWithLoad, &lines, &syn)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    benchmark::RegisterBenchmark("BM_hunspell_l/module10mb", BM_hunspell_l)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_hunspell_l/module10mb", BM_hunspell_l)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("BM_KeyDuringCheck/module10mb", BM_KeyDuringCheck, &typing)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(200);

@@ -115,10 +115,14 @@ long ResidentKb() {
 int Peak(const std::string& Which) {
     TMemoryStream stream(Which == "ours" ? gInput : std::string());
     long before = ResidentKb();
-    if (Which == "ours") LoadOurs(stream);
-    else if (Which == "pugixml") LoadPugixml();
-    else if (Which == "libxml2") LoadLibxml2();
-    else return 2;
+    if (Which == "ours")
+        LoadOurs(stream);
+    else if (Which == "pugixml")
+        LoadPugixml();
+    else if (Which == "libxml2")
+        LoadLibxml2();
+    else
+        return 2;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     double perByte = double(usage.ru_maxrss - before) * 1024.0 / double(gInput.size());
@@ -135,8 +139,9 @@ int main(int argc, char** argv) {
         --argc, ++argv;
     }
     if (argc < 2 || (peak.empty() && argc < 3)) {
-        std::fprintf(stderr, "usage: xml_load_bench FILE SMALL_FILE [benchmark flags]\n"
-                             "       xml_load_bench --peak=ours|pugixml|libxml2 FILE\n");
+        std::fprintf(stderr,
+                     "usage: xml_load_bench FILE SMALL_FILE [benchmark flags]\n"
+                     "       xml_load_bench --peak=ours|pugixml|libxml2 FILE\n");
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);

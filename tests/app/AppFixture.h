@@ -3,13 +3,13 @@
 // for tests that drive the program through its handlers.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "app/MainWindow.h"
 #include "dialogs/PropertiesDialog.h"
@@ -76,7 +76,9 @@ protected:
     // The nodes the tree shows for a project.
     QTreeWidgetItem* RootNode(const TProject& p) { return mainWindow.Tree().RootNode(p.number); }
     QTreeWidgetItem* GroupNode(const TProject& p, TGroup group) { return mainWindow.Tree().GroupNode(p.number, group); }
-    QTreeWidgetItem* FileNode(const TProject& p, std::string_view name) { return mainWindow.Tree().FileNode(p.File(name)); }
+    QTreeWidgetItem* FileNode(const TProject& p, std::string_view name) {
+        return mainWindow.Tree().FileNode(p.File(name));
+    }
     // A module of a project by name; nullptr.
     const TProjectItem* Module(const TProject& p, std::string_view name) { return p.Module(name); }
     // Every module of every project: projects in the order they were opened,
@@ -103,7 +105,8 @@ protected:
 
     std::vector<std::string> Windows() {
         std::vector<std::string> out;
-        for (TEditorWindow* w : mainWindow.Editors().Windows()) out.push_back(w->Caption() + "/" + std::to_string(w->Tag()));
+        for (TEditorWindow* w : mainWindow.Editors().Windows())
+            out.push_back(w->Caption() + "/" + std::to_string(w->Tag()));
         return out;
     }
 

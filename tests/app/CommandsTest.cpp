@@ -1,7 +1,7 @@
-#include "AppFixture.h"
-
-#include <QStatusBar>
 #include <QPushButton>
+#include <QStatusBar>
+
+#include "AppFixture.h"
 
 namespace {
 using Commands = AppTest;
@@ -21,7 +21,8 @@ TEST_F(Commands, NewTwiceOnTheSameDay) {
         EXPECT_FALSE(p.modified);
         EXPECT_EQ(p.filename, "");
         EXPECT_EQ(p.dir, (dir.path / (i ? "b" : "a")).string());
-        EXPECT_EQ(Labels(RootNode(p)), (std::vector<std::string>{GroupLabel(TGroup::Main), GroupLabel(TGroup::Modules), GroupLabel(TGroup::Content)}));
+        EXPECT_EQ(Labels(RootNode(p)), (std::vector<std::string>{GroupLabel(TGroup::Main), GroupLabel(TGroup::Modules),
+                                                                 GroupLabel(TGroup::Content)}));
         EXPECT_EQ(Labels(GroupNode(p, TGroup::Main)), std::vector<std::string>{kNew});
         // Each project has its own, empty main module.
         const TProjectItem* main = Module(p, kNew);
@@ -50,8 +51,9 @@ TEST_F(Commands, CloseAsksAboutAModifiedProject) {
     dialogs.asked.clear();
     dialogs.answers = {"no"};
     mainWindow.CloseProject();  // closes B, the current one
-    EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"confirm: " + Cp("Сохранить проект \"Проект от 14.12.2026\"?"_cp),
-                                                      "message: " + Cp("Проект \"Проект от 14.12.2026\" был закрыт."_cp)}));
+    EXPECT_EQ(dialogs.asked,
+              (std::vector<std::string>{"confirm: " + Cp("Сохранить проект \"Проект от 14.12.2026\"?"_cp),
+                                        "message: " + Cp("Проект \"Проект от 14.12.2026\" был закрыт."_cp)}));
     ASSERT_EQ(ProjectCount(), 1u);
     EXPECT_EQ(Ws().CurrentNumber(), 1);
     EXPECT_TRUE(RootNode(Project(0))->font(0).bold());
@@ -109,7 +111,11 @@ TEST_F(Commands, PropertiesChangeTheCurrentProject) {
 TEST_F(Commands, CreateModuleTakesAFileNameAsTyped) {
     const TProject& p = New("a");
     const int number = p.number;
-    struct Case { std::string typed; bool added; std::size_t questions; };
+    struct Case {
+        std::string typed;
+        bool added;
+        std::size_t questions;
+    };
     const Case cases[] = {
         {Cp("комнаты\\кухня.pua"_cp), true, 1},
         {"m", true, 1},  // no extension is added
@@ -140,9 +146,7 @@ TEST_F(Commands, CreateModuleTakesAFileNameAsTyped) {
 TEST_F(Commands, AddModuleAndContentCopyIntoTheProjectFolder) {
     New("a");
     const fs::path src = dir.path / "кухня.pua";
-    {
-        std::ofstream(src, std::ios::binary) << "\xEA\xF3\xF5\xED\xFF\r\nfunction f(x)\r\n";
-    }
+    { std::ofstream(src, std::ios::binary) << "\xEA\xF3\xF5\xED\xFF\r\nfunction f(x)\r\n"; }
     dialogs.answers = {src.string()};
     mainWindow.AddModule();
     EXPECT_TRUE(fs::exists(dir.path / "a" / "кухня.pua"));
@@ -186,7 +190,11 @@ TEST_F(Commands, RenameRules) {
     mainWindow.OpenModule(kNew, 1);
     Ws().SetCurrentNode(a.number, kNew);
 
-    struct Case { QTreeWidgetItem* node; std::string typed; bool stands; };
+    struct Case {
+        QTreeWidgetItem* node;
+        std::string typed;
+        bool stands;
+    };
     const Case cases[] = {
         {content, "d.png", false},
         {GroupNode(a, TGroup::Main), "main", false},
@@ -233,9 +241,9 @@ TEST_F(Commands, DeleteRules) {
         node->setSelected(true);
         mainWindow.TreeKeyReleased(Qt::Key_Delete);
     };
-    press(FileNode(b, kNew));                 // the current project's main module stays
-    press(GroupNode(b, TGroup::Modules));     // group nodes stay
-    press(RootNode(b));                       // roots stay
+    press(FileNode(b, kNew));              // the current project's main module stays
+    press(GroupNode(b, TGroup::Modules));  // group nodes stay
+    press(RootNode(b));                    // roots stay
     EXPECT_NE(Module(b, kNew), nullptr);
     EXPECT_EQ(GroupNode(b, TGroup::Main)->childCount(), 1);
     EXPECT_EQ(RootNode(b)->childCount(), 3);

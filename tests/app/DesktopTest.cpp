@@ -1,16 +1,15 @@
 // The main window as a desktop program: where it comes back, its caption and
 // icon, the properties dialog ending with it, which editor window comes to the
 // front, and the date a new project is named after.
-#include "AppFixture.h"
-
 #include <QMdiArea>
-#include <QMenu>
-#include <QTabBar>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QScreen>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTimer>
 
+#include "AppFixture.h"
 #include "app/WindowPlacement.h"
 
 namespace {
@@ -19,7 +18,11 @@ using Desktop = AppTest;
 
 TEST(WindowPlacement, AStoredPlaceOffEveryScreenComesOntoTheNearest) {
     const QList<QRect> two = {QRect(0, 0, 1920, 1040), QRect(1920, 0, 1280, 984)};
-    struct Case { const char* name; QRect stored; QRect expected; };
+    struct Case {
+        const char* name;
+        QRect stored;
+        QRect expected;
+    };
     const Case cases[] = {
         {"on the first", QRect(192, 125, 870, 640), QRect(192, 125, 870, 640)},
         {"across both", QRect(1500, 100, 870, 640), QRect(1500, 100, 870, 640)},
@@ -56,7 +59,8 @@ TEST_F(Desktop, TheMainWindowComesBackWhereItWas) {
         EXPECT_EQ(again.Splitter()->sizes().value(0), 150);
         again.WriteStateFile(again.StateFilePath());
     }
-    Spit(mainWindow.StateFilePath(), "<state><mainwindow left=\"-7000\" top=\"-3000\" width=\"700\" height=\"500\"/></state>");
+    Spit(mainWindow.StateFilePath(),
+         "<state><mainwindow left=\"-7000\" top=\"-3000\" width=\"700\" height=\"500\"/></state>");
     TMainWindow lost(&dialogs);
     lost.show();
     lost.ReadStateFile(mainWindow.StateFilePath());
@@ -70,7 +74,8 @@ TEST_F(Desktop, ExtremeNumbersInTheStateFileLeaveTheWindowOnScreen) {
     const char* places[] = {
         "width=\"2147483647\" left=\"1\"",
         "width=\"2147483647\" height=\"2147483647\" left=\"2147483647\" top=\"2147483647\" leftside=\"2147483647\"",
-        "width=\"-2147483648\" height=\"0\" left=\"-2147483648\" top=\"-2147483648\" leftside=\"-2147483648\" state=\"-1\"",
+        "width=\"-2147483648\" height=\"0\" left=\"-2147483648\" top=\"-2147483648\" leftside=\"-2147483648\" "
+        "state=\"-1\"",
         "width=\"700\" height=\"500\" state=\"2147483647\"",
     };
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();

@@ -1,17 +1,18 @@
 // The unsaved-text journal in the program: copies follow the typing and go at
 // a save, a "No" and a clean exit; a program killed a few seconds after typing
 // gets its text back at the next start; a damaged copy is never applied.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <QEventLoop>
-#include <QTest>
 #include <QKeyEvent>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
-#include <fcntl.h>
-#include <functional>
 #include <csignal>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <functional>
 #include <thread>
 
 #include "AppFixture.h"
@@ -42,14 +43,26 @@ struct TProjects {
     // `make`: writes the files, else names them only.
     TProjects(const fs::path& dir, bool make) : a(dir / "а" / "квест.xml"), b(dir / "б" / "байты.xml") {
         if (!make) return;
-        Spit(a, Cp("<project title=\"Квест\" author=\"я\" created=\"1.1.2026\">\r\n<file flag=\"main\">главный.pua</file>\r\n</project>\r\n"_cp));
+        Spit(
+            a,
+            Cp("<project title=\"Квест\" author=\"я\" created=\"1.1.2026\">\r\n<file flag=\"main\">главный.pua</file>\r\n</project>\r\n"_cp));
         Spit(dir / "а" / "главный.pua", JoinLines(aLines));
-        Spit(b, Cp("<project title=\"Байты\" author=\"я\" created=\"1.1.2026\">\r\n<file flag=\"main\">байты.pua</file>\r\n</project>\r\n"_cp));
+        Spit(
+            b,
+            Cp("<project title=\"Байты\" author=\"я\" created=\"1.1.2026\">\r\n<file flag=\"main\">байты.pua</file>\r\n</project>\r\n"_cp));
         Spit(dir / "б" / "байты.pua", JoinLines(bLines));
     }
     // What the two modules hold after TypeInto: the typed text begins line 0.
-    TStringList ATyped() const { auto l = aLines; l[0] = Cp("Ёжик "_cp) + l[0]; return l; }
-    TStringList BTyped() const { auto l = bLines; l[0] = Cp("ъ"_cp) + l[0]; return l; }
+    TStringList ATyped() const {
+        auto l = aLines;
+        l[0] = Cp("Ёжик "_cp) + l[0];
+        return l;
+    }
+    TStringList BTyped() const {
+        auto l = bLines;
+        l[0] = Cp("ъ"_cp) + l[0];
+        return l;
+    }
 };
 
 void Type(TEditorWindow* w, const QString& text) {
@@ -131,7 +144,7 @@ TEST_F(JournalTest, KilledProgramsTypingComesBack) {
     // The child: this test program again, running only the test above.
     std::string exe = fs::read_symlink("/proc/self/exe").string();
     std::vector<std::string> args = {exe, "--gtest_also_run_disabled_tests",
-                                      "--gtest_filter=JournalChild.DISABLED_TypeIntoTwoProjectsAndWait"};
+                                     "--gtest_filter=JournalChild.DISABLED_TypeIntoTwoProjectsAndWait"};
     std::vector<std::string> env = {"KESTRUN_JOURNAL_CHILD_DIR=" + dir.path.string(), "QT_QPA_PLATFORM=offscreen"};
     for (char** e = environ; *e; ++e)
         if (!std::string_view(*e).starts_with("KESTRUN_JOURNAL_CHILD_DIR=")) env.emplace_back(*e);
@@ -165,11 +178,15 @@ TEST_F(JournalTest, KilledProgramsTypingComesBack) {
     std::sort(asked.begin(), asked.end());
     // Each module named with the time of its copy.
     EXPECT_EQ(asked[0].rfind("confirm: " + Cp("Восстановить несохраненный текст проекта \""_cp) +
-                                 PathForMessage(projects.a) + "\" (\"" + projects.aModule + Cp("\" от "_cp), 0),
-              0u) << asked[0];
+                                 PathForMessage(projects.a) + "\" (\"" + projects.aModule + Cp("\" от "_cp),
+                             0),
+              0u)
+        << asked[0];
     EXPECT_EQ(asked[1].rfind("confirm: " + Cp("Восстановить несохраненный текст проекта \""_cp) +
-                                 PathForMessage(projects.b) + "\" (\"" + projects.bModule + Cp("\" от "_cp), 0),
-              0u) << asked[1];
+                                 PathForMessage(projects.b) + "\" (\"" + projects.bModule + Cp("\" от "_cp),
+                             0),
+              0u)
+        << asked[1];
 
     TEditorWindow* a = Window(projects.aModule);
     TEditorWindow* b = Window(projects.bModule);
@@ -316,8 +333,10 @@ TEST_F(JournalTest, DamagedAndHomelessCopiesAreReportedAndKept) {
     mainWindow.WindowActivated();
     const std::vector<std::string> asked = AskedAfterStart();
     ASSERT_EQ(asked.size(), 3u);
-    EXPECT_EQ(asked[0], "error: " + Cp("Копия несохраненного текста \""_cp) + PathForMessage(damagedFile) +
-                            Cp("\" повреждена или записана не до конца. Текст из нее не восстановлен, копия оставлена на месте."_cp));
+    EXPECT_EQ(
+        asked[0],
+        "error: " + Cp("Копия несохраненного текста \""_cp) + PathForMessage(damagedFile) +
+            Cp("\" повреждена или записана не до конца. Текст из нее не восстановлен, копия оставлена на месте."_cp));
     EXPECT_TRUE(asked[1].starts_with("confirm: ")) << asked[1];
     EXPECT_NE(asked[1].find(Cp("\"удален.pua\""_cp)), std::string::npos);
     EXPECT_TRUE(asked[2].starts_with("message: ")) << asked[2];
@@ -379,7 +398,8 @@ TEST_F(JournalTest, AFailedCopyIsReportedAtOnce) {
     QApplication::processEvents();
     const auto asked = Asked();
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_TRUE(asked[0].starts_with("error: " + Cp("Не удается сохранить копию несохраненного текста."_cp))) << asked[0];
+    EXPECT_TRUE(asked[0].starts_with("error: " + Cp("Не удается сохранить копию несохраненного текста."_cp)))
+        << asked[0];
 }
 
 // What the program did not write in the journal's folder is listed once, and
@@ -436,8 +456,8 @@ TEST_F(JournalTest, TwoCopiesOfOneModuleAreBothOffered) {
     fs::last_write_time(projects.a.parent_path() / codepage::ToUtf8(projects.aModule), now);
     // Newest first: the hour-old copy's time comes before the two-hour-old's.
     auto time = [](const fs::path& p) {
-        const std::time_t t = std::chrono::system_clock::to_time_t(
-            std::chrono::file_clock::to_sys(fs::last_write_time(p)));
+        const std::time_t t =
+            std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(fs::last_write_time(p)));
         std::tm local{};
         localtime_r(&t, &local);
         char text[32];
@@ -482,7 +502,8 @@ TEST_F(JournalTest, ANeverSavedProjectComesBack) {
     ASSERT_EQ(ProjectCount(), 1u);
     EXPECT_EQ(Project(0).dir, folder);
     EXPECT_TRUE(Project(0).filename.empty());
-    for (const auto& [module, text] : {std::pair{kNew, "main text\r\n"}, std::pair{std::string("b.pua"), "b text\r\n"}}) {
+    for (const auto& [module, text] :
+         {std::pair{kNew, "main text\r\n"}, std::pair{std::string("b.pua"), "b text\r\n"}}) {
         TEditorWindow* w = mainWindow.FindEditorWindow(module, Project(0).number, false);
         ASSERT_TRUE(w) << module;
         EXPECT_EQ(JoinLines(w->editor->Lines()), text);

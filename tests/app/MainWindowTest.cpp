@@ -40,7 +40,9 @@ protected:
     std::string Popup() {
         mainWindow.PrepareTreeMenu();
         std::string shown;
-        for (QAction* a : {mainWindow.MenuItems().treeAddContent, mainWindow.MenuItems().treeCreateModule, mainWindow.MenuItems().treeAddModule, mainWindow.MenuItems().treeCloseProject}) shown += a->isVisible() ? '1' : '0';
+        for (QAction* a : {mainWindow.MenuItems().treeAddContent, mainWindow.MenuItems().treeCreateModule,
+                           mainWindow.MenuItems().treeAddModule, mainWindow.MenuItems().treeCloseProject})
+            shown += a->isVisible() ? '1' : '0';
         return shown;
     }
 
@@ -66,13 +68,18 @@ TEST_F(MainWindow, StartsAsDesigned) {
     EXPECT_EQ(mainWindow.OpenDialog().filter, Cp("KESTRUN Проект|*.xml|Модуль|*.pua|Другие|*.*"_cp));
     EXPECT_EQ(mainWindow.SaveDialog().filter, Cp("KESTRUN Проект|*.xml"_cp));
     // All four pop-up items are visible before the first pop-up.
-    for (QAction* a : {mainWindow.MenuItems().treeAddContent, mainWindow.MenuItems().treeCreateModule, mainWindow.MenuItems().treeAddModule, mainWindow.MenuItems().treeCloseProject}) EXPECT_TRUE(a->isVisible());
+    for (QAction* a : {mainWindow.MenuItems().treeAddContent, mainWindow.MenuItems().treeCreateModule,
+                       mainWindow.MenuItems().treeAddModule, mainWindow.MenuItems().treeCloseProject})
+        EXPECT_TRUE(a->isVisible());
 }
 
 TEST_F(MainWindow, MenuEnablingFollowsTheTree) {
     auto enabled = [&] {
         std::string out;
-        for (QAction* a : {mainWindow.MenuItems().module, mainWindow.MenuItems().content, mainWindow.MenuItems().saveProject, mainWindow.MenuItems().saveProjectAs, mainWindow.MenuItems().properties, mainWindow.MenuItems().newProject, mainWindow.MenuItems().openProject, mainWindow.MenuItems().find})
+        for (QAction* a :
+             {mainWindow.MenuItems().module, mainWindow.MenuItems().content, mainWindow.MenuItems().saveProject,
+              mainWindow.MenuItems().saveProjectAs, mainWindow.MenuItems().properties,
+              mainWindow.MenuItems().newProject, mainWindow.MenuItems().openProject, mainWindow.MenuItems().find})
             out += a->isEnabled() ? '1' : '0';
         return out;
     };
@@ -94,7 +101,11 @@ TEST_F(MainWindow, PopupRulesCarryOverTheLastVisibility) {
     const TProject& b = *mainWindow.Workspace().Projects()[1];
     QTreeWidgetItem* other = File(a, "m.pua");  // a node of a project that is not current
 
-    struct Step { QTreeWidgetItem* node; const char* shown; const char* what; };
+    struct Step {
+        QTreeWidgetItem* node;
+        const char* shown;
+        const char* what;
+    };
     const Step steps[] = {
         {other, "0000", "another project's node keeps the first visibility"},
         {Group(b, TGroup::Modules), "0110", "modules group"},
@@ -109,7 +120,9 @@ TEST_F(MainWindow, PopupRulesCarryOverTheLastVisibility) {
         {nullptr, "0000", "no selection"},
     };
     // Before the first pop-up all four are visible; reset to that state.
-    for (QAction* x : {mainWindow.MenuItems().treeAddContent, mainWindow.MenuItems().treeCreateModule, mainWindow.MenuItems().treeAddModule, mainWindow.MenuItems().treeCloseProject}) x->setVisible(true);
+    for (QAction* x : {mainWindow.MenuItems().treeAddContent, mainWindow.MenuItems().treeCreateModule,
+                       mainWindow.MenuItems().treeAddModule, mainWindow.MenuItems().treeCloseProject})
+        x->setVisible(true);
     Select(other);
     EXPECT_EQ(Popup(), "1111") << steps[0].what;
     for (std::size_t i = 1; i < std::size(steps); ++i) {
@@ -147,7 +160,7 @@ TEST_F(MainWindow, CloseAsksModifiedProjectsInOrderAndCancelKeepsTheWindow) {
     mainWindow.ConfirmClose(canClose);
     EXPECT_TRUE(canClose);
     EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"confirm: " + Cp("Сохранить проект \"Первый\"?"_cp),
-                                                      "confirm: " + Cp("Сохранить проект \"Второй\"?"_cp)}));
+                                                       "confirm: " + Cp("Сохранить проект \"Второй\"?"_cp)}));
     EXPECT_EQ(mainWindow.Workspace().CurrentNumber(), 3);
 }
 

@@ -2,10 +2,9 @@
 // cancelled questions and hostile files: real files in a temporary folder,
 // scripted answers, and the files on disk afterwards.
 
-#include "AppFixture.h"
-
 #include <QMdiArea>
 
+#include "AppFixture.h"
 #include "platform/Files.h"
 #include "platform/ModuleName.h"
 #include "workspace/ProjectFile.h"
@@ -25,7 +24,8 @@ protected:
 
     std::vector<std::string> Files(const fs::path& folder) {
         std::vector<std::string> out;
-        for (const auto& e : fs::recursive_directory_iterator(folder)) out.push_back(fs::relative(e.path(), folder).string());
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            out.push_back(fs::relative(e.path(), folder).string());
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -56,7 +56,8 @@ TEST_F(NothingLost, FailedSaveLeavesTheProjectAndItsWindowsModified) {
         bool canClose = true;
         mainWindow.ConfirmClose(canClose);
         EXPECT_FALSE(canClose) << step;
-        EXPECT_EQ(Asked(), std::vector<std::string>{"confirm: " + Cp("Текст \"новый.pua\" изменен. Сохранить?"_cp)}) << step;
+        EXPECT_EQ(Asked(), std::vector<std::string>{"confirm: " + Cp("Текст \"новый.pua\" изменен. Сохранить?"_cp)})
+            << step;
         mainWindow.Editors().Windows()[0]->edited = false;
         Ws().SetModified(Ws().Projects().back()->number, false);
         Run([&] { mainWindow.CloseProject(); });
@@ -158,7 +159,11 @@ TEST_F(NothingLost, StaleTemporaryFilesGoAtTheNextSaveAndOpen) {
 }
 
 TEST_F(NothingLost, CancelInAnyQuestionOfTheCloseSequenceClosesNothing) {
-    struct Case { const char* name; std::vector<std::string> answers; std::size_t asked; };
+    struct Case {
+        const char* name;
+        std::vector<std::string> answers;
+        std::size_t asked;
+    };
     const Case cases[] = {
         {"the window's question", {"cancel"}, 1},
         {"the project's question", {"yes", "cancel"}, 2},
@@ -229,13 +234,15 @@ TEST_F(NothingLost, NamesThatCollideWithTheProjectsFilesAreRefused) {
     ASSERT_EQ(TProjectTree::Label(rooms), Cp("комнаты.pua"_cp));
 
     // Renamed in place.
-    for (std::string typed : {std::string("lib\\util.pua"), std::string("LIB/Util.pua"), std::string("lib\\.\\util.pua"), Cp("Главный.pua"_cp),
-                              Cp("квест.xml"_cp), Cp("картинки/кухня.png"_cp)}) {
+    for (std::string typed :
+         {std::string("lib\\util.pua"), std::string("LIB/Util.pua"), std::string("lib\\.\\util.pua"),
+          Cp("Главный.pua"_cp), Cp("квест.xml"_cp), Cp("картинки/кухня.png"_cp)}) {
         std::string label = typed;
         Asked();
         Run([&] { mainWindow.TreeLabelEdited(rooms, Cp("комнаты.pua"_cp), label); });
         EXPECT_EQ(label, Cp("комнаты.pua"_cp)) << typed;
-        EXPECT_EQ(Asked(), std::vector<std::string>{"error: " + Cp("Файл \""_cp) + typed + Cp("\" уже есть в проекте."_cp)});
+        EXPECT_EQ(Asked(),
+                  std::vector<std::string>{"error: " + Cp("Файл \""_cp) + typed + Cp("\" уже есть в проекте."_cp)});
     }
     std::string own = Cp("Комнаты.pua"_cp);  // its own name in other letters stands
     Run([&] { mainWindow.TreeLabelEdited(rooms, Cp("комнаты.pua"_cp), own); });
@@ -259,7 +266,9 @@ TEST_F(NothingLost, NamesThatCollideWithTheProjectsFilesAreRefused) {
     dialogs.answers = {(dir.path / "other" / "главный.pua").string(), Cp("главный.pua"_cp), Cp("главный2.pua"_cp)};
     Asked();
     Run([&] { mainWindow.AddModule(); });
-    const std::string again = "input: " + Cp("Название модуля / Файл \"главный.pua\" уже есть в проекте. Введите другое название модуля [главный.pua]"_cp);
+    const std::string again =
+        "input: " +
+        Cp("Название модуля / Файл \"главный.pua\" уже есть в проекте. Введите другое название модуля [главный.pua]"_cp);
     EXPECT_EQ(Asked(), (std::vector<std::string>{"open: " + mainWindow.OpenDialog().filter, again, again}));
     EXPECT_EQ(Slurp(k / "главный2.pua"), "other main\r\n");
     const TProjectItem* copy = Module(p, Cp("главный2.pua"_cp));

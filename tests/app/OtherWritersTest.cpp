@@ -16,8 +16,7 @@ protected:
     const TProject& Opened() {
         Spit(dir.path / "p" / "m.pua", "m\r\n");
         Spit(dir.path / "p" / "n.pua", "n\r\n");
-        WriteProjectXml(dir.path / "p" / "p.xml",
-                        "<file flag=\"main\">m.pua</file><file flag=\"module\">n.pua</file>");
+        WriteProjectXml(dir.path / "p" / "p.xml", "<file flag=\"main\">m.pua</file><file flag=\"module\">n.pua</file>");
         return Open(dir.path / "p" / "p.xml");
     }
     static void WriteProjectXml(const fs::path& file, const std::string& files) {
@@ -144,8 +143,8 @@ TEST_F(OtherWriters, AnotherProgramsVersionIsReadAgainUnlessTextIsUnsaved) {
     // about it, and asks about the unsaved one.
     dialogs.answers = {"no"};
     Save();
-    EXPECT_EQ(Asked(), std::vector<std::string>{
-                           "confirm: " + Cp("Файл \"n.pua\" изменён другой программой. Заменить его?"_cp)});
+    EXPECT_EQ(Asked(),
+              std::vector<std::string>{"confirm: " + Cp("Файл \"n.pua\" изменён другой программой. Заменить его?"_cp)});
     EXPECT_EQ(Slurp(dir.path / "p" / "m.pua"), "mine\r\nand more\r\n");
     EXPECT_EQ(Slurp(dir.path / "p" / "n.pua"), "theirs\r\n");
 }
@@ -254,8 +253,9 @@ TEST_F(OtherWriters, LinksProtectedFilesAndAVanishedFolder) {
     fs::create_symlink("real/r.pua", dir.path / "p" / "l.pua");
     Spit(dir.path / "p" / "m.pua", "m\r\n");
     Spit(dir.path / "p" / "ro.pua", "ro\r\n");
-    WriteProjectXml(dir.path / "p" / "p.xml", "<file flag=\"main\">m.pua</file><file flag=\"module\">l.pua</file>"
-                                              "<file flag=\"module\">ro.pua</file>");
+    WriteProjectXml(dir.path / "p" / "p.xml",
+                    "<file flag=\"main\">m.pua</file><file flag=\"module\">l.pua</file>"
+                    "<file flag=\"module\">ro.pua</file>");
     const TProject& p = Open(dir.path / "p" / "p.xml");
     fs::permissions(dir.path / "p" / "ro.pua", fs::perms::owner_read | fs::perms::group_read);
     Window(p, "l.pua")->editor->setText("through");
@@ -311,8 +311,9 @@ TEST_F(OtherWriters, OneFileListedTwiceIsOneEntry) {
 TEST_F(OtherWriters, AMissingModuleIsShownAndKept) {
     Spit(dir.path / "p" / "m.pua", "m\r\n");
     fs::create_directories(dir.path / "p" / "folder.pua");
-    WriteProjectXml(dir.path / "p" / "p.xml", "<file flag=\"main\">m.pua</file><file flag=\"module\">gone.pua</file>"
-                                              "<file flag=\"module\">folder.pua</file>");
+    WriteProjectXml(dir.path / "p" / "p.xml",
+                    "<file flag=\"main\">m.pua</file><file flag=\"module\">gone.pua</file>"
+                    "<file flag=\"module\">folder.pua</file>");
     Asked();
     const TProject& p = Open(dir.path / "p" / "p.xml");
     ASSERT_EQ(ProjectCount(), 1u);

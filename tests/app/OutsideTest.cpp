@@ -6,9 +6,9 @@
 #include <sys/un.h>
 
 #include <QLabel>
-#include <functional>
 #include <QLocalServer>
 #include <QSignalSpy>
+#include <functional>
 
 #include "app/SingleInstance.h"
 #include "editor/EditorStatus.h"
@@ -24,8 +24,9 @@ protected:
         Spit(dir.path / "p" / "m.pua", "m\r\n");
         Spit(dir.path / "p" / "n.pua", "n\r\n");
         Spit(dir.path / "p" / "alone.pua", "a\r\n");
-        Spit(dir.path / "p" / "p.xml", "<project title=\"T\"><file flag=\"main\">m.pua</file>"
-                                       "<file flag=\"module\">N.pua</file></project>");
+        Spit(dir.path / "p" / "p.xml",
+             "<project title=\"T\"><file flag=\"main\">m.pua</file>"
+             "<file flag=\"module\">N.pua</file></project>");
     }
 };
 

@@ -97,7 +97,8 @@ TEST_F(ProjectClose, ActsOnTheClickedProjectWhateverWindowIsInFront) {
         QCoreApplication::processEvents();
 
         EXPECT_FALSE(Ws().Exists(one));
-        EXPECT_EQ(Slurp(dir / "p1" / codepage::ToUtf8(kNew)), "p(\"\xEE\xE4\xE8\xED\")\r\n");  // "один" in the code page
+        EXPECT_EQ(Slurp(dir / "p1" / codepage::ToUtf8(kNew)),
+                  "p(\"\xEE\xE4\xE8\xED\")\r\n");  // "один" in the code page
         EXPECT_NE(Slurp(dir / "p1" / "p.xml").find(Cp("title=\"Один\""_cp)), std::string::npos);
         EXPECT_FALSE(fs::exists(dir / "p2" / codepage::ToUtf8(kNew)));  // the other project was not written
         EXPECT_FALSE(fs::exists(dir / "p2" / "p.xml"));

@@ -1,7 +1,6 @@
-#include "AppFixture.h"
-
 #include <QTreeWidget>
 
+#include "AppFixture.h"
 #include "platform/Files.h"
 #include "workspace/ProjectFile.h"
 
@@ -65,7 +64,8 @@ TEST_F(ProjectFile, FirstSaveWritesEveryFileAndReadsBack) {
     EXPECT_EQ(q.created, "14.12.2026");
     EXPECT_EQ(q.dir, (dir.path / "p").string() + "/");
     EXPECT_FALSE(q.modified);
-    EXPECT_EQ(Labels(RootNode(q)), (std::vector<std::string>{GroupLabel(TGroup::Main), GroupLabel(TGroup::Content), GroupLabel(TGroup::Modules)}));
+    EXPECT_EQ(Labels(RootNode(q)), (std::vector<std::string>{GroupLabel(TGroup::Main), GroupLabel(TGroup::Content),
+                                                             GroupLabel(TGroup::Modules)}));
     const TProjectItem* main = Ws().FindModule(2, kNew);
     const TProjectItem* lib = Ws().FindModule(2, Cp("lib\\утилиты.pua"_cp));
     ASSERT_NE(main, nullptr);
@@ -84,7 +84,7 @@ TEST_F(ProjectFile, SaveAsIntoAnotherFolder) {
     fs::create_directories(dir.path / "other");
     dialogs.answers = {(dir.path / "p" / "a.xml").string(), (dir.path / "other" / "b.v1").string()};
     Run([&] { mainWindow.SaveCurrentProject(); });
-    Run([&] { mainWindow.SaveProjectAs(); });  // always asks, even with a file name
+    Run([&] { mainWindow.SaveProjectAs(); });                          // always asks, even with a file name
     EXPECT_EQ(Slurp(dir.path / "other" / "b.v1"), JoinLines(kLines));  // a dot: nothing appended
     EXPECT_TRUE(fs::exists(dir.path / "other" / "lib" / "утилиты.pua"));
     EXPECT_TRUE(fs::exists(dir.path / "other" / "новый.pua"));
@@ -149,7 +149,11 @@ TEST_F(ProjectFile, WindowsProjectOpensAsItIs) {
 TEST_F(ProjectFile, ReadingFailuresAddNothing) {
     const fs::path p = dir.path / "p";
     Spit(p / "ok.pua", "x\r\n");
-    struct Case { const char* name; std::string xml; std::string error; };
+    struct Case {
+        const char* name;
+        std::string xml;
+        std::string error;
+    };
     const Case cases[] = {
         {"module file", "p(1)\r\n", Cp("error: Ошибка в XML-документе: текст вне элемента"_cp)},
         {"climbing name", "<project title=\"t\"><file flag=\"main\">..\\..\\etc\\passwd</file></project>",
@@ -200,8 +204,8 @@ TEST_F(ProjectFile, FlagsAndOddContentAreSkipped) {
 TEST_F(ProjectFile, WindowsNamesOnDiskAreFoundAndSavedBackInPlace) {
     const fs::path k = dir.path / "kitchen";
     fs::copy(Kitchen(), k, fs::copy_options::recursive);
-    fs::rename(k / "главный.pua", k / Cp("главный.pua"_cp));        // Windows-1251 bytes
-    fs::rename(k / "комнаты.pua", k / "КОМНАТЫ.pua");               // another case
+    fs::rename(k / "главный.pua", k / Cp("главный.pua"_cp));  // Windows-1251 bytes
+    fs::rename(k / "комнаты.pua", k / "КОМНАТЫ.pua");         // another case
     fs::rename(k / "lib", k / "Lib");
     fs::rename(k / "Lib" / "util.pua", k / "Lib" / "Util.PUA");
     auto listing = [&] {

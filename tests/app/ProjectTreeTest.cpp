@@ -145,14 +145,19 @@ TEST_F(ProjectTree, NodeOfMapsNodesBack) {
     ws.AddFile(a, TGroup::Modules, "m.pua");
     ws.SortTree();
     QTreeWidgetItem foreign;
-    struct Case { const char* name; const QTreeWidgetItem* node; TNode is; };
+    struct Case {
+        const char* name;
+        const QTreeWidgetItem* node;
+        TNode is;
+    };
     const Case cases[] = {
         {"root", tree.RootNode(b), {TNode::Root, b}},
         {"group", tree.GroupNode(b, TGroup::Content), {TNode::Group, b, TGroup::Content}},
         {"group of the other", tree.GroupNode(a, TGroup::Modules), {TNode::Group, a, TGroup::Modules}},
         {"main module", tree.FileNode(main), {TNode::File, b, TGroup::Main, main}},
         {"content", tree.FileNode(content), {TNode::File, b, TGroup::Content, content}},
-        {"content by its place", tree.GroupNode(b, TGroup::Content)->child(0),
+        {"content by its place",
+         tree.GroupNode(b, TGroup::Content)->child(0),
          {TNode::File, b, TGroup::Content, content}},
         {"no node", nullptr, {}},
         {"a node the tree did not make", &foreign, {}},
@@ -215,7 +220,10 @@ TEST_F(ProjectTree, ExpansionGoesBothWays) {
     ws.AddFile(a, TGroup::Content, "c.png");
     widget.show();
     const TProject& p = *ws.Find(a);
-    struct Case { TBranch branch; QTreeWidgetItem* node; };
+    struct Case {
+        TBranch branch;
+        QTreeWidgetItem* node;
+    };
     const Case cases[] = {
         {TBranch::Root, tree.RootNode(a)},
         {TBranch::Main, tree.GroupNode(a, TGroup::Main)},

@@ -122,8 +122,7 @@ TEST_F(Proofreader, QuestChecksInTheOutlineAndUnderTheText) {
                             "комнаты.pua:21: Нет комнаты \"хoлодильник\"",
                             "комнаты.pua:21: Смешанные алфавиты: \"хoлодильник\"",
                         }));
-    EXPECT_EQ(Underlined(TEditorProofreader::kWarningIndicator),
-              std::vector<std::string>{"\"картинки\\\\стол.png\""});
+    EXPECT_EQ(Underlined(TEditorProofreader::kWarningIndicator), std::vector<std::string>{"\"картинки\\\\стол.png\""});
     // A warning goes to its line in its module, underlined there too.
     mainWindow.Outline().ActivateItem(list->child(1));
     QApplication::processEvents();

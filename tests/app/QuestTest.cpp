@@ -3,22 +3,22 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QMenuBar>
-#include <QPushButton>
-#include <QMdiArea>
-#include <QStatusBar>
-#include <QTest>
-#include <tuple>
-#include <QTreeWidget>
-#include <QStandardPaths>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTest>
+#include <QTreeWidget>
+#include <tuple>
 
 #include "AppFixture.h"
 #include "workspace/ProjectFile.h"
@@ -69,7 +69,8 @@ protected:
         QTreeWidget* t = mainWindow.Outline().entryTree;
         for (int i = 0; i < t->topLevelItemCount(); ++i)
             for (int k = 0; k < t->topLevelItem(i)->childCount(); ++k)
-                out.push_back((t->topLevelItem(i)->text(0) + "/" + t->topLevelItem(i)->child(k)->text(0)).toStdString());
+                out.push_back(
+                    (t->topLevelItem(i)->text(0) + "/" + t->topLevelItem(i)->child(k)->text(0)).toStdString());
         return out;
     }
 
@@ -157,7 +158,8 @@ TEST_F(Quest, TypingThatDeclaresNothingKeepsTheOutline) {
 TEST_F(Quest, OutlineFollowsTheEditorsTextAtEnterAndFilters) {
     const auto entries = OutlineEntries();
     // Rooms of modules without a window are there too.
-    for (const char* e : {"главный.pua/:начало", "главный.pua/:улица", "комнаты.pua/:кухня", "комнаты.pua/:холодильник"})
+    for (const char* e :
+         {"главный.pua/:начало", "главный.pua/:улица", "комнаты.pua/:кухня", "комнаты.pua/:холодильник"})
         EXPECT_NE(std::find(entries.begin(), entries.end(), e), entries.end()) << e;
     EXPECT_FALSE(OutlineItem(QStringLiteral("Предупреждения")));
 

@@ -1,12 +1,11 @@
-#include "AppFixture.h"
-
 #include <QMdiArea>
+#include <QSplitter>
+#include <QTreeWidget>
 #include <array>
 #include <climits>
 #include <set>
-#include <QSplitter>
-#include <QTreeWidget>
 
+#include "AppFixture.h"
 #include "platform/Files.h"
 #include "platform/HostPath.h"
 #include "state/StateFile.h"
@@ -20,8 +19,9 @@ protected:
     std::string SavedProject(const std::string& name, const std::string& title, const TStringList& text) {
         const fs::path folder = dir.path / name;
         Spit(folder / (name + ".pua"), JoinLines(text));
-        Spit(folder / (name + ".xml"), "<project title=\"" + title + "\" author=\"a\" created=\"1\">\r\n<file flag=\"main\">" +
-                                           name + ".pua</file>\r\n</project>\r\n");
+        Spit(folder / (name + ".xml"), "<project title=\"" + title +
+                                           "\" author=\"a\" created=\"1\">\r\n<file flag=\"main\">" + name +
+                                           ".pua</file>\r\n</project>\r\n");
         return (folder / (name + ".xml")).string();
     }
 
@@ -61,20 +61,31 @@ TEST_F(StateFile, OneProjectWithoutWindowsIsNineLines) {
 TEST_F(StateFile, RestoresProjectsUnderTheirNumbersWithBranchesAndWindows) {
     const std::string a = SavedProject("a", "A &amp; &lt;", {"a1", "a2", "a3"});
     const std::string b = SavedProject("b", Cp("Б"_cp), {Cp("б1"_cp), Cp("б2"_cp)});
-    Restore("<state>\r\n"
-            "<project number=\"2\" dir=\"x\" node=\"a.pua\" filename=\"" + a + "\">\r\n"
-            "<item name=\"A &amp; &lt;\" expanded=\"-1\"/>\r\n<item name=\"" + GroupLabel(TGroup::Main) + "\" expanded=\"0\"/>\r\n"
-            "</project>\r\n"
-            "<project number=\"3\" filename=\"" + b + "\">\r\n"
-            "<item name=\"" + GroupLabel(TGroup::Modules) + "\" expanded=\"True\"/>\r\n<item name=\"other\" expanded=\"1\"/>\r\n"
-            "</project>\r\n"
-            "<project number=\"5\" filename=\"" + (dir.path / "gone.xml").string() + "\"></project>\r\n"
-            "<window caption=\"b.pua\" tag=\"3\" editorx=\"1\" editory=\"99\"/>\r\n"
-            "<window caption=\"a.pua\" tag=\"2\" editorx=\"7\" editory=\"2\"/>\r\n"
-            "<window caption=\"a.pua\" tag=\"0\"/>\r\n<window caption=\"gone.pua\"/>\r\n"
-            "<window caption=\"x.pua\" tag=\"5\"/>\r\n"
-            "<mainwindow/>\r\n"
-            "</state>\r\n");
+    Restore(
+        "<state>\r\n"
+        "<project number=\"2\" dir=\"x\" node=\"a.pua\" filename=\"" +
+        a +
+        "\">\r\n"
+        "<item name=\"A &amp; &lt;\" expanded=\"-1\"/>\r\n<item name=\"" +
+        GroupLabel(TGroup::Main) +
+        "\" expanded=\"0\"/>\r\n"
+        "</project>\r\n"
+        "<project number=\"3\" filename=\"" +
+        b +
+        "\">\r\n"
+        "<item name=\"" +
+        GroupLabel(TGroup::Modules) +
+        "\" expanded=\"True\"/>\r\n<item name=\"other\" expanded=\"1\"/>\r\n"
+        "</project>\r\n"
+        "<project number=\"5\" filename=\"" +
+        (dir.path / "gone.xml").string() +
+        "\"></project>\r\n"
+        "<window caption=\"b.pua\" tag=\"3\" editorx=\"1\" editory=\"99\"/>\r\n"
+        "<window caption=\"a.pua\" tag=\"2\" editorx=\"7\" editory=\"2\"/>\r\n"
+        "<window caption=\"a.pua\" tag=\"0\"/>\r\n<window caption=\"gone.pua\"/>\r\n"
+        "<window caption=\"x.pua\" tag=\"5\"/>\r\n"
+        "<mainwindow/>\r\n"
+        "</state>\r\n");
     // The project whose file is gone is reported (once), the others restored.
     const auto asked = Asked();
     ASSERT_EQ(asked.size(), 1u);
@@ -134,9 +145,14 @@ TEST_F(StateFile, HostileProjectNumbersAreRenumberedAndNeverShareModules) {
     const std::string a = SavedProject("a", "A", {"a1"});
     const std::string b = SavedProject("b", "B", {"b1"});
     const std::string c = SavedProject("c", "C", {"c1"});
-    Restore("<state><project number=\"2147483647\" filename=\"" + a + "\"></project>"
-            "<project number=\"-1\" filename=\"" + b + "\"></project>"
-            "<project number=\"0\" filename=\"" + c + "\"></project>"
+    Restore("<state><project number=\"2147483647\" filename=\"" + a +
+            "\"></project>"
+            "<project number=\"-1\" filename=\"" +
+            b +
+            "\"></project>"
+            "<project number=\"0\" filename=\"" +
+            c +
+            "\"></project>"
             "<window caption=\"a.pua\" tag=\"2147483647\"/><window caption=\"b.pua\" tag=\"-1\"/></state>");
     EXPECT_TRUE(Asked().empty());
     ASSERT_EQ(ProjectCount(), 3u);
@@ -196,16 +212,23 @@ TEST_F(StateFile, WrittenAndReadBackWithTextsThatNeedEscaping) {
 TEST_F(StateFile, FailuresEndTheRestoreWhereTheyOccur) {
     const std::string a = SavedProject("a", "A", {"x"});
     const std::string good = "<project number=\"1\" filename=\"" + a + "\"></project>";
-    struct Case { const char* name; std::string body; std::string error; std::size_t projects; };
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string error;
+        std::size_t projects;
+    };
     const Case cases[] = {
         {"no number", good + "<project filename=\"" + a + "\"></project>", Cp("\"\" не является целым числом."_cp), 1},
         {"not a number", "<project number=\"x1\" filename=\"" + a + "\"></project>",
          Cp("\"x1\" не является целым числом."_cp), 0},
         {"expanded missing", "<project number=\"4\" filename=\"" + a + "\"><item name=\"A\"/></project>",
          Cp("\"\" не является логическим значением."_cp), 1},
-        {"expanded not Boolean", "<project number=\"4\" filename=\"" + a + "\"><item name=\"A\" expanded=\"yes\"/></project>",
+        {"expanded not Boolean",
+         "<project number=\"4\" filename=\"" + a + "\"><item name=\"A\" expanded=\"yes\"/></project>",
          Cp("\"yes\" не является логическим значением."_cp), 1},
-        {"window caret", good + "<window caption=\"a.pua\" tag=\"1\" editorx=\"1.5\"/>", Cp("\"1.5\" не является целым числом."_cp), 1},
+        {"window caret", good + "<window caption=\"a.pua\" tag=\"1\" editorx=\"1.5\"/>",
+         Cp("\"1.5\" не является целым числом."_cp), 1},
         {"main window", good + "<mainwindow width=\"\"/>", Cp("\"\" не является целым числом."_cp), 1},
         {"not XML", "<project", Cp("Ошибка в XML-документе"_cp), 0},
     };
@@ -262,10 +285,17 @@ TEST_F(StateFile, RestoreThatMeetsBadValuesGoesOnAndNeverRepeatsItsWindows) {
     const std::string b = SavedProject("b", "B", {"y"});
     const std::string c = SavedProject("c", "C", {"z"});
     fs::remove(b);  // b's project file is gone
-    const std::string state = "<state>"
-        "<project number=\"1\" filename=\"" + a + "\"></project>"
-        "<project number=\"2\" filename=\"" + b + "\"></project>"
-        "<project number=\"3\" filename=\"" + c + "\"></project>"
+    const std::string state =
+        "<state>"
+        "<project number=\"1\" filename=\"" +
+        a +
+        "\"></project>"
+        "<project number=\"2\" filename=\"" +
+        b +
+        "\"></project>"
+        "<project number=\"3\" filename=\"" +
+        c +
+        "\"></project>"
         "<window caption=\"c.pua\" tag=\"3\" editorx=\"-5\" editory=\"1\"/>"
         "<window caption=\"a.pua\" tag=\"1\" editorx=\"1000000\" editory=\"1\"/>"
         "<mainwindow width=\"wide\"/></state>";
@@ -273,7 +303,9 @@ TEST_F(StateFile, RestoreThatMeetsBadValuesGoesOnAndNeverRepeatsItsWindows) {
     auto asked = Asked();
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0].rfind("error: " + Cp("Не удалось восстановить проекты:\nНе удается открыть файл \""_cp) +
-                                 codepage::FromUtf8(b), 0), 0u)
+                                 codepage::FromUtf8(b),
+                             0),
+              0u)
         << codepage::ToUtf8(asked[0]);
     EXPECT_EQ(asked[1], "error: " + Cp("\"wide\" не является целым числом."_cp));
     ASSERT_EQ(ProjectCount(), 2u);
@@ -313,16 +345,21 @@ TEST_F(StateFile, RestoreThatMeetsBadValuesGoesOnAndNeverRepeatsItsWindows) {
 TEST_F(StateFile, ARetryOpensNothingTwiceAndAStubbornFileSpeaksOnce) {
     const std::string a = SavedProject("a", "A", {"x"});
     const std::string b = SavedProject("b", "B", {"y"});
-    Spit(mainWindow.StateFilePath(), "<state><project number=\"1\" filename=\"" + a + "\"></project>"
-                         "<project number=\"2\" filename=\"" + b + "\"></project>"
-                         "<mainwindow width=\"wide\"/></state>");
+    Spit(mainWindow.StateFilePath(), "<state><project number=\"1\" filename=\"" + a +
+                                         "\"></project>"
+                                         "<project number=\"2\" filename=\"" +
+                                         b +
+                                         "\"></project>"
+                                         "<mainwindow width=\"wide\"/></state>");
     for (int i = 0; i < 3; ++i) mainWindow.WindowActivated();
     EXPECT_EQ(Asked().size(), 1u);
     EXPECT_EQ(ProjectCount(), 2u);  // each opened once
     EXPECT_TRUE(mainWindow.RestorePending());
 
-    Spit(mainWindow.StateFilePath(), "<state><project number=\"1\" filename=\"" + a + "\"></project>"
-                         "<project number=\"2\" filename=\"" + b + "\"></project></state>");
+    Spit(mainWindow.StateFilePath(), "<state><project number=\"1\" filename=\"" + a +
+                                         "\"></project>"
+                                         "<project number=\"2\" filename=\"" +
+                                         b + "\"></project></state>");
     mainWindow.WindowActivated();
     EXPECT_TRUE(Asked().empty());
     EXPECT_FALSE(mainWindow.RestorePending());
@@ -389,7 +426,8 @@ TEST_F(StateFile, EndToEndThroughTheRealWindow) {
 TEST_F(StateFile, ManyMissingProjectsAreCountedNotAllListed) {
     std::string state = "<state>";
     for (int i = 1; i <= 45; ++i)
-        state += "<project number=\"" + std::to_string(i) + "\" filename=\"" + (dir.path / ("missing" + std::to_string(i) + ".xml")).string() + "\"/>";
+        state += "<project number=\"" + std::to_string(i) + "\" filename=\"" +
+                 (dir.path / ("missing" + std::to_string(i) + ".xml")).string() + "\"/>";
     Restore(state + "</state>");
     const auto asked = Asked();
     ASSERT_EQ(asked.size(), 1u);

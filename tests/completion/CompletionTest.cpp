@@ -5,14 +5,14 @@
 #include <QListView>
 #include <QMdiArea>
 
-#include "tests/support/EditorFixture.h"
 #include "completion/CompletionProposal.h"
+#include "completion/Vocabulary.h"
 #include "editor/EditorWindows.h"
 #include "highlight/SynGeneralLexer.h"
-#include "completion/Vocabulary.h"
 #include "platform/CodePage.h"
 #include "platform/CodePageQt.h"
 #include "platform/Dialogs.h"
+#include "tests/support/EditorFixture.h"
 #include "workspace/Workspace.h"
 
 namespace {
@@ -150,7 +150,7 @@ TEST_F(Completion, EndOfTokenCharactersEscapeAndLeavingTheWord) {
     Key(w, Qt::Key_Space, Qt::ControlModifier);
     EXPECT_TRUE(proposal.Shown().empty());
     EXPECT_FALSE(proposal.Active());  // nothing matches: no empty list
-    Key(w, Qt::Key_Return);  // nothing to choose: Enter breaks the line
+    Key(w, Qt::Key_Return);           // nothing to choose: Enter breaks the line
     EXPECT_FALSE(proposal.Active());
     EXPECT_EQ(w->editor->Lines(), (TStringList{"string.byte zzz", ""}));
 }
@@ -166,7 +166,8 @@ TEST_F(Completion, ClosesWhenNothingMatchesAndDrawsTheSelectedEntryReadably) {
     // Pixels of the parameters' blue in each row: none on the highlight.
     const QImage image = proposal.Form()->grab().toImage();
     auto bluePixels = [&](int row) {
-        const QRect rect = proposal.Form()->visualRect(proposal.Form()->model()->index(row, 0))
+        const QRect rect = proposal.Form()
+                               ->visualRect(proposal.Form()->model()->index(row, 0))
                                .translated(proposal.Form()->viewport()->pos());
         int count = 0;
         for (int y = rect.top(); y <= rect.bottom(); ++y)
@@ -213,9 +214,9 @@ TEST_F(Completion, CyrillicFunctionNamesAreChosenWhole) {
 // A location being written in quotes is completed from the rooms alone,
 // the name put after the quote.
 TEST_F(Completion, RoomsCompleteAQuotedLocation) {
-    int a = AddProject("A", {{"m.pua",
-                              {Cp(":кухня"_cp), Cp("function кликнуть()"_cp), Cp(":коридор"_cp), Cp(":зал"_cp),
-                               "function kick()"}}});
+    int a = AddProject(
+        "A", {{"m.pua",
+               {Cp(":кухня"_cp), Cp("function кликнуть()"_cp), Cp(":коридор"_cp), Cp(":зал"_cp), "function kick()"}}});
     TEditorWindow* w = Open("m.pua", a);
     struct Case {
         const char* typed;
@@ -276,10 +277,11 @@ TEST_F(Completion, FollowsTheLastActivatedEditor) {
 TEST_F(Completion, RefreshKeepsOnlyTheCurrentProjectsDeclarations) {
     AddProject("B", {{"b.pua", {"function bfunc(x)", ":bhall"}}});
     // The tree as it stands when the refresh starts: not sorted yet.
-    int a = AddProject("A", {{"main.pua", {"function amain()"}},
-                             {Cp("ф.pua"_cp), {Cp(":кухня"_cp)}},
-                             {"z.pua", {"function zfunc()"}},
-                             {"c.pua", {"function cfunc()"}}},
+    int a = AddProject("A",
+                       {{"main.pua", {"function amain()"}},
+                        {Cp("ф.pua"_cp), {Cp(":кухня"_cp)}},
+                        {"z.pua", {"function zfunc()"}},
+                        {"c.pua", {"function cfunc()"}}},
                        false);
     EXPECT_TRUE(syn.IsKeyword("BFUNC"));
     EXPECT_TRUE(syn.IsKeyword("ZFUNC"));
@@ -346,13 +348,15 @@ namespace {
 TEST_F(Completion, RefreshAfterEachEditEqualsAFullRescan) {
     TStringList big;
     for (int i = 0; i < 300; ++i) {
-        if (i % 10 == 0) big.push_back("function f" + std::to_string(i) + "(a, b) -- " + std::to_string(i));
-        else if (i % 10 == 5) big.push_back(Cp(":комната"_cp) + std::to_string(i));
-        else big.push_back("  pln('" + std::to_string(i) + "')   ");
+        if (i % 10 == 0)
+            big.push_back("function f" + std::to_string(i) + "(a, b) -- " + std::to_string(i));
+        else if (i % 10 == 5)
+            big.push_back(Cp(":комната"_cp) + std::to_string(i));
+        else
+            big.push_back("  pln('" + std::to_string(i) + "')   ");
     }
-    const int a = AddProject("A", {{"main.pua", {"function amain()"}},
-                                   {"big.pua", big},
-                                   {"other.pua", {"function other()", ":hall"}}});
+    const int a = AddProject(
+        "A", {{"main.pua", {"function amain()"}}, {"big.pua", big}, {"other.pua", {"function other()", ":hall"}}});
     const int b = AddProject("B", {{"b.pua", {"function bfunc()"}}});
     ws.SetCurrent(a);
     TEditorWindow* w = Open("big.pua", a);
@@ -376,7 +380,13 @@ TEST_F(Completion, RefreshAfterEachEditEqualsAFullRescan) {
         {"first refresh", [] {}, kAny},
         {"nothing changed", [] {}, kListsKept},
         {"typing in a body line", [&] { e->insertAt("abc", 12, 3); }, kListsKept},
-        {"Enter inside a declaration", [&] { e->setCursorPosition(40, 12); e->setFocus(); Key(w, Qt::Key_Return); }, kFewLines},
+        {"Enter inside a declaration",
+         [&] {
+             e->setCursorPosition(40, 12);
+             e->setFocus();
+             Key(w, Qt::Key_Return);
+         },
+         kFewLines},
         {"a declaration typed", [&] { e->insertAt("function typed(q)\n", 50, 0); }, kFewLines},
         {"a declaring line removed", [&] { remove(20, 21); }, kFewLines},
         {"undo", [&] { e->undo(); }, kFewLines},
@@ -384,30 +394,64 @@ TEST_F(Completion, RefreshAfterEachEditEqualsAFullRescan) {
         {"lines pasted", [&] { e->insertAt(ToQt(Cp(":зал\nfunction p1(x)\n\n:"_cp)), 100, 0); }, kFewLines},
         {"a room renamed", [&] { e->insertAt("x", 105, 3); }, kFewLines},
         // A save or a close question takes the text between two refreshes.
-        {"edited, kept, edited", [&] { e->insertAt("function kept2()\n", 72, 0); w->TakeText(); e->insertAt("function kept3()\n", 80, 0); }, kFewLines},
-        {"trailing blanks left behind", [&] { e->insertAt("y   ", 31, 0); e->setCursorPosition(31, 4); Key(w, Qt::Key_Down); }, kFewLines},
-        {"a line joined to the next", [&] {
+        {"edited, kept, edited",
+         [&] {
+             e->insertAt("function kept2()\n", 72, 0);
+             w->TakeText();
+             e->insertAt("function kept3()\n", 80, 0);
+         },
+         kFewLines},
+        {"trailing blanks left behind",
+         [&] {
+             e->insertAt("y   ", 31, 0);
+             e->setCursorPosition(31, 4);
+             Key(w, Qt::Key_Down);
+         },
+         kFewLines},
+        {"a line joined to the next",
+         [&] {
              const long end = e->SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, 59);
-             e->SendScintilla(QsciScintilla::SCI_DELETERANGE, end, e->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, 60) - end);
-         }, kFewLines},
+             e->SendScintilla(QsciScintilla::SCI_DELETERANGE, end,
+                              e->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, 60) - end);
+         },
+         kFewLines},
         {"first line changed", [&] { e->insertAt("function first()\n", 0, 0); }, kFewLines},
         {"last line removed", [&] { remove(e->lines() - 2, e->lines() - 1); }, kFewLines},
-        {"edits far apart", [&] { e->insertAt("z", 2, 0); e->insertAt("z", e->lines() - 3, 0); }, kAny},
-        {"kept into the module, then edited", [&] { w->TakeText(); e->insertAt("function kept()\n", 70, 0); }, kFewLines},
+        {"edits far apart",
+         [&] {
+             e->insertAt("z", 2, 0);
+             e->insertAt("z", e->lines() - 3, 0);
+         },
+         kAny},
+        {"kept into the module, then edited",
+         [&] {
+             w->TakeText();
+             e->insertAt("function kept()\n", 70, 0);
+         },
+         kFewLines},
         {"another module's text changed", [&] { ws.SetText(Module(a, "other.pua"), {"function changed()"}); }, kAny},
-        {"a module added", [&] {
+        {"a module added",
+         [&] {
              ws.AddFile(a, TGroup::Modules, "added.pua", {"function added()"});
              vocabulary.ParseModuleText({"function added()"});
-         }, kAny},
+         },
+         kAny},
         // A module taken out and put back goes last, until the tree is sorted.
-        {"the tree's order changed", [&] {
+        {"the tree's order changed",
+         [&] {
              const TStringList lines = entry("added.pua");
              ws.RemoveFile(a, Module(a, "added.pua"));
              ws.AddFile(a, TGroup::Modules, "added.pua", lines);
              ASSERT_EQ(ws.Current()->groups[std::size_t(TGroup::Modules)].back()->name, "added.pua");
-         }, kTreeMoved},
+         },
+         kTreeMoved},
         {"the other project current", [&] { ws.SetCurrent(b); }, kAny},
-        {"back to the first", [&] { ws.SetCurrent(a); e->insertAt("q", 3, 0); }, kAny},
+        {"back to the first",
+         [&] {
+             ws.SetCurrent(a);
+             e->insertAt("q", 3, 0);
+         },
+         kAny},
         {"a CR typed", [&] { e->insertAt("a\rfunction cr()", 8, 0); }, kAny},
         {"after the CR", [&] { e->insertAt("function aftercr()\n", 9, 0); }, kAny},
         {"text filled anew", [&] { w->editor->SetLines(big); }, kAny},

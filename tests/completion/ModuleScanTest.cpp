@@ -11,8 +11,10 @@
 // Readable failures for the drawing runs.
 void PrintTo(const TPaintRun& run, std::ostream* os) {
     *os << '"' << run.text << "\" in ";
-    if (run.colour) *os << std::hex << *run.colour << std::dec;
-    else *os << "entry colour";
+    if (run.colour)
+        *os << std::hex << *run.colour << std::dec;
+    else
+        *os << "entry colour";
 }
 
 namespace {
@@ -25,7 +27,9 @@ TEST(SplitTokens, CutsLinesByTheTokenRules) {
         TTokens tokens;
     } cases[] = {
         {"function foo(a, b)", {"function", "foo", "(", "a", ",", "b", ")"}},
-        {"_a1 b_2\tc\x01" "d", {"_a1", "b_2", "c", "d"}},
+        {"_a1 b_2\tc\x01"
+         "d",
+         {"_a1", "b_2", "c", "d"}},
         {"x=-1.5e-3+2", {"x", "=", "-1.5e-3+2"}},
         {"a -- b", {"a", "--", "b"}},
         {"- x", {"-", "x"}},
@@ -41,7 +45,8 @@ TEST(SplitTokens, CutsLinesByTheTokenRules) {
         {Cp("f кух"_cp), {"f", Cp("кух"_cp)}},
         // Cyrillic letters of the code page are letters of a name; its other
         // high bytes stay tokens of their own.
-        {Cp("ёлка_2 Їжак №3«ґ»"_cp), {Cp("ёлка_2"_cp), Cp("Їжак"_cp), Cp("№"_cp), "3", Cp("«"_cp), Cp("ґ"_cp), Cp("»"_cp)}},
+        {Cp("ёлка_2 Їжак №3«ґ»"_cp),
+         {Cp("ёлка_2"_cp), Cp("Їжак"_cp), Cp("№"_cp), "3", Cp("«"_cp), Cp("ґ"_cp), Cp("»"_cp)}},
         {Cp("1д x1д"_cp), {"1", Cp("д"_cp), Cp("x1д"_cp)}},
         {Cp("'Кухня'"_cp), {Cp("Кухня"_cp)}},
         {"   ", {}},
@@ -62,7 +67,9 @@ protected:
     TSynGeneralSyn syn;
     TModuleScan scan{syn};
     int sorts = 0;
-    void SetUp() override { scan.sortTree = [this] { ++sorts; }; }
+    void SetUp() override {
+        scan.sortTree = [this] { ++sorts; };
+    }
 };
 
 TEST_F(Scan, DeclarationsOfOneLine) {
@@ -171,7 +178,8 @@ TEST_F(Scan, AssignKeepsRowsPaired) {
 // far less often than once per line.
 TEST_F(Scan, LetsMessagesRunDuringTheScan) {
     TStringList lines;
-    for (int i = 0; i < 40000; ++i) lines.push_back(i % 100 ? "  x = x + 1 -- " + std::to_string(i) : ":r" + std::to_string(i));
+    for (int i = 0; i < 40000; ++i)
+        lines.push_back(i % 100 ? "  x = x + 1 -- " + std::to_string(i) : ":r" + std::to_string(i));
     int calls = 0;
     bool alwaysScanning = true;
     scan.messageInterval = std::chrono::steady_clock::duration::zero();
@@ -198,8 +206,18 @@ TEST(CompletionText, TypedWordAndMatching) {
         std::string before;
         std::string word;
     } words[] = {
-        {"x = string.f", "string.f"}, {"p(abc", "abc"}, {"a[b", "b"}, {"a]b", "b"}, {"f(x)", ""},
-        {"\tfoo", "foo"}, {"", ""}, {"obj:m", "obj:m"}, {Cp("p(кух"_cp), Cp("кух"_cp)}, {"a\x01" "b", "b"},
+        {"x = string.f", "string.f"},
+        {"p(abc", "abc"},
+        {"a[b", "b"},
+        {"a]b", "b"},
+        {"f(x)", ""},
+        {"\tfoo", "foo"},
+        {"", ""},
+        {"obj:m", "obj:m"},
+        {Cp("p(кух"_cp), Cp("кух"_cp)},
+        {"a\x01"
+         "b",
+         "b"},
     };
     for (const auto& c : words) EXPECT_EQ(c.before.substr(TypedWordStart(c.before)), c.word) << c.before;
 
@@ -246,7 +264,10 @@ TEST(CompletionText, PaintRuns) {
         {"f(x) y", {{"f", entry}, {"(x)", 0x0000FF}, {" y", 0x000000}}},
         {"f((x)y)", {{"f", entry}, {"((x)", 0x0000FF}, {"y)", 0x000000}}},
         {kRoom + "kitchen", {{"kitchen", 0x000080}}},
-        {std::string("a\x0f\x10\x20\x30" "b", 6), {{"a", entry}, {"b", 0x102030}}},
+        {std::string("a\x0f\x10\x20\x30"
+                     "b",
+                     6),
+         {{"a", entry}, {"b", 0x102030}}},
         {std::string("a\x0f\x01", 3), {{"a", entry}}},
         {kRoom, {}},
     };

@@ -1,18 +1,17 @@
-#include <gtest/gtest.h>
-
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMdiArea>
 
-#include "tests/support/EditorFixture.h"
 #include "editor/EditorWindows.h"
 #include "highlight/SynGeneralLexer.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
+#include "tests/support/EditorFixture.h"
 #include "workspace/Workspace.h"
 
 namespace {
@@ -21,7 +20,9 @@ class EditorWindows : public EditorFixture {
 protected:
     int refreshes = 0;
 
-    void Context(TEditorContext& c) override { c.refreshVocabulary = [this](TEditorWindow*) { ++refreshes; }; }
+    void Context(TEditorContext& c) override {
+        c.refreshVocabulary = [this](TEditorWindow*) { ++refreshes; };
+    }
 
     // A current project with one module text.
     int AddProject(const std::string& title, const std::string& module, TStringList lines) {
@@ -60,7 +61,10 @@ TEST_F(EditorWindows, KeyTableRunsTheEditorsCommands) {
     TSynEdit* e = windows->Windows()[0]->editor;
     QsciCommandSet* set = e->standardCommands();
     const int C = Qt::CTRL, S = Qt::SHIFT, A = Qt::ALT;
-    struct Case { int key; QsciCommand::Command command; };
+    struct Case {
+        int key;
+        QsciCommand::Command command;
+    };
     const Case cases[] = {
         {Qt::Key_Up | C, QsciCommand::LineScrollUp},
         {Qt::Key_Left | C | S, QsciCommand::WordLeftExtend},
@@ -146,11 +150,7 @@ TEST_F(EditorWindows, LinesComeBackByteForByte) {
     for (int b = 1; b < 256; ++b)
         if (b != '\r' && b != '\n') all.push_back(char(b));
     const TStringList cases[] = {
-        {all, "  trailing  ", "", "\t\x98\xA8\xB8"},
-        {},
-        {""},
-        {"", ""},
-        {"x", ""},
+        {all, "  trailing  ", "", "\t\x98\xA8\xB8"}, {}, {""}, {"", ""}, {"x", ""},
     };
     for (const auto& lines : cases) {
         TSynEdit e;
@@ -187,7 +187,13 @@ TEST_F(EditorWindows, TrailingBlanksGoOnlyFromEditedLines) {
 }
 
 TEST_F(EditorWindows, CloseQuestionWithEachAnswer) {
-    struct Case { const char* answer; bool typed; bool closes; bool kept; bool modified; };
+    struct Case {
+        const char* answer;
+        bool typed;
+        bool closes;
+        bool kept;
+        bool modified;
+    };
     const Case cases[] = {
         {"", false, true, false, false},
         {"yes", true, true, true, true},
@@ -205,11 +211,13 @@ TEST_F(EditorWindows, CloseQuestionWithEachAnswer) {
         EXPECT_EQ(w->close(), c.closes) << c.answer;
         QApplication::processEvents();
         if (c.typed) {
-            EXPECT_EQ(dialogs.asked, std::vector<std::string>{"confirm: " + Cp("Текст \"модуль.pua\" изменен. Сохранить?"_cp)});
+            EXPECT_EQ(dialogs.asked,
+                      std::vector<std::string>{"confirm: " + Cp("Текст \"модуль.pua\" изменен. Сохранить?"_cp)});
         } else {
             EXPECT_TRUE(dialogs.asked.empty());
         }
-        EXPECT_EQ(Module(n, Cp("модуль.pua"_cp)).lines, c.kept ? TStringList{"new old"} : TStringList{"old"}) << c.answer;
+        EXPECT_EQ(Module(n, Cp("модуль.pua"_cp)).lines, c.kept ? TStringList{"new old"} : TStringList{"old"})
+            << c.answer;
         EXPECT_EQ(ws.Find(n)->modified, c.modified) << c.answer;
         EXPECT_EQ(ws.Find(n)->node.empty(), c.closes) << c.answer;
         EXPECT_EQ(windows->Windows().size(), c.closes ? 0u : 1u) << c.answer;
@@ -241,7 +249,7 @@ TEST_F(EditorWindows, ExitQuestionMarksTheWindowsOwnProject) {
 
     dialogs.answers = {"no", "yes"};
     EXPECT_TRUE(windows->ConfirmEditorChanges());
-    EXPECT_TRUE(wb->edited);                  // No leaves it to the exit to drop
+    EXPECT_TRUE(wb->edited);  // No leaves it to the exit to drop
     EXPECT_FALSE(wa->edited);
     EXPECT_TRUE(ws.Find(a)->modified);   // A's window said Yes
     EXPECT_FALSE(ws.Find(b)->modified);  // not the current project
@@ -324,7 +332,11 @@ TEST_F(EditorWindows, CancelInOneWindowLeavesItOpenWhileOthersClose) {
 // opens read-only, that line cut, with one message naming it, and the
 // window's text never reaches the module.
 TEST_F(EditorWindows, LongLinesAreLaidOutOnceAndTheLongestOpenReadOnly) {
-    struct Case { std::size_t length; long cache; bool cut; };
+    struct Case {
+        std::size_t length;
+        long cache;
+        bool cut;
+    };
     const Case cases[] = {
         {100, QsciScintillaBase::SC_CACHE_CARET, false},
         {kLongLine + 1, QsciScintillaBase::SC_CACHE_DOCUMENT, false},
@@ -377,8 +389,8 @@ TEST_F(EditorWindows, ASaveLeavesAModuleWithAnOverlongLineByteForByte) {
     const std::string name = Cp("длинный.pua"_cp);
     {
         std::ofstream(folder / std::filesystem::u8path("длинный.pua"), std::ios::binary) << bytes;
-        std::ofstream(folder / "p.xml", std::ios::binary) << Cp("<project title=\"t\"><file flag=\"main\">"_cp)
-                                                          << name << "</file></project>";
+        std::ofstream(folder / "p.xml", std::ios::binary)
+            << Cp("<project title=\"t\"><file flag=\"main\">"_cp) << name << "</file></project>";
     }
     TCommandHost host;
     host.workspace = &ws;

@@ -102,21 +102,24 @@ protected:
     QString Shape() const {
         if (editor.SendScintilla(Sci::SCI_GETSELECTIONEMPTY)) return {};
         switch (editor.SendScintilla(Sci::SCI_GETSELECTIONMODE)) {
-        case Sci::SC_SEL_RECTANGLE:
-        case Sci::SC_SEL_THIN: return QStringLiteral("column");
-        case Sci::SC_SEL_LINES: return QStringLiteral("lines");
-        default: return QStringLiteral("stream");
+            case Sci::SC_SEL_RECTANGLE:
+            case Sci::SC_SEL_THIN:
+                return QStringLiteral("column");
+            case Sci::SC_SEL_LINES:
+                return QStringLiteral("lines");
+            default:
+                return QStringLiteral("stream");
         }
     }
 };
 
 struct KeyCase {
-    const char* row;                   // the row of the key table
-    const char* before;                // text, "|" at the caret
-    std::vector<const char*> keys;     // pressed in turn
-    const char* after;                 // text and caret afterwards
-    const char* selected = "";         // the selected text
-    const char* shape = "";            // its shape (see Shape)
+    const char* row;                // the row of the key table
+    const char* before;             // text, "|" at the caret
+    std::vector<const char*> keys;  // pressed in turn
+    const char* after;              // text and caret afterwards
+    const char* selected = "";      // the selected text
+    const char* shape = "";         // its shape (see Shape)
 };
 
 }  // namespace
@@ -157,19 +160,42 @@ TEST_F(EditorKeys, KeyTable) {
         {"Ctrl+M", "ab|c", {"Ctrl+M"}, "ab\n|c"},
         {"Tab goes under the next word above", "один  два\n|", {"Tab"}, "один  два\n      |"},
         {"Tab without a line above", "|a", {"Tab"}, "        |a"},
-        {"Tab indents a selected block", "|a\nb\n", {"Shift+Down", "Shift+Down", "Tab"}, "        a\n        b\n|", "        a\n        b\n", "stream"},
-        {"Shift+Tab unindents a selected block", "        |a\n        b", {"Shift+Down", "Shift+Tab"}, "a\nb|", "a\nb", "stream"},
+        {"Tab indents a selected block",
+         "|a\nb\n",
+         {"Shift+Down", "Shift+Down", "Tab"},
+         "        a\n        b\n|",
+         "        a\n        b\n",
+         "stream"},
+        {"Shift+Tab unindents a selected block",
+         "        |a\n        b",
+         {"Shift+Down", "Shift+Tab"},
+         "a\nb|",
+         "a\nb",
+         "stream"},
         {"Ctrl+A", "a|b\nc", {"Ctrl+A"}, "|ab\nc", "ab\nc", "stream"},
         {"Ctrl+Shift+I indents", "a|b", {"Ctrl+Shift+I"}, "        a|b"},
         {"Ctrl+Shift+U unindents", "          a|b", {"Ctrl+Shift+U"}, "  a|b"},
-        {"Ctrl+Shift+I indents the lines of a selection", "a|b\ncd", {"Shift+Right", "Ctrl+Shift+I"}, "        ab|\ncd", "b", "stream"},
-        {"Ctrl+Shift+U unindents the lines of a selection", "  a|b\n          cd\ne", {"Shift+Down", "Shift+End", "Ctrl+Shift+U"}, "ab\n  cd|\ne", "b\n  cd", "stream"},
+        {"Ctrl+Shift+I indents the lines of a selection",
+         "a|b\ncd",
+         {"Shift+Right", "Ctrl+Shift+I"},
+         "        ab|\ncd",
+         "b",
+         "stream"},
+        {"Ctrl+Shift+U unindents the lines of a selection",
+         "  a|b\n          cd\ne",
+         {"Shift+Down", "Shift+End", "Ctrl+Shift+U"},
+         "ab\n  cd|\ne",
+         "b\n  cd",
+         "stream"},
         {"Ctrl+T deletes to the end of the word", "од|но два", {"Ctrl+T"}, "од| два"},
         {"Ctrl+Y deletes the line", "a\nb|c\nd", {"Ctrl+Y"}, "a\n|d"},
         {"Ctrl+Shift+Y deletes to the end of the line", "a|bc\nd", {"Ctrl+Shift+Y"}, "a|\nd"},
         {"bookmarks return to their line and column", "a\nб|в\nc", {"Ctrl+Shift+3", "Ctrl+End", "Ctrl+3"}, "a\nб|в\nc"},
         {"a bookmark follows its line", "a\nбв|г", {"Ctrl+Shift+1", "Ctrl+Home", "Return", "Ctrl+1"}, "\na\nбв|г"},
-        {"a bookmark set again moves", "a|b\ncd", {"Ctrl+Shift+1", "Down", "Right", "Ctrl+Shift+1", "Ctrl+Home", "Ctrl+1"}, "ab\ncd|"},
+        {"a bookmark set again moves",
+         "a|b\ncd",
+         {"Ctrl+Shift+1", "Down", "Right", "Ctrl+Shift+1", "Ctrl+Home", "Ctrl+1"},
+         "ab\ncd|"},
         {"a bookmark in virtual space", "абвгд|\nx", {"Down", "Ctrl+Shift+2", "Ctrl+Home", "Ctrl+2"}, "абвгд\nx____|"},
         {"a bookmark not set", "a\nb|\nc", {"Ctrl+4"}, "a\nb|\nc"},
         {"Ctrl+Shift+B goes onto the matching bracket", "f|(a, (b))", {"Ctrl+Shift+B"}, "f(a, (b)|)"},
@@ -180,37 +206,85 @@ TEST_F(EditorKeys, KeyTable) {
         // Smart deletion: back to the indentation of the nearest line above
         // that is indented less.
         {"Backspace in indentation", "a\n    b\n        c\n        |d", {"Backspace"}, "a\n    b\n        c\n    |d"},
-        {"Backspace in indentation, twice", "a\n    b\n        c\n        |d", {"Backspace", "Backspace"}, "a\n    b\n        c\n|d"},
+        {"Backspace in indentation, twice",
+         "a\n    b\n        c\n        |d",
+         {"Backspace", "Backspace"},
+         "a\n    b\n        c\n|d"},
         {"Backspace in indentation skips blank lines", "  a\n\n     |b", {"Backspace"}, "  a\n\n  |b"},
         {"Backspace in indentation with nothing above", "   |a", {"Backspace"}, "|a"},
         {"Backspace in the middle of blanks", "a\n    b\n      |  c", {"Backspace"}, "a\n    b\n    |  c"},
         {"Backspace after text deletes one blank", "a  |b", {"Backspace"}, "a |b"},
         // Selection modes shape only what Shift+movement selects.
-        {"line mode: plain movement only moves", "|один\nдва\nтри", {"Ctrl+Shift+L", "Down", "Down", "=X"}, "один\nдва\nX|три"},
+        {"line mode: plain movement only moves",
+         "|один\nдва\nтри",
+         {"Ctrl+Shift+L", "Down", "Down", "=X"},
+         "один\nдва\nX|три"},
         {"line mode: Ctrl+End, Enter", "|один\nдва", {"Ctrl+Shift+L", "Ctrl+End", "Return"}, "один\nдва\n|"},
-        {"line mode: Shift+Down selects whole lines", "о|дин\nдва\nтри", {"Ctrl+Shift+L", "Shift+Down"}, "один\nдва|\nтри", "один\nдва", "lines"},
+        {"line mode: Shift+Down selects whole lines",
+         "о|дин\nдва\nтри",
+         {"Ctrl+Shift+L", "Shift+Down"},
+         "один\nдва|\nтри",
+         "один\nдва",
+         "lines"},
         {"line mode: typing replaces the lines", "о|дин\nдва\nтри", {"Ctrl+Shift+L", "Shift+Down", "=XY"}, "XY|\nтри"},
-        {"line mode: Shift+Up", "один\nдва\nт|ри", {"Ctrl+Shift+L", "Shift+Up"}, "один\n|два\nтри", "два\nтри", "lines"},
+        {"line mode: Shift+Up",
+         "один\nдва\nт|ри",
+         {"Ctrl+Shift+L", "Shift+Up"},
+         "один\n|два\nтри",
+         "два\nтри",
+         "lines"},
         // Deleting selected lines takes them whole, line breaks and all.
         {"line mode: Delete removes the lines", "о|дин\nдва\nтри", {"Ctrl+Shift+L", "Shift+Down", "Delete"}, "|три"},
         {"line mode: Delete removes one line", "о|дин\nдва", {"Ctrl+Shift+L", "Shift+Right", "Delete"}, "|два"},
-        {"line mode: Delete removes the last lines", "один\nдва\nт|ри", {"Ctrl+Shift+L", "Shift+Up", "Delete"}, "один|"},
+        {"line mode: Delete removes the last lines",
+         "один\nдва\nт|ри",
+         {"Ctrl+Shift+L", "Shift+Up", "Delete"},
+         "один|"},
         {"line mode: Delete removes every line", "о|дин\nдва", {"Ctrl+Shift+L", "Shift+Down", "Delete"}, "|"},
-        {"line mode: Backspace removes the lines", "один\nд|ва\nтри\n", {"Ctrl+Shift+L", "Shift+Down", "Backspace"}, "один\n|"},
-        {"line mode: a deletion is undone whole", "о|дин\nдва\nтри", {"Ctrl+Shift+L", "Shift+Down", "Delete", "Ctrl+Z", "Ctrl+Home"}, "|один\nдва\nтри"},
-        {"line mode: Ctrl+X cuts the lines whole", "о|дин\nдва\nтри", {"Ctrl+Shift+L", "Shift+Down", "Ctrl+X", "End", "Return", "Ctrl+V"}, "три\nодин\nдва\n|"},
-        {"line mode: copied lines are pasted whole", "о|дин\nдва", {"Ctrl+Shift+L", "Shift+Right", "Ctrl+C", "Down", "Home", "Ctrl+V"}, "один\nодин\n|два"},
+        {"line mode: Backspace removes the lines",
+         "один\nд|ва\nтри\n",
+         {"Ctrl+Shift+L", "Shift+Down", "Backspace"},
+         "один\n|"},
+        {"line mode: a deletion is undone whole",
+         "о|дин\nдва\nтри",
+         {"Ctrl+Shift+L", "Shift+Down", "Delete", "Ctrl+Z", "Ctrl+Home"},
+         "|один\nдва\nтри"},
+        {"line mode: Ctrl+X cuts the lines whole",
+         "о|дин\nдва\nтри",
+         {"Ctrl+Shift+L", "Shift+Down", "Ctrl+X", "End", "Return", "Ctrl+V"},
+         "три\nодин\nдва\n|"},
+        {"line mode: copied lines are pasted whole",
+         "о|дин\nдва",
+         {"Ctrl+Shift+L", "Shift+Right", "Ctrl+C", "Down", "Home", "Ctrl+V"},
+         "один\nодин\n|два"},
         {"column mode: plain movement only moves", "|абв\nгде", {"Ctrl+Shift+C", "Down", "Right", "=X"}, "абв\nгX|де"},
-        {"column mode: Shift+arrows select a block", "а|бвг\nдежз\nийкл", {"Ctrl+Shift+C", "Shift+Down", "Shift+Down", "Shift+Right", "Shift+Right"},
-         "абвг\nдежз\nийк|л", "бв\nеж\nйк\n", "column"},
-        {"column mode: a block is typed into on every line", "а|бвг\nдежз\nийкл", {"Ctrl+Shift+C", "Shift+Down", "Shift+Down", "Shift+Right", "=X"},
+        {"column mode: Shift+arrows select a block",
+         "а|бвг\nдежз\nийкл",
+         {"Ctrl+Shift+C", "Shift+Down", "Shift+Down", "Shift+Right", "Shift+Right"},
+         "абвг\nдежз\nийк|л",
+         "бв\nеж\nйк\n",
+         "column"},
+        {"column mode: a block is typed into on every line",
+         "а|бвг\nдежз\nийкл",
+         {"Ctrl+Shift+C", "Shift+Down", "Shift+Down", "Shift+Right", "=X"},
          "аXвг\nдXжз\nиX|кл"},
-        {"column mode: Delete deletes the block", "а|бвг\nдежз", {"Ctrl+Shift+C", "Shift+Down", "Shift+Right", "Delete"}, "авг\nд|жз"},
-        {"column mode: Ctrl+Shift+Right selects words as a block", "|ab cd\nef gh", {"Ctrl+Shift+C", "Shift+Down", "Ctrl+Shift+Right"},
-         "ab cd\nef |gh", "ab \nef \n", "column"},
-        {"column mode: a copied block is pasted as a block", "|ab\ncd\n\n", {"Ctrl+Shift+C", "Shift+Down", "Shift+Right", "Ctrl+C", "Ctrl+Shift+N", "Ctrl+End", "Up", "Ctrl+V"},
+        {"column mode: Delete deletes the block",
+         "а|бвг\nдежз",
+         {"Ctrl+Shift+C", "Shift+Down", "Shift+Right", "Delete"},
+         "авг\nд|жз"},
+        {"column mode: Ctrl+Shift+Right selects words as a block",
+         "|ab cd\nef gh",
+         {"Ctrl+Shift+C", "Shift+Down", "Ctrl+Shift+Right"},
+         "ab cd\nef |gh",
+         "ab \nef \n",
+         "column"},
+        {"column mode: a copied block is pasted as a block",
+         "|ab\ncd\n\n",
+         {"Ctrl+Shift+C", "Shift+Down", "Shift+Right", "Ctrl+C", "Ctrl+Shift+N", "Ctrl+End", "Up", "Ctrl+V"},
          "ab\ncd\n|a\nc"},
-        {"column mode: a text is pasted on every line of the block", "|xb\ncd\nef", {"Shift+Right", "Ctrl+C", "Ctrl+Shift+C", "Shift+Down", "Shift+Down", "Ctrl+V"},
+        {"column mode: a text is pasted on every line of the block",
+         "|xb\ncd\nef",
+         {"Shift+Right", "Ctrl+C", "Ctrl+Shift+C", "Shift+Down", "Shift+Down", "Ctrl+V"},
          "xb\nx|d\nxf"},
         {"normal mode again", "|ab\ncd", {"Ctrl+Shift+C", "Ctrl+Shift+N", "Shift+Down"}, "ab\n|cd", "ab\n", "stream"},
     };
@@ -221,7 +295,8 @@ TEST_F(EditorKeys, KeyTable) {
         // One line per row: text and caret, the selection, its shape.
         auto line = [](const QString& text, const QString& selected, const QString& shape) {
             return QString(text + QStringLiteral(" [") + selected + QStringLiteral("] ") + shape)
-                .replace(QLatin1Char('\n'), QStringLiteral("\\n")).toStdString();
+                .replace(QLatin1Char('\n'), QStringLiteral("\\n"))
+                .toStdString();
         };
         EXPECT_EQ(line(Shown(), editor.selectedText(), Shape()),
                   line(QString::fromUtf8(c.after), QString::fromUtf8(c.selected), QString::fromUtf8(c.shape)))
@@ -241,7 +316,10 @@ TEST_F(EditorKeys, ACopyTakesTheShapeOfTheMode) {
         {"lines", "о|дин\nдва\nтри", {"Ctrl+Shift+L", "Shift+Down", "Ctrl+C"}, "один\nдва\n"},
         {"the last lines", "один\nдва\nт|ри", {"Ctrl+Shift+L", "Shift+Up", "Ctrl+Insert"}, "два\nтри\n"},
         {"cut lines", "о|дин\nдва", {"Ctrl+Shift+L", "Shift+Right", "Shift+Delete"}, "один\n"},
-        {"a column block", "а|бвг\nдежз\nийкл", {"Ctrl+Shift+C", "Shift+Down", "Shift+Down", "Shift+Right", "Ctrl+C"}, "б\nе\nй"},
+        {"a column block",
+         "а|бвг\nдежз\nийкл",
+         {"Ctrl+Shift+C", "Shift+Down", "Shift+Down", "Shift+Right", "Ctrl+C"},
+         "б\nе\nй"},
         {"a stream", "о|дин\nдва", {"Shift+Down", "Ctrl+C"}, "дин\nд"},
         {"a stream to a line's start", "|один\nдва", {"Shift+Down", "Ctrl+C"}, "один\n"},
     };
@@ -260,7 +338,9 @@ TEST_F(EditorKeys, ScrollingAndPagesInALongText) {
     Load(QStringLiteral("ab|c\n") + text);
     const long page = editor.SendScintilla(Sci::SCI_LINESONSCREEN);
     ASSERT_GT(page, 3);
-    auto caretLine = [&] { return editor.SendScintilla(Sci::SCI_LINEFROMPOSITION, editor.SendScintilla(Sci::SCI_GETCURRENTPOS)); };
+    auto caretLine = [&] {
+        return editor.SendScintilla(Sci::SCI_LINEFROMPOSITION, editor.SendScintilla(Sci::SCI_GETCURRENTPOS));
+    };
     auto top = [&] { return editor.SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE); };
 
     Press(QStringLiteral("Ctrl+Down"));  // scrolls; the caret stays
@@ -294,14 +374,22 @@ TEST_F(EditorKeys, TheMouseSelectsInTheShapeOfTheMode) {
                        editor.SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, pos) + 4);
     };
     auto drag = [&](QPointF from, QPointF to) {
-        QMouseEvent press(QEvent::MouseButtonPress, from, editor.viewport()->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, from, editor.viewport()->mapToGlobal(from), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(editor.viewport(), &press);
-        QMouseEvent move(QEvent::MouseMove, to, editor.viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, to, editor.viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(editor.viewport(), &move);
-        QMouseEvent release(QEvent::MouseButtonRelease, to, editor.viewport()->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, to, editor.viewport()->mapToGlobal(to), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(editor.viewport(), &release);
     };
-    struct Case { TSynEdit::TSelectionMode mode; int fromLine, fromColumn, toLine, toColumn; const char* selected; const char* shape; };
+    struct Case {
+        TSynEdit::TSelectionMode mode;
+        int fromLine, fromColumn, toLine, toColumn;
+        const char* selected;
+        const char* shape;
+    };
     const Case cases[] = {
         {TSynEdit::TSelectionMode::Normal, 0, 1, 1, 3, "бвг\nдеж", "stream"},
         {TSynEdit::TSelectionMode::Column, 0, 1, 2, 3, "бв\nеж\nйк\n", "column"},
@@ -335,7 +423,6 @@ TEST_F(EditorKeys, AltKeysAreLeftToTheMenus) {
     QApplication::sendEvent(&editor, &undo);
     EXPECT_TRUE(undo.isAccepted());
 }
-
 
 // QScintilla's own accessible counts the characters up to the caret on every
 // caret move and repaint; with no assistive technology listening the editor

@@ -10,12 +10,12 @@
 #include <QMdiArea>
 #include <QPushButton>
 
-#include "tests/support/EditorFixture.h"
 #include "editor/EditorWindows.h"
 #include "find/FindReplace.h"
 #include "platform/CodePage.h"
 #include "platform/CodePageQt.h"
 #include "platform/Dialogs.h"
+#include "tests/support/EditorFixture.h"
 #include "workspace/Workspace.h"
 
 namespace {
@@ -71,7 +71,8 @@ protected:
             const TSynEdit* e = w->editor;
             long line = e->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos));
             long start = e->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-            return std::make_pair(line, e->SendScintilla(Sci::SCI_COUNTCHARACTERS, static_cast<unsigned long>(start), pos));
+            return std::make_pair(line,
+                                  e->SendScintilla(Sci::SCI_COUNTCHARACTERS, static_cast<unsigned long>(start), pos));
         };
         const auto [l1, c1] = where(w->editor->SendScintilla(Sci::SCI_GETSELECTIONSTART));
         const auto [l2, c2] = where(w->editor->SendScintilla(Sci::SCI_GETSELECTIONEND));
@@ -96,10 +97,10 @@ protected:
 // 'R' Replace, 'A' Replace All; and what is expected afterwards.
 struct Press {
     char button;
-    const char* findText;     // typed into the dialog before the press
+    const char* findText;  // typed into the dialog before the press
     bool wholeWord;
     const char* replaceText;  // for 'R' and 'A'
-    int position;              // the find position afterwards
+    int position;             // the find position afterwards
     int beeps;                // beeps so far
     const char* selection;    // "line:from-to" in characters
     const char* text;         // the module's text; nullptr: as it was
@@ -113,58 +114,110 @@ struct Scenario {
 };
 
 const Scenario kScenarios[] = {
-    {"a hit at the caret is found first, then the next, beep, then from the start", "абв абв", 0, 0, 0,
+    {"a hit at the caret is found first, then the next, beep, then from the start",
+     "абв абв",
+     0,
+     0,
+     0,
      {{'S', "", false, "", 1, 0, "0:0-0", nullptr},
       {'F', "абв", false, "", 1, 0, "0:0-3", nullptr},
       {'F', "абв", false, "", 5, 0, "0:4-7", nullptr},
       {'F', "абв", false, "", 0, 1, "0:4-7", nullptr},
       {'F', "абв", false, "", 1, 1, "0:0-3", nullptr}}},
-    {"positions count two characters per line break", "щука\nда щука щ", 1, 3, 3,
+    {"positions count two characters per line break",
+     "щука\nда щука щ",
+     1,
+     3,
+     3,
      {{'S', "", false, "", 10, 0, "1:3-3", nullptr},
       {'F', "щука", false, "", 10, 0, "1:3-7", nullptr},
       {'F', "щука", false, "", 0, 1, "1:3-7", nullptr},
       {'F', "щука", false, "", 1, 1, "0:0-4", nullptr},
       {'F', "щ", false, "", 10, 1, "1:3-4", nullptr},
       {'F', "щ", false, "", 15, 1, "1:8-9", nullptr}}},
-    {"characters of three UTF-8 bytes", "…№…№", 0, 0, 0,
+    {"characters of three UTF-8 bytes",
+     "…№…№",
+     0,
+     0,
+     0,
      {{'S', "", false, "", 1, 0, "0:0-0", nullptr},
       {'F', "№", false, "", 2, 0, "0:1-2", nullptr},
       {'F', "№", false, "", 4, 0, "0:3-4", nullptr}}},
-    {"whole words: the blanks are selected and the text stays", "x аб аб аб y", 0, 0, 0,
+    {"whole words: the blanks are selected and the text stays",
+     "x аб аб аб y",
+     0,
+     0,
+     0,
      {{'F', "аб", true, "", 2, 0, "0:1-5", nullptr},
       {'F', "аб", true, "", 8, 0, "0:7-11", nullptr},
       {'F', "аб", true, "", 0, 1, "0:7-11", nullptr}}},
-    {"whole words: the blanks are replaced too", "x аб аб аб y", 0, 0, 0,
+    {"whole words: the blanks are replaced too",
+     "x аб аб аб y",
+     0,
+     0,
+     0,
      {{'R', "аб", true, "в", 2, 0, "0:2-2", "xваб аб y"},
       {'R', "аб", true, "в", 5, 0, "0:5-5", "xвабвy"},
       {'R', "аб", true, "в", 0, 1, "0:5-5", nullptr}}},
-    {"a word at the start of a line has no blank before it", "аб x\nаб", 0, 0, 0,
+    {"a word at the start of a line has no blank before it",
+     "аб x\nаб",
+     0,
+     0,
+     0,
      {{'F', "аб", true, "", 0, 1, "0:0-0", nullptr}}},
-    {"each Replace takes the first remaining hit from the start", "ааа", 0, 3, 3,
+    {"each Replace takes the first remaining hit from the start",
+     "ааа",
+     0,
+     3,
+     3,
      {{'R', "а", false, "б", 1, 0, "0:1-1", "баа"},
       {'R', "а", false, "б", 2, 0, "0:2-2", "бба"},
       {'R', "а", false, "б", 3, 0, "0:3-3", "ббб"},
       {'R', "а", false, "б", 0, 1, "0:3-3", nullptr}}},
-    {"Replace All does not search the text it inserted", "аа", 0, 0, 0,
+    {"Replace All does not search the text it inserted",
+     "аа",
+     0,
+     0,
+     0,
      {{'A', "а", false, "ба", 0, 1, "0:4-4", "баба"}}},
-    {"Replace All hits do not overlap", "аааа", 0, 0, 0,
-     {{'A', "аа", false, "б", 0, 1, "0:2-2", "бб"}}},
-    {"Replace All over several lines", "дом\nдом и дом\nсад", 0, 0, 0,
+    {"Replace All hits do not overlap", "аааа", 0, 0, 0, {{'A', "аа", false, "б", 0, 1, "0:2-2", "бб"}}},
+    {"Replace All over several lines",
+     "дом\nдом и дом\nсад",
+     0,
+     0,
+     0,
      {{'A', "дом", false, "дверь", 0, 1, "1:13-13", "дверь\nдверь и дверь\nсад"}}},
-    {"Replace All starts at a selection that is the find text", "а а а", 0, 2, 3,
+    {"Replace All starts at a selection that is the find text",
+     "а а а",
+     0,
+     2,
+     3,
      {{'A', "а", false, "б", 0, 1, "0:5-5", "а б б"}}},
-    {"Replace replaces a selection that is the find text", "а а а", 0, 4, 5,
+    {"Replace replaces a selection that is the find text",
+     "а а а",
+     0,
+     4,
+     5,
      {{'R', "а", false, "б", 0, 0, "0:5-5", "а а б"}}},
-    {"a selection that is not the find text, a find text that is absent", "абв где", 0, 0, 3,
-     {{'R', "жз", false, "и", 0, 1, "0:0-3", nullptr},
-      {'A', "жз", false, "и", 0, 2, "0:0-3", nullptr}}},
-    {"a search never spans two lines", "аб\nв", 0, 0, 0,
-     {{'F', "б\nв", false, "", 0, 1, "0:0-0", nullptr},
-      {'F', "бв", false, "", 0, 2, "0:0-0", nullptr}}},
+    {"a selection that is not the find text, a find text that is absent",
+     "абв где",
+     0,
+     0,
+     3,
+     {{'R', "жз", false, "и", 0, 1, "0:0-3", nullptr}, {'A', "жз", false, "и", 0, 2, "0:0-3", nullptr}}},
+    {"a search never spans two lines",
+     "аб\nв",
+     0,
+     0,
+     0,
+     {{'F', "б\nв", false, "", 0, 1, "0:0-0", nullptr}, {'F', "бв", false, "", 0, 2, "0:0-0", nullptr}}},
     // "ŝ" has no place in the code page: as "?" it would find the question mark.
-    {"a find text the code page cannot store is never found", "a?b", 0, 0, 0,
-     {{'F', "aŝb", false, "", 0, 1, "0:0-0", nullptr},
-      {'A', "?", false, "ŝ", 0, 2, "0:2-2", "a?b"}}},
+    {"a find text the code page cannot store is never found",
+     "a?b",
+     0,
+     0,
+     0,
+     {{'F', "aŝb", false, "", 0, 1, "0:0-0", nullptr}, {'A', "?", false, "ŝ", 0, 2, "0:2-2", "a?b"}}},
 };
 
 TEST_F(FindReplace, Scenarios) {
@@ -181,16 +234,18 @@ TEST_F(FindReplace, Scenarios) {
             const Press& p = s.presses[i];
             SCOPED_TRACE("press " + std::to_string(i + 1));
             switch (p.button) {
-            case 'S': find->ShowFind(); break;
-            case 'F':
-                Type(find->findDialog, p.findText, p.wholeWord);
-                find->findDialog->findNextButton->click();
-                break;
-            default:
-                Type(find->replaceDialog, p.findText, p.wholeWord);
-                find->replaceDialog->SetReplaceText(QString::fromUtf8(p.replaceText));
-                (p.button == 'R' ? find->replaceDialog->replaceButton : find->replaceDialog->replaceAllButton)
-                    ->click();
+                case 'S':
+                    find->ShowFind();
+                    break;
+                case 'F':
+                    Type(find->findDialog, p.findText, p.wholeWord);
+                    find->findDialog->findNextButton->click();
+                    break;
+                default:
+                    Type(find->replaceDialog, p.findText, p.wholeWord);
+                    find->replaceDialog->SetReplaceText(QString::fromUtf8(p.replaceText));
+                    (p.button == 'R' ? find->replaceDialog->replaceButton : find->replaceDialog->replaceAllButton)
+                        ->click();
             }
             if (p.text) text = p.text;
             replaced = replaced || p.text;
@@ -233,7 +288,11 @@ TEST_F(FindReplace, ReplaceAllIsOneUndoStep) {
 TEST_F(FindReplace, ReplaceAllEditsOnlyTheLinesOfItsHits) {
     // Lines between two hits keep their trailing blanks; a line the user had
     // edited before still loses them. Bookmarks stay with their lines.
-    struct Case { const char* replace; const char* after; long touchedLine, hitLine, tailLine; };
+    struct Case {
+        const char* replace;
+        const char* after;
+        long touchedLine, hitLine, tailLine;
+    };
     const Case cases[] = {
         {"кошка", "кошка\nпусто   \nтронуто\nкошка\nхвост  ", 2, 3, 4},
         {"", "\nпусто   \nтронуто\n\nхвост  ", 2, 3, 4},

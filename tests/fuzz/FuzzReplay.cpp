@@ -51,7 +51,11 @@ std::string WriterThatLosesText(TXmlDDocument* Doc) {
 }  // namespace
 
 TEST(FuzzReplay, TheRoundTripCatchesABrokenWriter) {
-    struct Case { const char* input; TXmlWriter writer; TRoundTrip verdict; };
+    struct Case {
+        const char* input;
+        TXmlWriter writer;
+        TRoundTrip verdict;
+    };
     const Case cases[] = {
         {"<a>1 &lt; 2</a>", WriteXml, TRoundTrip::Ok},
         {"<a>1 &lt; 2</a>", WriterWithoutEscapes, TRoundTrip::Unloadable},

@@ -1,10 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <Qsci/qsciscintilla.h>
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QString>
-
 #include <string>
 
 #include "highlight/SynGeneralLexer.h"

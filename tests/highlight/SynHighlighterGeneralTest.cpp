@@ -19,8 +19,8 @@ struct Tok {
 };
 
 void PrintTo(const Tok& t, std::ostream* os) {
-    static const char* names[] = {"Space", "Comment", "Identifier", "Key", "ElementName",
-                                  "Number", "String", "Symbol", "Preprocessor"};
+    static const char* names[] = {"Space",  "Comment", "Identifier", "Key",         "ElementName",
+                                  "Number", "String",  "Symbol",     "Preprocessor"};
     *os << "{\"" << t.text << "\", " << names[int(t.kind)] << "}";
 }
 
@@ -74,21 +74,28 @@ std::string cp(std::string_view s) { return std::string(s); }
 INSTANTIATE_TEST_SUITE_P(
     Comments, Tokenizer,
     ::testing::Values(
-        Case{"x = {1, 2}", {{"x", K::Identifier}, {" ", K::Space}, {"=", K::Symbol}, {" ", K::Space}, {"{1, 2}", K::Comment}}},
+        Case{"x = {1, 2}",
+             {{"x", K::Identifier}, {" ", K::Space}, {"=", K::Symbol}, {" ", K::Space}, {"{1, 2}", K::Comment}}},
         Case{"x{a}y", {{"x", K::Identifier}, {"{a}", K::Comment}, {"y", K::Identifier}}},
-        Case{"x = {1, 2", {{"x", K::Identifier}, {" ", K::Space}, {"=", K::Symbol}, {" ", K::Space}, {"{1, 2", K::Comment}},
-             S::Normal, S::BraceComment},
+        Case{"x = {1, 2",
+             {{"x", K::Identifier}, {" ", K::Space}, {"=", K::Symbol}, {" ", K::Space}, {"{1, 2", K::Comment}},
+             S::Normal,
+             S::BraceComment},
         // Inside a brace comment: up to the first "}", or the whole line.
         Case{"still } y", {{"still }", K::Comment}, {" ", K::Space}, {"y", K::Identifier}}, S::BraceComment, S::Normal},
         Case{"no end -- here", {{"no end -- here", K::Comment}}, S::BraceComment, S::BraceComment},
-        Case{"", {}, S::BraceComment, S::BraceComment},
-        Case{"}", {{"}", K::Comment}}, S::BraceComment, S::Normal},
+        Case{"", {}, S::BraceComment, S::BraceComment}, Case{"}", {{"}", K::Comment}}, S::BraceComment, S::Normal},
         Case{"} {", {{"}", K::Comment}, {" ", K::Space}, {"{", K::Comment}}, S::BraceComment, S::BraceComment},
         // A "{" in a line comment or a string opens nothing.
-        Case{"-- {", {{"-- {", K::Comment}}},
-        Case{"\"{\"", {{"\"{\"", K::String}}},
+        Case{"-- {", {{"-- {", K::Comment}}}, Case{"\"{\"", {{"\"{\"", K::String}}},
         Case{"a--b", {{"a", K::Identifier}, {"--b", K::Comment}}},
-        Case{"a - -b", {{"a", K::Identifier}, {" ", K::Space}, {"-", K::Symbol}, {" ", K::Space}, {"-", K::Symbol}, {"b", K::Identifier}}},
+        Case{"a - -b",
+             {{"a", K::Identifier},
+              {" ", K::Space},
+              {"-", K::Symbol},
+              {" ", K::Space},
+              {"-", K::Symbol},
+              {"b", K::Identifier}}},
         Case{"a//b", {{"a", K::Identifier}, {"//b", K::Comment}}},
         Case{"a-/b", {{"a", K::Identifier}, {"-/b", K::Comment}}},
         Case{"a/-b", {{"a", K::Identifier}, {"/-b", K::Comment}}},
@@ -97,33 +104,77 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Words, Tokenizer,
     ::testing::Values(
-        Case{"IF If if", {{"IF", K::ElementName}, {" ", K::Space}, {"If", K::ElementName}, {" ", K::Space}, {"if", K::ElementName}}},
-        Case{"local repeat until", {{"local", K::Identifier}, {" ", K::Space}, {"repeat", K::Identifier}, {" ", K::Space}, {"until", K::Identifier}}},
-        Case{"endl elseif function FUNCTIONS", {{"endl", K::ElementName}, {" ", K::Space}, {"elseif", K::ElementName}, {" ", K::Space},
-                                                  {"function", K::ElementName}, {" ", K::Space}, {"FUNCTIONS", K::Identifier}}},
-        Case{"GET get gEt gets", {{"GET", K::Key}, {" ", K::Space}, {"get", K::Key}, {" ", K::Space}, {"gEt", K::Key}, {" ", K::Space}, {"gets", K::Identifier}}},
+        Case{
+            "IF If if",
+            {{"IF", K::ElementName}, {" ", K::Space}, {"If", K::ElementName}, {" ", K::Space}, {"if", K::ElementName}}},
+        Case{"local repeat until",
+             {{"local", K::Identifier},
+              {" ", K::Space},
+              {"repeat", K::Identifier},
+              {" ", K::Space},
+              {"until", K::Identifier}}},
+        Case{"endl elseif function FUNCTIONS",
+             {{"endl", K::ElementName},
+              {" ", K::Space},
+              {"elseif", K::ElementName},
+              {" ", K::Space},
+              {"function", K::ElementName},
+              {" ", K::Space},
+              {"FUNCTIONS", K::Identifier}}},
+        Case{"GET get gEt gets",
+             {{"GET", K::Key},
+              {" ", K::Space},
+              {"get", K::Key},
+              {" ", K::Space},
+              {"gEt", K::Key},
+              {" ", K::Space},
+              {"gets", K::Identifier}}},
         // In the keyword list and a Lua word: the list wins.
         Case{"exit", {{"exit", K::Key}}},
         Case{"_a9 x_1(", {{"_a9", K::Identifier}, {" ", K::Space}, {"x_1", K::Identifier}, {"(", K::Symbol}}},
         Case{"9a", {{"9", K::Number}, {"a", K::Identifier}}},
-        Case{cp("привет, мир"_cp), {{cp("привет"_cp), K::Identifier}, {",", K::Symbol}, {" ", K::Space}, {cp("мир"_cp), K::Identifier}}},
-        Case{cp("x=Кухня кухня"_cp), {{"x", K::Identifier}, {"=", K::Symbol}, {cp("Кухня"_cp), K::Key}, {" ", K::Space}, {cp("кухня"_cp), K::Identifier}}},
+        Case{cp("привет, мир"_cp),
+             {{cp("привет"_cp), K::Identifier}, {",", K::Symbol}, {" ", K::Space}, {cp("мир"_cp), K::Identifier}}},
+        Case{cp("x=Кухня кухня"_cp),
+             {{"x", K::Identifier},
+              {"=", K::Symbol},
+              {cp("Кухня"_cp), K::Key},
+              {" ", K::Space},
+              {cp("кухня"_cp), K::Identifier}}},
         // Ё (0xA8) and ё (0xB8) lie outside the letters 192-255.
         Case{cp("ёлка"_cp), {{cp("ё"_cp), K::Symbol}, {cp("лка"_cp), K::Identifier}}},
-        Case{cp("ежЁё_я"_cp), {{cp("еж"_cp), K::Identifier}, {cp("Ё"_cp), K::Symbol}, {cp("ё"_cp), K::Symbol}, {cp("_я"_cp), K::Identifier}}},
-        Case{cp("a«b»\x7F"_cp), {{"a", K::Identifier}, {cp("«"_cp), K::Symbol}, {"b", K::Identifier}, {cp("»"_cp), K::Symbol}, {"\x7F", K::Symbol}}}));
+        Case{cp("ежЁё_я"_cp),
+             {{cp("еж"_cp), K::Identifier},
+              {cp("Ё"_cp), K::Symbol},
+              {cp("ё"_cp), K::Symbol},
+              {cp("_я"_cp), K::Identifier}}},
+        Case{cp("a«b»\x7F"_cp),
+             {{"a", K::Identifier},
+              {cp("«"_cp), K::Symbol},
+              {"b", K::Identifier},
+              {cp("»"_cp), K::Symbol},
+              {"\x7F", K::Symbol}}}));
 
 INSTANTIATE_TEST_SUITE_P(
     NumbersAndStrings, Tokenizer,
     ::testing::Values(
         Case{"1..10", {{"1", K::Number}, {".", K::Symbol}, {".", K::Symbol}, {"10", K::Number}}},
-        Case{"1.5e3 2E 3.", {{"1.5e3", K::Number}, {" ", K::Space}, {"2E", K::Number}, {" ", K::Space}, {"3.", K::Number}}},
+        Case{"1.5e3 2E 3.",
+             {{"1.5e3", K::Number}, {" ", K::Space}, {"2E", K::Number}, {" ", K::Space}, {"3.", K::Number}}},
         Case{"1.2..3", {{"1.2", K::Number}, {".", K::Symbol}, {".", K::Symbol}, {"3", K::Number}}},
         // "x" ends the run; hexadecimal digits right after it complete the number.
         Case{"0x1Fg", {{"0x1F", K::Number}, {"g", K::Identifier}}},
         Case{"1ex2e.5", {{"1ex2e", K::Number}, {".", K::Symbol}, {"5", K::Number}}},
-        Case{"2xyz 0X1", {{"2x", K::Number}, {"yz", K::Identifier}, {" ", K::Space}, {"0", K::Number}, {"X1", K::Identifier}}},
-        Case{"$FFg $ $x", {{"$FF", K::Number}, {"g", K::Identifier}, {" ", K::Space}, {"$", K::Number}, {" ", K::Space}, {"$", K::Number}, {"x", K::Identifier}}},
+        Case{"2xyz 0X1",
+             {{"2x", K::Number}, {"yz", K::Identifier}, {" ", K::Space}, {"0", K::Number}, {"X1", K::Identifier}}},
+        Case{"$FFg $ $x",
+             {{"$FF", K::Number},
+              {"g", K::Identifier},
+              {" ", K::Space},
+              {"$", K::Number},
+              {" ", K::Space},
+              {"$", K::Number},
+              {"x", K::Identifier}}},
         Case{"#13#10#x", {{"#13", K::String}, {"#10", K::String}, {"#", K::String}, {"x", K::Identifier}}},
         // Whichever quote comes first closes the string.
         Case{"\"don't\" x", {{"\"don'", K::String}, {"t", K::Identifier}, {"\" x", K::String}}},
@@ -131,19 +182,25 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"'' x", {{"''", K::String}, {" ", K::Space}, {"x", K::Identifier}}},
         // A tripled quote: the closing one is searched after all three.
         Case{"'''a'b", {{"'''a'", K::String}, {"b", K::Identifier}}},
-        Case{"\"\"\"x\"\"", {{"\"\"\"x\"", K::String}, {"\"", K::String}}},
-        Case{"'''", {{"'''", K::String}}},
+        Case{"\"\"\"x\"\"", {{"\"\"\"x\"", K::String}, {"\"", K::String}}}, Case{"'''", {{"'''", K::String}}},
         Case{"'\"\"x", {{"'\"", K::String}, {"\"x", K::String}}},
-        Case{"s = 'open", {{"s", K::Identifier}, {" ", K::Space}, {"=", K::Symbol}, {" ", K::Space}, {"'open", K::String}}}));
+        Case{"s = 'open",
+             {{"s", K::Identifier}, {" ", K::Space}, {"=", K::Symbol}, {" ", K::Space}, {"'open", K::String}}}));
 
 INSTANTIATE_TEST_SUITE_P(
     BlanksAndLineEnds, Tokenizer,
-    ::testing::Values(
-        Case{"\t \x01x", {{"\t \x01", K::Space}, {"x", K::Identifier}}},
-        Case{"a\r\nb\rc\n\n", {{"a", K::Identifier}, {"\r\n", K::Space}, {"b", K::Identifier}, {"\r", K::Space},
-                               {"c", K::Identifier}, {"\n", K::Space}, {"\n", K::Space}}},
-        Case{" \r", {{" ", K::Space}, {"\r", K::Space}}},
-        Case{std::string("a\0b", 3), {{"a", K::Identifier}, {std::string(1, '\0'), K::Symbol}, {"b", K::Identifier}}}));
+    ::testing::Values(Case{"\t \x01x", {{"\t \x01", K::Space}, {"x", K::Identifier}}},
+                      Case{"a\r\nb\rc\n\n",
+                           {{"a", K::Identifier},
+                            {"\r\n", K::Space},
+                            {"b", K::Identifier},
+                            {"\r", K::Space},
+                            {"c", K::Identifier},
+                            {"\n", K::Space},
+                            {"\n", K::Space}}},
+                      Case{" \r", {{" ", K::Space}, {"\r", K::Space}}},
+                      Case{std::string("a\0b", 3),
+                           {{"a", K::Identifier}, {std::string(1, '\0'), K::Symbol}, {"b", K::Identifier}}}));
 
 TEST(TokenizerLines, BraceCommentCarriesOverSeveralLines) {
     TSynGeneralSyn syn;
@@ -179,10 +236,15 @@ TEST(TokenizerLines, EveryByteIsCoveredAndClassified) {
 }
 
 TEST(Attributes, NamesAndLooks) {
-    const std::vector<std::pair<K, std::string_view>> names = {
-        {K::Comment, "Comment"}, {K::Identifier, "Identifier"}, {K::Key, "Reserved word"},
-        {K::ElementName, "Element Name"}, {K::Number, "Number"}, {K::String, "String"},
-        {K::Symbol, "Symbol"}, {K::Space, "Space"}, {K::Preprocessor, "Preprocessor"}};
+    const std::vector<std::pair<K, std::string_view>> names = {{K::Comment, "Comment"},
+                                                               {K::Identifier, "Identifier"},
+                                                               {K::Key, "Reserved word"},
+                                                               {K::ElementName, "Element Name"},
+                                                               {K::Number, "Number"},
+                                                               {K::String, "String"},
+                                                               {K::Symbol, "Symbol"},
+                                                               {K::Space, "Space"},
+                                                               {K::Preprocessor, "Preprocessor"}};
     for (const auto& [kind, name] : names) EXPECT_EQ(TSynGeneralSyn::Attributes(kind).name, name);
     const auto& comment = TSynGeneralSyn::Attributes(K::Comment);
     EXPECT_TRUE(comment.italic);
@@ -207,8 +269,8 @@ TEST(KeywordList, SortedUniqueAndBlindToCaseOfLatinLetters) {
     EXPECT_TRUE(syn.AddKeyword(std::string("Кухня"_cp)));
     EXPECT_TRUE(syn.AddKeyword(std::string("кухня"_cp)));  // Cyrillic case counts
     EXPECT_EQ(changes, 6);
-    EXPECT_EQ(syn.KeywordList(), (std::vector<std::string>{"ABS", "Get", "set", "_x", std::string("Кухня"_cp),
-                                                           std::string("кухня"_cp)}));
+    EXPECT_EQ(syn.KeywordList(),
+              (std::vector<std::string>{"ABS", "Get", "set", "_x", std::string("Кухня"_cp), std::string("кухня"_cp)}));
     EXPECT_TRUE(syn.IsKeyword("get"));
     EXPECT_TRUE(syn.IsKeyword("abs"));
     EXPECT_FALSE(syn.IsKeyword("ge"));

@@ -2,17 +2,17 @@
 // the editor's text as a module file would hold it, the run folders that tell
 // a clean exit from a crash, and the writer thread's order of work.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "journal/Journal.h"
 #include "editor/SynEdit.h"
+#include "journal/Journal.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
@@ -82,7 +82,8 @@ TEST(JournalCopy, RoundTripsEveryByteAndTheKey) {
 
 TEST(JournalCopy, AnyCutOrChangedByteIsRefusedWhole) {
     const std::string whole = EncodeRecoveryCopy(kKey, "a\r\n" + EveryByte() + "\r\n");
-    const std::string message = Cp("Копия несохраненного текста \"/tmp/к.recovery\" повреждена или записана не до конца."_cp);
+    const std::string message =
+        Cp("Копия несохраненного текста \"/tmp/к.recovery\" повреждена или записана не до конца."_cp);
     auto refused = [&](const std::string& bytes) {
         try {
             DecodeRecoveryCopy(bytes, "/tmp/к.recovery");
@@ -106,8 +107,8 @@ TEST(JournalCopy, AnyCutOrChangedByteIsRefusedWhole) {
 TEST(JournalCopy, PatchesApplyUpToTheFirstDamagedOne) {
     const std::string base = EncodeRecoveryCopy(kKey, "a\r\nb\r\nc\r\nd\r\n");
     const std::string first = EncodeRecoveryPatch(1, 2, "X\r\nY\r\n");  // a X Y c d
-    const std::string second = EncodeRecoveryPatch(0, 3, "");               // Y c d
-    const std::string third = EncodeRecoveryPatch(3, 0, "\r\n");           // Y c d ""
+    const std::string second = EncodeRecoveryPatch(0, 3, "");           // Y c d
+    const std::string third = EncodeRecoveryPatch(3, 0, "\r\n");        // Y c d ""
     auto text = [](const std::string& bytes) { return DecodeRecoveryCopy(bytes, "x").text; };
     EXPECT_EQ(text(base + first), "a\r\nX\r\nY\r\nc\r\nd\r\n");
     EXPECT_EQ(text(base + first + second + third), "Y\r\nc\r\nd\r\n\r\n");
@@ -141,8 +142,9 @@ TEST(JournalText, MatchesTheEditorsLines) {
     const TStringList lines = {Cp("-- комнаты  "_cp), EveryByte(), "x = 1   ", "", Cp("конец"_cp)};
     editor.SetLines(lines);
     auto same = [&] {
-        const std::string doc(reinterpret_cast<const char*>(editor.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER)),
-                              std::size_t(editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH)));
+        const std::string doc(
+            reinterpret_cast<const char*>(editor.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER)),
+            std::size_t(editor.SendScintilla(QsciScintillaBase::SCI_GETLENGTH)));
         EXPECT_EQ(ModuleTextFromDocument(doc, editor.EditedLines()), JoinLines(editor.Lines()));
     };
     same();
@@ -165,9 +167,27 @@ TEST(JournalText, MatchesTheEditorsLines) {
 // sequence, well-formed or not.
 TEST(JournalText, DecodesLikeTheCodePage) {
     const std::vector<std::string> cases = {
-        "", "a", "\n", "a\r\nb", "\xD0\x81\xD1\x91", "\xE2\x82\xAC", "\xC2\x98", "\xC3", "\xC3" "A", "\xE2\x82",
-        "\xE2\x82" "A", "\xF0\x9F\x98\x80", "\xF0\x9F", "\x80", "\xBF\xFF\xF8", "\xC0\x80", "\xED\xA0\x80",
-        "\xD0\n\x90", "x\xE2\x84\x96y\xE2\x84",
+        "",
+        "a",
+        "\n",
+        "a\r\nb",
+        "\xD0\x81\xD1\x91",
+        "\xE2\x82\xAC",
+        "\xC2\x98",
+        "\xC3",
+        "\xC3"
+        "A",
+        "\xE2\x82",
+        "\xE2\x82"
+        "A",
+        "\xF0\x9F\x98\x80",
+        "\xF0\x9F",
+        "\x80",
+        "\xBF\xFF\xF8",
+        "\xC0\x80",
+        "\xED\xA0\x80",
+        "\xD0\n\x90",
+        "x\xE2\x84\x96y\xE2\x84",
     };
     for (const std::string& doc : cases) {
         std::string expected;
@@ -284,9 +304,14 @@ TEST(JournalRuns, OnlyWhatTheProgramWroteIsTouched) {
     ASSERT_TRUE(found[0].copy);
     EXPECT_EQ(found[0].copy->key, kKey);
     EXPECT_FALSE(fs::exists(ownTemp));
-    const std::vector<fs::path> foreign = {root / "000000000000001-1", root / "000000000000002-2" / "lock",
-                                           run / RecoveryFileName(zero), run / RecoveryFileName(other),
-                                           run / "link.recovery", run / "notes.txt", run / "sub", root / "photos"};
+    const std::vector<fs::path> foreign = {root / "000000000000001-1",
+                                           root / "000000000000002-2" / "lock",
+                                           run / RecoveryFileName(zero),
+                                           run / RecoveryFileName(other),
+                                           run / "link.recovery",
+                                           run / "notes.txt",
+                                           run / "sub",
+                                           root / "photos"};
     auto sorted = [](std::vector<fs::path> v) {
         std::sort(v.begin(), v.end());
         return v;

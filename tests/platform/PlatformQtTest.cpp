@@ -2,10 +2,10 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -42,7 +42,8 @@ TEST(CodePageQt, FiltersBecomeQtFilters) {
 TEST(TranslationsQt, StandardDialogsSpeakRussian) {
     ASSERT_TRUE(InstallRussianTranslations(*QCoreApplication::instance())) << "qt6-translations-l10n is not installed";
     // The message boxes' buttons are the standard buttons, named by the same texts.
-    QDialogButtonBox box(QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel | QDialogButtonBox::Ok);
+    QDialogButtonBox box(QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel |
+                         QDialogButtonBox::Ok);
     EXPECT_EQ(box.button(QDialogButtonBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Да"));
     EXPECT_EQ(box.button(QDialogButtonBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Нет"));
     EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')), QStringLiteral("Отмена"));
@@ -51,8 +52,10 @@ TEST(TranslationsQt, StandardDialogsSpeakRussian) {
     QStringList texts;
     for (QAction* a : menu->actions())
         if (!a->isSeparator()) texts << a->text().section(QLatin1Char('\t'), 0, 0);  // without the shortcut
-    EXPECT_TRUE(texts.join(QLatin1Char('|')).contains(QStringLiteral("Копировать"))) << texts.join(QLatin1Char('|')).toStdString();
-    for (const QString& t : texts) EXPECT_FALSE(t.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3}")))) << t.toStdString();
+    EXPECT_TRUE(texts.join(QLatin1Char('|')).contains(QStringLiteral("Копировать")))
+        << texts.join(QLatin1Char('|')).toStdString();
+    for (const QString& t : texts)
+        EXPECT_FALSE(t.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3}")))) << t.toStdString();
     EXPECT_EQ(QCoreApplication::translate("QsciScintilla", "&Copy"), QStringLiteral("&Копировать"));
     EXPECT_EQ(QCoreApplication::translate("QsciScintilla", "Select All"), QStringLiteral("Выделить все"));
 
@@ -75,5 +78,6 @@ TEST(TranslationsQt, StandardDialogsSpeakRussian) {
     });
     EXPECT_FALSE(dialogs.BrowseFolder());
     EXPECT_EQ(seen, QDir::homePath());
-    EXPECT_TRUE(buttons.join(QLatin1Char('|')).contains(QStringLiteral("Отмена"))) << buttons.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(buttons.join(QLatin1Char('|')).contains(QStringLiteral("Отмена")))
+        << buttons.join(QLatin1Char('|')).toStdString();
 }

@@ -1,16 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/CodePage.h"
 #include "platform/CodePageBulk.h"
-#include "tests/support/ScriptedDialogs.h"
 #include "platform/ErrorGuard.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
@@ -19,6 +18,7 @@
 #include "platform/ModuleName.h"
 #include "platform/StringList.h"
 #include "platform/SystemError.h"
+#include "tests/support/ScriptedDialogs.h"
 
 namespace fs = std::filesystem;
 
@@ -53,18 +53,42 @@ TEST(CodePage, LiteralAndUtf8RoundTrip) {
     for (int b = 0; b < 256; ++b) all.push_back(char(b));
     EXPECT_EQ(codepage::FromUtf8(codepage::ToUtf8(all)), all);
     // Characters the code page cannot store, and broken UTF-8, become "?".
-    EXPECT_EQ(codepage::FromUtf8("a\xE4\xB8\xAD" "b\xF0\x9F\x98\x80" "c\xFF" "d\xD0"), "a?b?c?d?");
+    EXPECT_EQ(codepage::FromUtf8("a\xE4\xB8\xAD"
+                                 "b\xF0\x9F\x98\x80"
+                                 "c\xFF"
+                                 "d\xD0"),
+              "a?b?c?d?");
 }
 
 // The bulk conversions take Russian text sixteen bytes at a time and fall
 // back character by character: every way a block can start, end or be cut
 // must give what the plain conversions give.
 TEST(CodePage, BulkConversionsAgreeWithThePlainOnes) {
-    const std::vector<std::string> pieces = {
-        "а", "я", "А", "Я", "п", "р", "Ё", "ё", "№", "—", "€", "a", " ", "\n",  // letters around the D0/D1 split
-        "\xD0", "\xD1", "\x80", "\xBF", "\xD0\x8F", "\xD1\x90",             // cut, stray, outside А..я
-        "\xE2\x80", "\xF0\x9F\x98\x80", "\xC3\xA9", "\xD0\xD0\x90",        // cut three-byte, emoji, é, lead twice
-        "ABCDEFGHIJKLMNOP"};
+    const std::vector<std::string> pieces = {"а",
+                                             "я",
+                                             "А",
+                                             "Я",
+                                             "п",
+                                             "р",
+                                             "Ё",
+                                             "ё",
+                                             "№",
+                                             "—",
+                                             "€",
+                                             "a",
+                                             " ",
+                                             "\n",  // letters around the D0/D1 split
+                                             "\xD0",
+                                             "\xD1",
+                                             "\x80",
+                                             "\xBF",
+                                             "\xD0\x8F",
+                                             "\xD1\x90",  // cut, stray, outside А..я
+                                             "\xE2\x80",
+                                             "\xF0\x9F\x98\x80",
+                                             "\xC3\xA9",
+                                             "\xD0\xD0\x90",  // cut three-byte, emoji, é, lead twice
+                                             "ABCDEFGHIJKLMNOP"};
     std::mt19937 random(7);
     for (int round = 0; round < 20000; ++round) {
         std::string utf8, bytes;
@@ -80,7 +104,10 @@ TEST(CodePage, BulkConversionsAgreeWithThePlainOnes) {
 }
 
 TEST(StringList, SplitsEveryLineEnd) {
-    struct Case { std::string text; TStringList lines; };
+    struct Case {
+        std::string text;
+        TStringList lines;
+    };
     const Case cases[] = {
         {"", {}},
         {"a", {"a"}},
@@ -110,22 +137,18 @@ TEST(StringList, FileRoundTripKeepsEveryByteButLineEnds) {
 }
 
 TEST(HostPath, AcceptsNamesInsideAndRefusesOthers) {
-    struct Case { std::string name; bool inside; };
+    struct Case {
+        std::string name;
+        bool inside;
+    };
     const Case cases[] = {
-        {"main.pua", true},
-        {"lib\\util.pua", true},
-        {"lib/util.pua", true},
-        {"a\\..\\b.pua", true},
-        {".\\b.pua", true},
-        {"", false},
-        {"..\\x.pua", false},
-        {"a\\..\\..\\x.pua", false},
-        {"/etc/passwd", false},
-        {"\\x.pua", false},
-        {"C:\\x.pua", false},
-        {"c:x.pua", false},
-        {"..", false},
-        {".", false},
+        {"main.pua", true},     {"lib\\util.pua", true},
+        {"lib/util.pua", true}, {"a\\..\\b.pua", true},
+        {".\\b.pua", true},     {"", false},
+        {"..\\x.pua", false},   {"a\\..\\..\\x.pua", false},
+        {"/etc/passwd", false}, {"\\x.pua", false},
+        {"C:\\x.pua", false},   {"c:x.pua", false},
+        {"..", false},          {".", false},
         {"a\\..", false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsNameInsideProject(c.name), c.inside) << c.name;
@@ -153,7 +176,10 @@ TEST(HostPath, FindsWindowsNamesOnDisk) {
     Spit(d / "SAME.pua", "other case");
     fs::create_directories(d / Cp("Картинки"_cp));
     Spit(d / Cp("Картинки"_cp) / "kitchen.png", "p");
-    struct Case { std::string name; fs::path expected; };
+    struct Case {
+        std::string name;
+        fs::path expected;
+    };
     const Case cases[] = {
         {Cp("главный.pua"_cp), d / rawMain},
         {Cp("комнаты.pua"_cp), d / "Комнаты.PUA"},
@@ -198,8 +224,7 @@ TEST(HostPath, NameInProjectIsRelativeWithBackslashes) {
     TempDir dir;
     fs::create_directories(dir.path / "картинки");
     Spit(dir.path / "картинки" / "кухня.png", "x");
-    EXPECT_EQ(NameInProject(dir.path.string(), dir.path / "картинки" / "кухня.png"),
-              Cp("картинки\\кухня.png"_cp));
+    EXPECT_EQ(NameInProject(dir.path.string(), dir.path / "картинки" / "кухня.png"), Cp("картинки\\кухня.png"_cp));
     EXPECT_EQ(NameInProject((dir.path / "картинки").string(), dir.path / "other.png"), "");
 }
 
@@ -223,13 +248,15 @@ TEST(SystemError, EveryReasonIsRussian) {
         SaveLinesToFile(dir.path / std::string(300, 'a'), {"x"});
         ADD_FAILURE();
     } catch (const Exception& e) {
-        EXPECT_NE(e.Message().find(Cp(". Слишком длинное имя файла."_cp)), std::string::npos) << codepage::ToUtf8(e.Message());
+        EXPECT_NE(e.Message().find(Cp(". Слишком длинное имя файла."_cp)), std::string::npos)
+            << codepage::ToUtf8(e.Message());
     }
     try {
         LoadLinesFromFile(dir.path / "file" / "x.pua");
         ADD_FAILURE();
     } catch (const Exception& e) {
-        EXPECT_NE(e.Message().find(Cp(". Часть пути не является папкой."_cp)), std::string::npos) << codepage::ToUtf8(e.Message());
+        EXPECT_NE(e.Message().find(Cp(". Часть пути не является папкой."_cp)), std::string::npos)
+            << codepage::ToUtf8(e.Message());
     }
     try {
         fs::create_directories(dir.path / "file" / "sub");
@@ -347,22 +374,25 @@ TEST(Files, StaleTemporaryFilesOfTheTargetsGoAndNothingElse) {
     const fs::path sub = dir.path / "lib";
     fs::create_directories(sub);
     const std::string mod = "новый.pua";
-    struct Case { fs::path path; bool removed; };
+    struct Case {
+        fs::path path;
+        bool removed;
+    };
     const Case cases[] = {
         {dir.path / (mod + ".~kestrun-a1B2c3"), true},
         {dir.path / "p.xml.~kestrun-ZZZZZZ", true},
         {sub / "util.pua.~kestrun-000000", true},
-        {dir.path / (mod + ".~kestrun-a1B2c"), false},     // one letter short
-        {dir.path / (mod + ".~kestrun-a1B2c3x"), false},   // one too many
-        {dir.path / (mod + ".~kestrun-a1B2c!"), false},    // not a letter or digit
-        {dir.path / "other.pua.~kestrun-a1B2c3", false},   // not a file of the targets
-        {dir.path / (mod + ".~a1B2c3"), false},            // another program's pattern
-        {dir.path / "util.pua.~kestrun-000000", false},    // the target lies in lib/
+        {dir.path / (mod + ".~kestrun-a1B2c"), false},    // one letter short
+        {dir.path / (mod + ".~kestrun-a1B2c3x"), false},  // one too many
+        {dir.path / (mod + ".~kestrun-a1B2c!"), false},   // not a letter or digit
+        {dir.path / "other.pua.~kestrun-a1B2c3", false},  // not a file of the targets
+        {dir.path / (mod + ".~a1B2c3"), false},           // another program's pattern
+        {dir.path / "util.pua.~kestrun-000000", false},   // the target lies in lib/
         {dir.path / mod, false},
     };
     for (const auto& c : cases) Spit(c.path, "old");
-    fs::create_directory(dir.path / "p.xml.~kestrun-dir000");                                   // a folder
-    fs::create_symlink(dir.path / mod, dir.path / "p.xml.~kestrun-lnk000");                    // a link
+    fs::create_directory(dir.path / "p.xml.~kestrun-dir000");                // a folder
+    fs::create_symlink(dir.path / mod, dir.path / "p.xml.~kestrun-lnk000");  // a link
     RemoveStaleTempFiles({dir.path / mod, dir.path / "p.xml", sub / "util.pua", dir.path / "нет" / "x.pua"});
     for (const auto& c : cases) EXPECT_EQ(fs::exists(c.path), !c.removed) << c.path;
     EXPECT_TRUE(fs::is_directory(dir.path / "p.xml.~kestrun-dir000"));
@@ -375,7 +405,10 @@ TEST(ModuleName, NamesThatCannotBeFilesAreRefused) {
         for (int i = 0; i < 117; ++i) s += Cp("ж"_cp);  // 234 bytes in UTF-8
         return s + ".pua";  // 238, and with the temporary name's suffix 254: one byte to spare
     }();
-    struct Case { std::string name; std::string error; };
+    struct Case {
+        std::string name;
+        std::string error;
+    };
     const Case cases[] = {
         {"a.pua", ""},
         {Cp("lib\\комнаты.pua"_cp), ""},
@@ -389,7 +422,8 @@ TEST(ModuleName, NamesThatCannotBeFilesAreRefused) {
         {"??.pua", Cp("В имени \"??.pua\" есть символы, недопустимые в имени файла."_cp)},  // 日本.pua
         {"ab:c.pua", Cp("В имени \"ab:c.pua\" есть символы, недопустимые в имени файла."_cp)},
         {"a*.pua", Cp("В имени \"a*.pua\" есть символы, недопустимые в имени файла."_cp)},
-        {std::string("a\0b", 3), Cp("В имени \""_cp) + std::string("a\0b", 3) + Cp("\" есть символы, недопустимые в имени файла."_cp)},
+        {std::string("a\0b", 3),
+         Cp("В имени \""_cp) + std::string("a\0b", 3) + Cp("\" есть символы, недопустимые в имени файла."_cp)},
         {Cp("ж"_cp) + longest, Cp("Имя \"ж"_cp) + longest + Cp("\" слишком длинное."_cp)},
     };
     for (const auto& c : cases) EXPECT_EQ(ModuleNameError(c.name), c.error) << c.name;
@@ -416,7 +450,10 @@ TEST(ModuleName, AHugeNameIsTooLong) {
 }
 
 TEST(ModuleName, KeysMatchWhereTheFileSystemWould) {
-    struct Case { std::string a, b; bool same; };
+    struct Case {
+        std::string a, b;
+        bool same;
+    };
     const Case cases[] = {
         {"lib\\util.pua", "lib/util.pua", true},
         {"lib\\util.pua", "LIB\\Util.PUA", true},

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/CodePage.h"
 #include "quest/QuestChecks.h"
 #include "quest/QuestIndex.h"
-#include "platform/CodePage.h"
 
 namespace {
 
@@ -104,9 +104,19 @@ TEST(QuestIndex, RoomsFunctionsCallsAndBrokenLocations) {
 // edits its facts must be what a scan of the whole text finds, also when an
 // edit opens or closes a { } comment that changes the calls far below it.
 TEST(QuestIndex, FactsUpdatedLineByLineEqualAWholeScan) {
-    const std::vector<std::string> kinds = {
-        ":кухня", "btn(\"кухня\", \"Войти\")", "{ комментарий", "конец }", "{ весь }", "function f(a)",
-        "proc('сад')", "", "  ", "p(\"{\") btn(\"сад\", 1)", "-- btn(\"нет\", 1)", ":сад", "x = 1"};
+    const std::vector<std::string> kinds = {":кухня",
+                                            "btn(\"кухня\", \"Войти\")",
+                                            "{ комментарий",
+                                            "конец }",
+                                            "{ весь }",
+                                            "function f(a)",
+                                            "proc('сад')",
+                                            "",
+                                            "  ",
+                                            "p(\"{\") btn(\"сад\", 1)",
+                                            "-- btn(\"нет\", 1)",
+                                            ":сад",
+                                            "x = 1"};
     std::srand(11);
     TStringList lines;
     TModuleFacts facts = ScanModuleFacts(lines);
@@ -170,8 +180,9 @@ TEST(QuestIndex, NameUnderTheCaret) {
         std::size_t column;
         std::string name;
     } cases[] = {
-        {0, "btn"}, {3, "btn"}, {4, ""}, {5, C("кухня"_cp)}, {9, C("кухня"_cp)}, {10, C("кухня"_cp)},
-        {11, ""}, {14, C("На кухню"_cp)}, {26, "go_to1"}, {31, "go_to1"}, {32, C("жук"_cp)}, {35, C("жук"_cp)},
+        {0, "btn"},         {3, "btn"},          {4, ""},           {5, C("кухня"_cp)},
+        {9, C("кухня"_cp)}, {10, C("кухня"_cp)}, {11, ""},          {14, C("На кухню"_cp)},
+        {26, "go_to1"},     {31, "go_to1"},      {32, C("жук"_cp)}, {35, C("жук"_cp)},
         {100, C("жук"_cp)},
     };
     for (const auto& c : cases) EXPECT_EQ(NameAt(line, c.column), c.name) << c.column;
@@ -225,11 +236,12 @@ TEST(RoomGraph, BoxesArrowsRedAndGrey) {
 
 TEST(RoomGraph, ReadsPlainLayout) {
     TPlainLayout layout;
-    ASSERT_TRUE(ParsePlainLayout("graph 1 2 3\n"
-                                 "node n0 1 2.5 0.75 0.5 \"a b\" solid box black lightgrey\n"
-                                 "edge n0 n1 4 1 2 1 1.5 1 1 1 0.5 solid red\n"
-                                 "stop\n",
-                                 layout));
+    ASSERT_TRUE(
+        ParsePlainLayout("graph 1 2 3\n"
+                         "node n0 1 2.5 0.75 0.5 \"a b\" solid box black lightgrey\n"
+                         "edge n0 n1 4 1 2 1 1.5 1 1 1 0.5 solid red\n"
+                         "stop\n",
+                         layout));
     EXPECT_EQ(layout.width, 144);
     EXPECT_EQ(layout.height, 216);
     ASSERT_EQ(layout.nodes.size(), 1u);
@@ -239,8 +251,8 @@ TEST(RoomGraph, ReadsPlainLayout) {
     ASSERT_EQ(layout.edges.size(), 1u);
     EXPECT_EQ(layout.edges[0].points.size(), 4u);
     EXPECT_EQ(layout.edges[0].head, "n1");
-    for (const char* bad : {"", "node n0 1 2 3 4\nstop\n", "graph 1 2 3\nedge a b 9 1 2\nstop\n", "graph x 2 3\nstop\n",
-                            "graph 1 2 3\n"})
+    for (const char* bad :
+         {"", "node n0 1 2 3 4\nstop\n", "graph 1 2 3\nedge a b 9 1 2\nstop\n", "graph x 2 3\nstop\n", "graph 1 2 3\n"})
         EXPECT_FALSE(ParsePlainLayout(bad, layout)) << bad;
 }
 
@@ -310,13 +322,13 @@ std::vector<std::string> WarningsOf(const std::vector<TModuleText>& texts, const
 
 TEST(QuestChecks, ARoomDeclaredTwice) {
     const std::string main = C("главный.pua"_cp), rooms = C("комнаты.pua"_cp);
-    EXPECT_EQ(WarningsOf({{main, {C(":кухня"_cp), "btn('x1', 'a')", C("  :кухня"_cp), ":hall"}},
-                          {rooms, {":hall", C(":Кухня"_cp)}}},
-                         nullptr),
-              (std::vector<std::string>{
-                  main + C(":1: Нет комнаты \"x1\" @4+4"_cp),
-                  main + C(":2: Комната \"кухня\" объявлена дважды (также "_cp) + main + ":0) @2+6",
-                  rooms + C(":0: Комната \"hall\" объявлена дважды (также "_cp) + main + ":3) @0+5"}));
+    EXPECT_EQ(
+        WarningsOf(
+            {{main, {C(":кухня"_cp), "btn('x1', 'a')", C("  :кухня"_cp), ":hall"}}, {rooms, {":hall", C(":Кухня"_cp)}}},
+            nullptr),
+        (std::vector<std::string>{main + C(":1: Нет комнаты \"x1\" @4+4"_cp),
+                                  main + C(":2: Комната \"кухня\" объявлена дважды (также "_cp) + main + ":0) @2+6",
+                                  rooms + C(":0: Комната \"hall\" объявлена дважды (также "_cp) + main + ":3) @0+5"}));
 }
 
 TEST(QuestChecks, FilesThatAreNotInTheProject) {
@@ -339,12 +351,12 @@ TEST(QuestChecks, FilesThatAreNotInTheProject) {
 TEST(QuestChecks, MixedAlphabetsInRoomNamesAndLocations) {
     // A Latin "o" and "a" among Cyrillic letters; "hall_зал" mixes no word.
     const std::string main = "m.pua";
-    EXPECT_EQ(WarningsOf({{main, {C(":кухнa"_cp), C(":hall_зал"_cp), C("btn(\"кухнa\", 'Кухня') proc('дoм')"_cp)}}},
-                         nullptr),
-              (std::vector<std::string>{main + C(":0: Смешанные алфавиты: \"кухнa\" @0+6"_cp),
-                                        main + C(":2: Смешанные алфавиты: \"кухнa\" @4+7"_cp),
-                                        main + C(":2: Нет комнаты \"дoм\" @27+5"_cp),
-                                        main + C(":2: Смешанные алфавиты: \"дoм\" @27+5"_cp)}));
+    EXPECT_EQ(
+        WarningsOf({{main, {C(":кухнa"_cp), C(":hall_зал"_cp), C("btn(\"кухнa\", 'Кухня') proc('дoм')"_cp)}}}, nullptr),
+        (std::vector<std::string>{main + C(":0: Смешанные алфавиты: \"кухнa\" @0+6"_cp),
+                                  main + C(":2: Смешанные алфавиты: \"кухнa\" @4+7"_cp),
+                                  main + C(":2: Нет комнаты \"дoм\" @27+5"_cp),
+                                  main + C(":2: Смешанные алфавиты: \"дoм\" @27+5"_cp)}));
     EXPECT_TRUE(MixesAlphabets(C("дoм"_cp)));
     EXPECT_FALSE(MixesAlphabets(C("hall_зал 2"_cp)));
 }

@@ -2,6 +2,7 @@
 // "dot" that never finishes, or one that answers only the simpler engine.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QGraphicsSimpleTextItem>
 #include <QLabel>
@@ -12,7 +13,6 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <sys/stat.h>
 
 #include "quest/RoomMapPanel.h"
 #include "tests/support/EditorFixture.h"
@@ -47,7 +47,9 @@ protected:
         const fs::path script = folder / "fake-dot";
         std::ofstream out(script);
         out << "#!/bin/sh\necho \"$$ $*\" >> '" << log.string() << "'\n";
-        if (!sfdpToo) out << "if [ \"$1\" = -Ksfdp ]; then cat >/dev/null; printf 'graph 1 2 1\\nnode n0 1 0.5 1 0.5\\nstop\\n'; exit 0; fi\n";
+        if (!sfdpToo)
+            out << "if [ \"$1\" = -Ksfdp ]; then cat >/dev/null; printf 'graph 1 2 1\\nnode n0 1 0.5 1 0.5\\nstop\\n'; "
+                   "exit 0; fi\n";
         out << "exec sleep 60\n";
         out.close();
         fs::permissions(script, fs::perms::owner_all);
@@ -135,7 +137,11 @@ TEST_F(RoomMap, AfterDotOverrunsSfdpDrawsTheMap) {
 // drawn map says it is the simpler layout.
 TEST_F(RoomMap, APastTheGuardGoesStraightToTheSimplerEngine) {
     FakeLayoutProgram(false);
-    struct Case { int exits; const char* first; bool simple; };
+    struct Case {
+        int exits;
+        const char* first;
+        bool simple;
+    };
     for (const Case c : {Case{int(kDotLargestMap), "-Tplain", false},
                          Case{int(kDotLargestMap) + 1, "-Ksfdp -Goverlap=prism -Tplain", true}}) {
         SCOPED_TRACE(c.exits);

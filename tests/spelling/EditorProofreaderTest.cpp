@@ -3,6 +3,7 @@
 // the quest warnings' underlines.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -11,8 +12,6 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QTest>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -21,9 +20,9 @@
 #include "highlight/SynGeneralLexer.h"
 #include "platform/CodePage.h"
 #include "platform/CodePageQt.h"
+#include "quest/QuestIndex.h"
 #include "spelling/EditorProofreader.h"
 #include "spelling/Proofreader.h"
-#include "quest/QuestIndex.h"
 #include "workspace/Workspace.h"
 
 namespace fs = std::filesystem;
@@ -241,8 +240,7 @@ TEST_F(Proofreading, QuestWarningsAreUnderlined) {
     Fill({"  :кухня", "btn(\"чердак\", \"Наверх\")"});
     Marks().SetWarnings({{0, 0, 0, codepage::FromUtf8("Комната \"кухня\" объявлена дважды")},
                          {1, 4, 8, codepage::FromUtf8("Нет комнаты \"чердак\"")}});
-    EXPECT_EQ(Underlined(TEditorProofreader::kWarningIndicator),
-              (std::vector<std::string>{":кухня", "\"чердак\""}));
+    EXPECT_EQ(Underlined(TEditorProofreader::kWarningIndicator), (std::vector<std::string>{":кухня", "\"чердак\""}));
     EXPECT_EQ(Marks().WarningAt(Position("чердак")), QStringLiteral("Нет комнаты \"чердак\""));
     EXPECT_TRUE(Marks().WarningAt(Position("Наверх")).isEmpty());
     // Warnings of lines that are gone are passed over.

@@ -2,7 +2,6 @@
 // to the dictionaries, what they say, and what is never flagged.
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -195,10 +194,12 @@ TEST(Spelling, UserDictionary) {
               "Кеструн\n");
     // Another program's lines stay as they are; blank lines and words the
     // code page cannot write are passed over.
-    std::ofstream(file, std::ios::binary) << "\xEF\xBB\xBF" "квест\r\n\n  слово  \nnaïve\nΩμέγα";
+    std::ofstream(file, std::ios::binary) << "\xEF\xBB\xBF"
+                                             "квест\r\n\n  слово  \nnaïve\nΩμέγα";
     dictionary.Add("kestrun");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(std::ifstream(file, std::ios::binary).rdbuf()), {}),
-              "\xEF\xBB\xBF" "квест\r\n\n  слово  \nnaïve\nΩμέγα\nkestrun\n");
+              "\xEF\xBB\xBF"
+              "квест\r\n\n  слово  \nnaïve\nΩμέγα\nkestrun\n");
     std::vector<std::string> words;
     for (const std::string& w : dictionary.Read()) words.push_back(Utf8(w));
     EXPECT_EQ(words, (std::vector<std::string>{"квест", "слово", "kestrun"}));

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/support/ScriptedDialogs.h"
 #include "state/StateFile.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "workspace/Commands.h"
 #include "workspace/ProjectFile.h"
 #include "workspace/Workspace.h"
@@ -40,7 +40,8 @@ protected:
         const fs::path folder = dir / ("p" + std::to_string(k));
         fs::create_directories(folder);
         Spit(folder / "m.pua", "x\r\n");
-        Spit(folder / "p.xml", "<project title=\"P" + std::to_string(k) + "\"><file flag=\"main\">m.pua</file></project>");
+        Spit(folder / "p.xml",
+             "<project title=\"P" + std::to_string(k) + "\"><file flag=\"main\">m.pua</file></project>");
         return (folder / "p.xml").string();
     }
 
@@ -105,8 +106,9 @@ TEST_F(StateRestore, StaleTemporaryFilesOfRestoredProjectsGoEvenWhenABadValueEnd
     const std::string stale = ".~kestrun-Ab12Cd";
     for (const std::string& file : {a, b, (fs::path(a).parent_path() / "m.pua").string()}) Spit(file + stale, "half");
     Spit(fs::path(b).parent_path() / ("other.pua" + stale), "not ours");
-    const std::string state = "<state><project number=\"1\" filename=\"" + a + "\"></project><project number=\"2\" filename=\"" +
-                              b + "\"><item name=\"x\" expanded=\"maybe\"/></project></state>";
+    const std::string state = "<state><project number=\"1\" filename=\"" + a +
+                              "\"></project><project number=\"2\" filename=\"" + b +
+                              "\"><item name=\"x\" expanded=\"maybe\"/></project></state>";
     EXPECT_ANY_THROW(Restore(state));
     EXPECT_EQ(ws.Projects().size(), 2u);
     EXPECT_FALSE(fs::exists(a + stale));

@@ -76,7 +76,11 @@ using Lines = std::vector<std::string>;
 }  // namespace
 
 TEST(Workspace, Numbering) {
-    struct Case { const char* name; std::vector<int> closeAfterTwo; std::int32_t third; };
+    struct Case {
+        const char* name;
+        std::vector<int> closeAfterTwo;
+        std::int32_t third;
+    };
     const Case cases[] = {
         {"nothing closed", {}, 3},
         {"largest closed", {2}, 2},
@@ -94,7 +98,10 @@ TEST(Workspace, Numbering) {
 }
 
 TEST(Workspace, NumbersNeverOverflow) {
-    struct Case { std::vector<std::int32_t> numbers; std::int32_t next; };
+    struct Case {
+        std::vector<std::int32_t> numbers;
+        std::int32_t next;
+    };
     const Case cases[] = {
         {{INT32_MAX}, 1},
         {{1, INT32_MAX, 2}, 3},
@@ -133,17 +140,17 @@ TEST(Workspace, LookupsAreExact) {
     const TProjectItem* upper2 = ws.AddFile(2, TGroup::Modules, Cp("Модуль.pua"_cp), {"3"});
     const TProjectItem* content = ws.AddFile(1, TGroup::Content, Cp("картинка.png"_cp));
     EXPECT_EQ(ws.AddFile(4, TGroup::Modules, "x.pua"), nullptr);  // no such project
-    struct Case { std::string name; std::int32_t number; const TProjectItem* found; };
+    struct Case {
+        std::string name;
+        std::int32_t number;
+        const TProjectItem* found;
+    };
     const Case cases[] = {
         {Cp("Модуль.pua"_cp), -1, nullptr},  // a module is found in its own project only
-        {Cp("Модуль.pua"_cp), 1, upper1},
-        {Cp("Модуль.pua"_cp), 2, upper2},
-        {Cp("модуль.pua"_cp), 2, lower2},
-        {Cp("модуль.pua"_cp), INT32_MIN, nullptr},
-        {Cp("модуль.pua"_cp), 1, nullptr},
-        {Cp("Модуль.pu"_cp), 1, nullptr},
-        {Cp("Модуль.pua"_cp), 0, nullptr},
-        {Cp("картинка.png"_cp), 1, nullptr},  // content is no module
+        {Cp("Модуль.pua"_cp), 1, upper1},   {Cp("Модуль.pua"_cp), 2, upper2},
+        {Cp("модуль.pua"_cp), 2, lower2},   {Cp("модуль.pua"_cp), INT32_MIN, nullptr},
+        {Cp("модуль.pua"_cp), 1, nullptr},  {Cp("Модуль.pu"_cp), 1, nullptr},
+        {Cp("Модуль.pua"_cp), 0, nullptr},  {Cp("картинка.png"_cp), 1, nullptr},  // content is no module
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ws.FindModule(c.number, c.name), c.found) << c.number;
@@ -235,17 +242,19 @@ TEST(Workspace, SortingProjectsGroupsAndFiles) {
 }
 
 TEST(Workspace, CompareLabels) {
-    struct Case { const char* a; const char* b; int order; };
+    struct Case {
+        const char* a;
+        const char* b;
+        int order;
+    };
     const Case cases[] = {
-        {"a", "B", -1}, {"B", "a", 1},        // letters of either case weigh the same
-        {"a", "A", 1},  {"A", "a", -1},       // case breaks ties
-        {"z", "а", -1},                       // Latin before Cyrillic
-        {"е", "ё", -1}, {"ё", "ж", -1},       // Ё right after Е
-        {"Ё", "е", 1},  {"ё", "Е", 1},
-        {"ЕЖ", "ёа", -1},
-        {"я", "Я", 1},  {"Яа", "яб", -1},
-        {"1", "a", -1}, {"_", "a", -1},       // other characters before letters
-        {"ab", "abc", -1}, {"", "", 0}, {"юг", "юг", 0},
+        {"a", "B", -1},    {"B", "a", 1},   // letters of either case weigh the same
+        {"a", "A", 1},     {"A", "a", -1},  // case breaks ties
+        {"z", "а", -1},                     // Latin before Cyrillic
+        {"е", "ё", -1},    {"ё", "ж", -1},  // Ё right after Е
+        {"Ё", "е", 1},     {"ё", "Е", 1},  {"ЕЖ", "ёа", -1}, {"я", "Я", 1},
+        {"Яа", "яб", -1},  {"1", "a", -1}, {"_", "a", -1},  // other characters before letters
+        {"ab", "abc", -1}, {"", "", 0},    {"юг", "юг", 0},
     };
     for (const auto& c : cases) {
         const std::string a = codepage::FromUtf8(c.a), b = codepage::FromUtf8(c.b);
@@ -316,7 +325,12 @@ TEST(Workspace, TextsAndRevisions) {
     EXPECT_NE(m.revision, revision);
 
     // [at, at + count) replaced; a range past the end is cut at the end.
-    struct Case { const char* name; std::size_t at, count; Lines by; Lines after; };
+    struct Case {
+        const char* name;
+        std::size_t at, count;
+        Lines by;
+        Lines after;
+    };
     const Case cases[] = {
         {"same count", 1, 2, {"x", "y"}, {"1", "x", "y", "4", "5"}},
         {"more lines", 1, 1, {"x", "y", "z"}, {"1", "x", "y", "z", "3", "4", "5"}},
@@ -346,7 +360,7 @@ TEST(Workspace, TextsAndRevisions) {
     EXPECT_EQ(other.lines, Lines{"x"});
     EXPECT_EQ(other.revision, otherRevision);
     EXPECT_NE(other.revision, m.revision);  // revisions are never shared: a module made anew cannot pass for an old one
-    EXPECT_EQ(rec.Take(), Lines{});  // texts are no news to the listeners
+    EXPECT_EQ(rec.Take(), Lines{});         // texts are no news to the listeners
 }
 
 // What changed since the mark: the lines at both ends that no splice
@@ -355,7 +369,8 @@ TEST(Workspace, TextsAndRevisions) {
 TEST(Workspace, TextMarkKeepsTheUntouchedEnds) {
     TWorkspace ws;
     const std::int32_t n = ws.AddProject({}).number;
-    const TProjectItem& m = *ws.AddFile(n, TGroup::Modules, "m.pua", {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"});
+    const TProjectItem& m =
+        *ws.AddFile(n, TGroup::Modules, "m.pua", {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"});
     EXPECT_FALSE(m.marks[kVocabularyReader].set);
     ws.MarkText(m);
     EXPECT_EQ(m.marks[kVocabularyReader].revision, m.revision);
@@ -394,10 +409,10 @@ TEST(Workspace, ListenersAreToldOfEveryChange) {
     ws.RemoveFile(a, m);  // gone already: nothing told
     ws.RemoveProject(b);
     ws.RemoveProject(b);
-    EXPECT_EQ(rec.Take(), (Lines{"added A", "added B", "file added m.pua", "file added c.png",
-                                 "file renamed n.pua", "retitled A2", "expanded A2 2=1", "expanded A2 0=1",
-                                 "expanded A2 2=0", "current - > B", "reordered", "file removing n.pua (held)",
-                                 "current B > -", "removing B"}));
+    EXPECT_EQ(rec.Take(),
+              (Lines{"added A", "added B", "file added m.pua", "file added c.png", "file renamed n.pua", "retitled A2",
+                     "expanded A2 2=1", "expanded A2 0=1", "expanded A2 2=0", "current - > B", "reordered",
+                     "file removing n.pua (held)", "current B > -", "removing B"}));
     const TProject& p = *ws.Find(a);
     EXPECT_EQ(p.Module("n.pua"), nullptr);
     EXPECT_EQ(Names(p, TGroup::Content), Lines{"c.png"});

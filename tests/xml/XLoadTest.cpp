@@ -22,7 +22,11 @@ std::string Load(const std::string& Input, bool Preserve = false) {
 }
 
 TEST(XmlLoad, WhitespaceRules) {
-    struct Case { std::string input; std::string xml; std::string preserved; };
+    struct Case {
+        std::string input;
+        std::string xml;
+        std::string preserved;
+    };
     const Case cases[] = {
         {"<a>\r\n  <b/>\r\n</a>", "<a><b/></a>", "<a>\r\n  <b/>\r\n</a>"},
         {"<a>\n\t<b/>\n</a>", "<a><b/></a>", "<a>\n\t<b/>\n</a>"},
@@ -38,7 +42,10 @@ TEST(XmlLoad, WhitespaceRules) {
 }
 
 TEST(XmlLoad, TokensBecomeNodes) {
-    struct Case { std::string input; std::string xml; };
+    struct Case {
+        std::string input;
+        std::string xml;
+    };
     const Case cases[] = {
         {"<a>&lt;&amp;&#65;&unknown;</a>", "<a>&lt;&amp;&amp;#65;&amp;unknown;</a>"},
         {"<a x='&quot;&apos;' y=\"&lt;\" x='2'/>", "<a x=\"2\" y=\"&lt;\"/>"},
@@ -56,12 +63,16 @@ TEST(XmlLoad, TokensBecomeNodes) {
 TEST(XmlLoad, ErrorsKeepThePartialTree) {
     const std::string construct = std::string("XML: неправильная конструкция в XML-документе"_cp);
     const std::string reader = std::string("Ошибка в XML-документе: "_cp);
-    struct Case { std::string input; std::string result; };
+    struct Case {
+        std::string input;
+        std::string result;
+    };
     const Case cases[] = {
         {"<![CDATA[x]]><a/>", "ERROR " + construct + " | "},
         {"<a/><![CDATA[x]]>", "ERROR " + construct + " | <a/>"},
-        {"<a><b></c></a>",
-         "ERROR " + reader + std::string("несоответствие имени закрывающего тэга имени открывающему"_cp) + " | <a><b/></a>"},
+        {"<a><b></c></a>", "ERROR " + reader +
+                               std::string("несоответствие имени закрывающего тэга имени открывающему"_cp) +
+                               " | <a><b/></a>"},
         {"<a><b x='1' y></b></a>",
          "ERROR " + reader + std::string("ожидается \"=\" для атрибута элемента"_cp) + " | <a><b x=\"1\"/></a>"},
         {"<a><!DOCTYPE d></a>",

@@ -9,7 +9,9 @@
 namespace {
 
 TEST(XmlEscape, Table) {
-    struct Case { std::string plain, escaped; };
+    struct Case {
+        std::string plain, escaped;
+    };
     const Case cases[] = {
         {"", ""},
         {"plain text", "plain text"},

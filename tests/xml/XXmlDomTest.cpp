@@ -54,7 +54,12 @@ TEST(XmlDom, NewDocument) {
 }
 
 TEST(XmlDom, NamesOfEveryKind) {
-    struct Case { TXmlDNode* node; uint8_t kind; const char* name; const char* typeName; };
+    struct Case {
+        TXmlDNode* node;
+        uint8_t kind;
+        const char* name;
+        const char* typeName;
+    };
     const Case cases[] = {
         {new TXmlDElement("e"), ntElement, "e", "element"},
         {new TXmlDAttribute("at"), ntAttribute, "at", "attribute"},
@@ -75,7 +80,11 @@ TEST(XmlDom, NamesOfEveryKind) {
 }
 
 TEST(XmlDom, PrefixAndLocalName) {
-    struct Case { const char* name; const char* prefix; const char* local; };
+    struct Case {
+        const char* name;
+        const char* prefix;
+        const char* local;
+    };
     const Case cases[] = {{"a:b:c", "a", "b:c"}, {":x", "", "x"}, {"x:", "x", ""}, {"plain", "", "plain"}};
     for (const auto& c : cases) {
         TRef<TXmlDElement> e(new TXmlDElement(c.name));
@@ -101,24 +110,39 @@ TEST(XmlDom, ContainmentRules) {
     const Make doctype = [] { return new TXmlDDocumentType("d"); };
     const std::string ok = "(no error)";
     const auto refused = [](const char* parent, const char* child) {
-        return std::string("XML: узел \""_cp) + parent + std::string("\" не может содержать подузел \""_cp) + child + "\"";
+        return std::string("XML: узел \""_cp) + parent + std::string("\" не может содержать подузел \""_cp) + child +
+               "\"";
     };
     const auto childless = [](const char* parent) {
         return std::string("XML: узел \""_cp) + parent + std::string("\" не может содержать подузлы"_cp);
     };
-    struct Case { Make parent, child; std::string message; };
+    struct Case {
+        Make parent, child;
+        std::string message;
+    };
     const Case cases[] = {
-        {element, element, ok}, {element, text, ok}, {element, cdata, ok}, {element, pi, ok}, {element, comment, ok},
+        {element, element, ok},
+        {element, text, ok},
+        {element, cdata, ok},
+        {element, pi, ok},
+        {element, comment, ok},
         {element, attribute, refused("element", "attribute")},
         {element, doctype, refused("element", "documenttype")},
         {element, document, refused("element", "document")},
-        {document, element, ok}, {document, pi, ok}, {document, comment, ok}, {document, doctype, ok},
+        {document, element, ok},
+        {document, pi, ok},
+        {document, comment, ok},
+        {document, doctype, ok},
         {document, text, refused("document", "text")},
         {document, cdata, refused("document", "cdatasection")},
         {document, attribute, refused("document", "attribute")},
-        {doctype, element, ok}, {doctype, attribute, ok}, {doctype, document, ok},
-        {text, text, childless("text")}, {attribute, text, childless("attribute")},
-        {cdata, element, childless("cdatasection")}, {pi, text, childless("processinginstruction")},
+        {doctype, element, ok},
+        {doctype, attribute, ok},
+        {doctype, document, ok},
+        {text, text, childless("text")},
+        {attribute, text, childless("attribute")},
+        {cdata, element, childless("cdatasection")},
+        {pi, text, childless("processinginstruction")},
         {comment, comment, childless("comment")},
     };
     for (const auto& c : cases) {
@@ -234,7 +258,8 @@ TEST(XmlDom, ListsOutliveTheirNodeEmpty) {
     EXPECT_EQ(children->Count(), 0);
     EXPECT_EQ(children->Owner(), nullptr);
     TRef<TXmlDText> t(new TXmlDText("x"));
-    EXPECT_EQ(Message([&] { children->Insert(t.Get(), -1); }), "XML: Нельзя добавлять узел в список удаленного узла"_cp);
+    EXPECT_EQ(Message([&] { children->Insert(t.Get(), -1); }),
+              "XML: Нельзя добавлять узел в список удаленного узла"_cp);
     EXPECT_EQ(t->ParentNode(), nullptr);
 }
 
@@ -349,7 +374,8 @@ TEST(XmlDom, GetXmlOfEveryKind) {
     inner->AppendChild(new TXmlDText("x"));
     e->AppendChild(inner);
     EXPECT_EQ(e->GetXml(),
-              "<a x=\"1 &lt; 2 &amp; &quot;3&quot; &apos;q&apos;\" y=\"\">&lt;<![CDATA[<&>]]><!-- c&d --><?t d&?><b>x</b></a>");
+              "<a x=\"1 &lt; 2 &amp; &quot;3&quot; &apos;q&apos;\" y=\"\">&lt;<![CDATA[<&>]]><!-- c&d --><?t "
+              "d&?><b>x</b></a>");
     EXPECT_EQ(e->GetAttributeNode("y")->GetXml(), "y=\"\"");
 
     TRef<TXmlDDocumentType> dt(new TXmlDDocumentType("html"));

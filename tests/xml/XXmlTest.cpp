@@ -7,15 +7,24 @@ namespace {
 
 const char* KindName(TXmlTokenKind Kind) {
     switch (Kind) {
-        case xtProcessingInstruction: return "PI";
-        case xtDocumentType: return "DOCTYPE";
-        case xtComment: return "COMMENT";
-        case xtCData: return "CDATA";
-        case xtStartTag: return "START";
-        case xtEndTag: return "END";
-        case xtAttribute: return "ATTR";
-        case xtText: return "TEXT";
-        case xtEof: return "EOF";
+        case xtProcessingInstruction:
+            return "PI";
+        case xtDocumentType:
+            return "DOCTYPE";
+        case xtComment:
+            return "COMMENT";
+        case xtCData:
+            return "CDATA";
+        case xtStartTag:
+            return "START";
+        case xtEndTag:
+            return "END";
+        case xtAttribute:
+            return "ATTR";
+        case xtText:
+            return "TEXT";
+        case xtEof:
+            return "EOF";
     }
     return "?";
 }
@@ -43,7 +52,10 @@ std::vector<std::string> Tokens(const std::string& Input, int32_t* Depth = nullp
 using V = std::vector<std::string>;
 
 TEST(XmlReader, TokenSequences) {
-    struct Case { std::string input; V tokens; };
+    struct Case {
+        std::string input;
+        V tokens;
+    };
     const Case cases[] = {
         {"", {}},
         {" \r\n\t ", {}},
@@ -90,7 +102,10 @@ TEST(XmlReader, EndOfInputInsideElementsIsNoError) {
 
 TEST(XmlReader, ErrorMessages) {
     const std::string_view p = "Ошибка в XML-документе: "_cp;
-    struct Case { std::string input; std::string_view message; };
+    struct Case {
+        std::string input;
+        std::string_view message;
+    };
     const Case cases[] = {
         {"<", "неожидаемое завершение текста"_cp},
         {"<a><", "неожидаемое завершение текста"_cp},
@@ -167,15 +182,15 @@ TEST(XmlReader, LongRunsAcrossBlocksAndScratch) {
     std::string name(5000, 'n'), value(9000, 'v'), text(20000, 't');
     for (std::size_t i = 0; i < text.size(); i += 97) text[i] = '\n';
     std::string comment(8191, '-');
-    std::string input = "<" + name + " " + name + "='" + value + "'>" + text + "<!--" + comment + "-->" +
-                        "<![CDATA[" + value + "]]></" + name + ">";
+    std::string input = "<" + name + " " + name + "='" + value + "'>" + text + "<!--" + comment + "-->" + "<![CDATA[" +
+                        value + "]]></" + name + ">";
     EXPECT_EQ(Tokens(input), (V{"START " + name + "|", "ATTR " + name + "|" + value, "TEXT |" + text,
                                 "COMMENT |" + comment, "CDATA |" + value, "END " + name + "|"}));
     // Every byte of these constructs in turn falls on the end of the first
     // block (32 KB for an input larger than that).
     const std::string tail = "<a b='1' c = \"2\"  ><!----><![CDATA[]]><d e='3'/></a ><f g='4'>";
-    const V expected{"START a|", "ATTR b|1", "ATTR c|2", "COMMENT |", "CDATA |", "START d|", "ATTR e|3", "END d|",
-                     "END a|",   "START f|", "ATTR g|4"};
+    const V expected{"START a|", "ATTR b|1", "ATTR c|2", "COMMENT |", "CDATA |", "START d|",
+                     "ATTR e|3", "END d|",   "END a|",   "START f|",  "ATTR g|4"};
     for (std::size_t pad = 32768 - tail.size() - 1; pad <= 32768; ++pad)
         EXPECT_EQ(Tokens(std::string(pad, ' ') + tail), expected) << pad;
 }
@@ -191,7 +206,7 @@ TEST(XmlReader, ZeroBytesInValuesAndText) {
 TEST(XmlReader, OpenCloseAndOwnedStream) {
     TXmlReader reader;
     EXPECT_TRUE(reader.AtEnd());
-    EXPECT_EQ(reader.Read(), xtEof);  // before any Open
+    EXPECT_EQ(reader.Read(), xtEof);              // before any Open
     reader.Open(new TMemoryStream("<a>"), true);  // the reader destroys it
     EXPECT_FALSE(reader.AtEnd());
     EXPECT_EQ(reader.Read(), xtStartTag);
