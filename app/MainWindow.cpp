@@ -37,7 +37,10 @@
 #include <utility>
 
 #include "app/WindowPlacement.h"
+#include "completion/CompletionActions.h"
 #include "dialogs/PropertiesDialog.h"
+#include "editor/EditorActions.h"
+#include "find/FindActions.h"
 #include "highlight/SynGeneralLexer.h"
 #include "platform/CodePage.h"
 #include "platform/CodePageQt.h"
@@ -47,7 +50,10 @@
 #include "platform/Files.h"
 #include "platform/FontQt.h"
 #include "platform/LineNumbers.h"
+#include "quest/QuestActions.h"
 #include "quest/QuestNavigation.h"
+#include "spelling/SpellingActions.h"
+#include "workspace/ProjectActions.h"
 #include "workspace/ProjectFile.h"
 
 namespace fs = std::filesystem;
@@ -135,7 +141,6 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
     splitter_->setCollapsible(1, false);  // the tree may shrink to nothing, the editors not
     splitter_->setSizes({201, 870 - 201});
     setCentralWidget(splitter_);
-    BuildMenus();
 
     completion_ = std::make_unique<TSynCompletionProposal>(vocabulary_, Dialogs());
     proofreader_ = new TProofreader(highlighter_, DefaultDictionaryFolders(), this);
@@ -166,7 +171,8 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
     editors_ = std::make_unique<TEditorWindows>(editorArea_, std::move(context));
     findReplace_ = std::make_unique<TFindReplace>(workspace_, *editors_, *dialogs_, this);
     BuildQuestPanels();
-    BuildViewMenus();
+    AddActions();
+    BuildMenus();
     SetSpelling(true);  // on where a dictionary is, until the state file says otherwise
     captionFollower_.window = this;
     workspace_.AddListener(&captionFollower_);
@@ -324,16 +330,6 @@ void TMainWindow::BuildTree() {
     connect(projectTree_->model(), &QAbstractItemModel::rowsRemoved, this, changed, Qt::QueuedConnection);
 }
 
-void TMainWindow::Wire(QAction* item, void (TMainWindow::*handler)()) {
-    connect(item, &QAction::triggered, this, [this, handler] {
-        // A running scan holds user input back; this covers what slips through.
-        if (vocabulary_.Scanning()) return;
-        Guard(Dialogs(), [&] { (this->*handler)(); });
-        editorStatus_->Update();  // a save or a close changes what the front editor's flag says
-        UpdateCaption();          // and a rename or new properties what the caption says
-    });
-}
-
 void TMainWindow::BuildQuestPanels() {
     editorStatus_ = new TEditorStatus(statusBar(), editorArea_);
     outlinePanel_ = new TOutlinePanel(workspace_, *editors_, this);
@@ -379,16 +375,93 @@ void TMainWindow::BuildQuestPanels() {
     connect(projectTree_->model(), &QAbstractItemModel::rowsInserted, this, follow);
     connect(projectTree_->model(), &QAbstractItemModel::rowsRemoved, this, follow);
     connect(projectTree_->model(), &QAbstractItemModel::dataChanged, this, follow);
-    // Window shortcuts only: the editor's key table stays as it is.
-    menuItems_.goToDeclaration = new QAction(QStringLiteral("Перейти к объявлению"), this);
-    menuItems_.goToDeclaration->setShortcut(QKeySequence(Qt::Key_F12));
-    menuItems_.findInProject = new QAction(QStringLiteral("Найти в проекте"), this);
-    menuItems_.findInProject->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
-    menuItems_.roomMap = roomMap_->toggleViewAction();
-    menuItems_.roomMap->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
-    addActions({menuItems_.goToDeclaration, menuItems_.findInProject, menuItems_.roomMap});
-    Wire(menuItems_.goToDeclaration, &TMainWindow::GoToDeclaration);
-    Wire(menuItems_.findInProject, &TMainWindow::FindInProject);
+}
+
+void TMainWindow::AddActions() {
+    actions_.SetDialogs(dialogs_);
+    actions_.hasProject = [this] { return !workspace_.Projects().empty(); };
+    actions_.hasFrontWindow = [this] { return qobject_cast<TEditorWindow*>(editorArea_->currentSubWindow()); };
+    actions_.busy = [this] { return vocabulary_.Scanning(); };
+    actions_.afterCommand = [this] {
+        editorStatus_->Update();  // a save or a close changes what the front editor's flag says
+        UpdateCaption();          // and a rename or new properties what the caption says
+        UpdateMenuItems();
+    };
+    actions_.showStatus = [this](const std::string& text) {
+        statusBar()->showMessage(QString::fromStdString(text), 5000);
+    };
+    findReplace_->status = [this](const QString& text) { statusBar()->showMessage(text, 5000); };
+
+    TProjectActions project;
+    project.host = &host_;
+    project.selection = [this] { return NodeOf(SelectedNode()); };
+    project.openProjectFile = [this](const std::string& path) { OpenProjectFile(path); };
+    project.saveProject = [this](std::int32_t number, const std::string& path) { return SaveProject(number, path); };
+    project.closeProject = [this](std::int32_t number) { CloseProject(number); };
+    project.showProperties = [this] { ShowProperties(); };
+    AddProjectActions(actions_, std::move(project));
+    AddEditorActions(actions_, *editors_, workspace_);
+    AddFindActions(actions_, *findReplace_, *projectSearch_, *editors_);
+    AddQuestActions(actions_, workspace_, *editors_, *declarationJump_, *outlinePanel_, *roomMap_, Dialogs());
+    AddSpellingActions(actions_, *proofreader_,
+                       {[this](bool on) { SetSpelling(on); }, [this] { CheckProjectSpelling(); }});
+    AddCompletionKeys(actions_);
+    AddWindowActions();
+}
+
+void TMainWindow::AddWindowActions() {
+    // The close sequence with its questions, as the window's close button.
+    actions_.Add({.id = "app.quit",
+                  .text = "В&ыход",
+                  .keys = {"Ctrl+Q"},
+                  .place = "project",
+                  .position = 110,
+                  .needs = kNeedsNothing,
+                  .help = "выход",
+                  .run = [this] { close(); }});
+    actions_.Add({.id = "view.tabs",
+                  .text = "&Вкладки",
+                  .place = "view",
+                  .position = 110,
+                  .needs = kNeedsNothing,
+                  .checked = [this] { return editorArea_->viewMode() == QMdiArea::TabbedView; },
+                  .set = [this](bool on) { SetTabs(on); }});
+    actions_.Add({.id = "view.linesFromOne",
+                  .text = "&Нумерация строк с 1",
+                  .place = "view",
+                  .position = 111,
+                  .needs = kNeedsNothing,
+                  .checked = [] { return FirstLineNumber() == 1; },
+                  .set = [this](bool on) { SetLinesFromOne(on); }});
+    actions_.AddMenu({"help", "&Справка", 50});
+    actions_.Add(
+        {.id = "help.keys", .text = "&Клавиши", .place = "help", .position = 10, .run = [this] { ShowKeys(); }});
+    actions_.Add(
+        {.id = "help.about", .text = "&О программе", .place = "help", .position = 11, .run = [this] { ShowAbout(); }});
+    actions_.Add({.id = "app.nextPane",
+                  .keys = {"F6"},
+                  .needs = kNeedsNothing,
+                  .help = "дерево, редактор и открытые панели по очереди",
+                  .run = [this] { NextPane(); }});
+    actions_.Add(
+        {.id = "app.menuBar", .keys = {"F10"}, .needs = kNeedsNothing, .help = "строка меню (и Alt)", .run = [this] {
+             mainMenu_->setFocus(Qt::ShortcutFocusReason);
+             mainMenu_->setActiveAction(mainMenu_->actions().value(0));
+         }});
+    // The tree's own keys.
+    actions_.AddKey({"Enter, двойной щелчок в дереве", "открыть модуль", "tree", {"Return", ""}});
+    actions_.AddKey({"F2 в дереве", "переименовать", "tree", {"F2"}});
+    actions_.AddKey({"Delete в дереве", "удалить модуль или файл из проекта", "tree", {""}});
+}
+
+QAction* TMainWindow::Action(std::string_view id) const {
+    const auto it = items_.find(id);
+    return it == items_.end() ? nullptr : it->second;
+}
+
+QMenu* TMainWindow::Menu(std::string_view place) const {
+    const auto it = menus_.find(place);
+    return it == menus_.end() ? nullptr : it->second;
 }
 
 void TMainWindow::BuildMenus() {
@@ -396,226 +469,97 @@ void TMainWindow::BuildMenus() {
     auto* menuKeys = new TMenuKeysStyle(QApplication::style()->name());
     menuKeys->setParent(mainMenu_);
     mainMenu_->setStyle(menuKeys);
-    auto add = [](QMenu* menu, const char* caption) { return menu->addAction(QString::fromUtf8(caption)); };
 
-    QMenu* project = mainMenu_->addMenu(QStringLiteral("&Проект"));
-    menuItems_.project = project->menuAction();
-    menuItems_.newProject = add(project, "&Новый");
-    menuItems_.newProject->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    menuItems_.openProject = add(project, "&Открыть");
-    menuItems_.openProject->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    menuItems_.saveProject = add(project, "&Сохранить");
-    menuItems_.saveProject->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    menuItems_.saveProjectAs = add(project, "Сохранить &как");
-    menuItems_.saveProjectAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    QMenu* module = project->addMenu(QStringLiteral("&Модуль"));
-    menuItems_.module = module->menuAction();
-    menuItems_.createModule = add(module, "&Создать");
-    menuItems_.addModule = add(module, "&Добавить");
-    QMenu* content = project->addMenu(QStringLiteral("Ко&нтент"));
-    menuItems_.content = content->menuAction();
-    menuItems_.addContent = add(content, "&Добавить");
-    menuItems_.properties = add(project, "Сво&йства");
-    project->addSeparator();
-    // The close sequence with its questions, as the window's close button.
-    menuItems_.quit = add(project, "В&ыход");
-    menuItems_.quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(menuItems_.quit, &QAction::triggered, this, &QWidget::close);
-
-    QMenu* edit = mainMenu_->addMenu(QStringLiteral("П&равка"));
-    menuItems_.edit = edit->menuAction();
-    menuItems_.copy = add(edit, "&Копировать");
-    menuItems_.cut = add(edit, "&Вырезать");
-    menuItems_.paste = add(edit, "Вст&авить");
-    edit->addSeparator();
-    menuItems_.find = add(edit, "&Поиск");
-    menuItems_.find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    menuItems_.replace = add(edit, "&Замена");
-    menuItems_.replace->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
-
-    // The menu reports a change whenever it is about to show its items.
-    connect(project, &QMenu::aboutToShow, this, [this] { Guard(Dialogs(), [&] { UpdateMenuItems(); }); });
-
-    treeMenu_ = new QMenu(this);
-    menuItems_.treeAddContent = add(treeMenu_, "Добавить");
-    menuItems_.treeCreateModule = add(treeMenu_, "Создать");
-    menuItems_.treeAddModule = add(treeMenu_, "Добавить");
-    menuItems_.treeCloseProject = add(treeMenu_, "Закрыть");
-
-    Wire(menuItems_.newProject, &TMainWindow::NewProject);
-    Wire(menuItems_.openProject, &TMainWindow::OpenProject);
-    Wire(menuItems_.saveProject, &TMainWindow::SaveCurrentProject);
-    Wire(menuItems_.saveProjectAs, &TMainWindow::SaveProjectAs);
-    Wire(menuItems_.createModule, &TMainWindow::CreateModule);
-    Wire(menuItems_.addModule, &TMainWindow::AddModule);
-    Wire(menuItems_.addContent, &TMainWindow::AddContent);
-    Wire(menuItems_.properties, &TMainWindow::ShowProperties);
-    Wire(menuItems_.find, &TMainWindow::ShowFind);
-    Wire(menuItems_.replace, &TMainWindow::ShowReplace);
-    Wire(menuItems_.treeAddContent, &TMainWindow::AddContent);
-    Wire(menuItems_.treeCreateModule, &TMainWindow::CreateModule);
-    Wire(menuItems_.treeAddModule, &TMainWindow::AddModule);
-    Wire(menuItems_.treeCloseProject, &TMainWindow::CloseProject);
-    // Copying, cutting and pasting are the editor's own keys; the items do
-    // the same in the front editor window, so that they are not dead.
-    const std::pair<QAction*, void (QsciScintilla::*)()> editItems[] = {{menuItems_.copy, &QsciScintilla::copy},
-                                                                        {menuItems_.cut, &QsciScintilla::cut},
-                                                                        {menuItems_.paste, &QsciScintilla::paste}};
-    for (const auto& [item, command] : editItems) {
-        // A named copy: clang 14 cannot capture a structured binding.
-        connect(item, &QAction::triggered, this, [this, command = command] {
-            if (vocabulary_.Scanning()) return;
+    for (const auto& a : actions_.Actions()) {
+        auto* item = new QAction(QString::fromStdString(a->text), this);
+        QList<QKeySequence> keys;
+        for (const std::string& k : a->keys)
+            keys.push_back(QKeySequence(QString::fromStdString(k), QKeySequence::PortableText));
+        item->setShortcuts(keys);
+        if (!a->tip.empty()) item->setStatusTip(QString::fromStdString(a->tip));
+        item->setCheckable(bool(a->set));
+        // Keys work wherever the keyboard is in the window, menu or not.
+        if (!keys.isEmpty()) addAction(item);
+        connect(item, &QAction::triggered, this, [this, item, id = a->id, check = bool(a->set)](bool on) {
+            if (check)
+                actions_.Set(id, on);
+            else
+                actions_.Run(id);
+            UpdateMenuItems();  // a check item refused stays as it was
+        });
+        items_.emplace(a->id, item);
+    }
+    // The menus, each placed among its parent's items; the top ones in the
+    // menu bar in their order.
+    std::vector<const TMenuPlace*> places;
+    for (const TMenuPlace& m : actions_.Menus()) places.push_back(&m);
+    std::stable_sort(places.begin(), places.end(),
+                     [](const TMenuPlace* x, const TMenuPlace* y) { return x->position < y->position; });
+    for (const TMenuPlace* m : places) menus_.emplace(m->place, new QMenu(QString::fromStdString(m->text), this));
+    treeMenu_ = Menu("tree");
+    for (const TMenuPlace* m : places) {
+        QMenu* menu = menus_[m->place];
+        FillMenu(menu, m->place);
+        if (m->place.find('/') == std::string::npos && m->place != "tree") mainMenu_->addMenu(menu);
+        // The menu reports a change whenever it is about to show its items;
+        // one with a list makes the list anew.
+        connect(menu, &QMenu::aboutToShow, this, [this, menu, place = m->place] {
             Guard(Dialogs(), [&] {
-                const std::vector<TEditorWindow*> windows = editors_->Windows();
-                if (!windows.empty()) (windows.front()->editor->*command)();
+                for (const TMenuList& list : actions_.Lists())
+                    if (list.place == place) {
+                        FillMenu(menu, place);
+                        break;
+                    }
+                UpdateMenuItems();
             });
         });
     }
-}
-
-void TMainWindow::BuildViewMenus() {
-    auto add = [](QMenu* menu, const char* caption) { return menu->addAction(QString::fromUtf8(caption)); };
-    QMenu* edit = qobject_cast<QMenu*>(menuItems_.edit->menu());
-    edit->addSeparator();
-    menuItems_.findInProject->setText(QStringLiteral("Найти в &проекте"));
-    menuItems_.goToDeclaration->setText(QStringLiteral("Перейти к &объявлению"));
-    edit->addAction(menuItems_.findInProject);
-    edit->addAction(menuItems_.goToDeclaration);
-    menuItems_.back = add(edit, "На&зад");
-    menuItems_.back->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
-    menuItems_.forward = add(edit, "Вп&еред");
-    menuItems_.forward->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Right));
-    auto travel = [this](bool back) {
-        Guard(Dialogs(), [&] {
-            const auto here = FrontPlace(*editors_);
-            if (!here) return;
-            // A place whose module is gone is passed over.
-            for (;;) {
-                auto to = back ? JumpHistory().Back(*here) : JumpHistory().Forward(*here);
-                if (!to) {
-                    statusBar()->showMessage(
-                        back ? QStringLiteral("Назад идти некуда") : QStringLiteral("Вперед идти некуда"), 5000);
-                    return;
-                }
-                if (GoToPlace(workspace_, *editors_, *to)) return;
-            }
-        });
-    };
-    connect(menuItems_.back, &QAction::triggered, this, [travel] { travel(true); });
-    connect(menuItems_.forward, &QAction::triggered, this, [travel] { travel(false); });
-    declarationJump_->notFound = [this](const QString& why) { statusBar()->showMessage(why, 5000); };
-    menuItems_.findNext = add(edit, "Найти &далее");
-    menuItems_.findNext->setShortcut(QKeySequence(Qt::Key_F3));
-    menuItems_.findPrevious = add(edit, "Найти п&редыдущее");
-    menuItems_.findPrevious->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
-    menuItems_.checkSpelling = add(edit, "Проверить орфо&графию в проекте");
-    menuItems_.checkSpelling->setShortcut(QKeySequence(Qt::Key_F7));
-    Wire(menuItems_.checkSpelling, &TMainWindow::CheckProjectSpelling);
-    menuItems_.goToLine = add(edit, "Перейти к &строке...");
-    menuItems_.goToLine->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
-    connect(menuItems_.findNext, &QAction::triggered, this,
-            [this] { Guard(Dialogs(), [&] { findReplace_->FindAgain(false); }); });
-    connect(menuItems_.findPrevious, &QAction::triggered, this,
-            [this] { Guard(Dialogs(), [&] { findReplace_->FindAgain(true); }); });
-    Wire(menuItems_.goToLine, &TMainWindow::GoToLine);
-    menuItems_.nextPane = new QAction(this);
-    menuItems_.nextPane->setShortcut(QKeySequence(Qt::Key_F6));
-    menuItems_.menuBar = new QAction(this);
-    menuItems_.menuBar->setShortcut(QKeySequence(Qt::Key_F10));
-    addActions({menuItems_.nextPane, menuItems_.menuBar});
-    connect(menuItems_.nextPane, &QAction::triggered, this, [this] { NextPane(); });
-    connect(menuItems_.menuBar, &QAction::triggered, this, [this] {
-        mainMenu_->setFocus(Qt::ShortcutFocusReason);
-        mainMenu_->setActiveAction(mainMenu_->actions().value(0));
-    });
-    findReplace_->status = [this](const QString& text) { statusBar()->showMessage(text, 5000); };
-
-    QMenu* view = mainMenu_->addMenu(QStringLiteral("&Вид"));
-    menuItems_.view = view->menuAction();
-    menuItems_.outline = outlinePanel_->toggleViewAction();
-    menuItems_.outline->setText(QStringLiteral("&Структура"));
-    menuItems_.projectSearch = projectSearch_->toggleViewAction();
-    menuItems_.projectSearch->setText(QStringLiteral("&Поиск в проекте"));
-    menuItems_.roomMap->setText(QStringLiteral("&Карта комнат"));
-    view->addActions({menuItems_.outline, menuItems_.roomMap, menuItems_.projectSearch});
-    view->addSeparator();
-    menuItems_.tabs = add(view, "&Вкладки");
-    menuItems_.tabs->setCheckable(true);
-    connect(menuItems_.tabs, &QAction::toggled, this, [this](bool on) { SetTabs(on); });
-    menuItems_.linesFromOne = add(view, "&Нумерация строк с 1");
-    menuItems_.linesFromOne->setCheckable(true);
-    connect(menuItems_.linesFromOne, &QAction::toggled, this, [this](bool on) { SetLinesFromOne(on); });
-    menuItems_.spelling = add(view, "Проверка орфо&графии");
-    menuItems_.spelling->setCheckable(true);
-    if (!proofreader_->Available()) {
-        // Off, and says why: what to install.
-        menuItems_.spelling->setEnabled(false);
-        menuItems_.spelling->setText(QStringLiteral("Проверка орфо&графии (") + proofreader_->Problem() +
-                                     QStringLiteral(")"));
-        menuItems_.spelling->setStatusTip(proofreader_->Problem());
-    }
-    connect(menuItems_.spelling, &QAction::toggled, this, [this](bool on) { SetSpelling(on); });
-    view->addSeparator();
-    menuItems_.zoomIn = add(view, "К&рупнее");
-    menuItems_.zoomIn->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
-    menuItems_.zoomOut = add(view, "&Мельче");
-    menuItems_.zoomOut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
-    menuItems_.zoomReset = add(view, "&Обычный размер");
-    menuItems_.zoomReset->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
-    connect(menuItems_.zoomIn, &QAction::triggered, this, [this] { Zoom(1); });
-    connect(menuItems_.zoomOut, &QAction::triggered, this, [this] { Zoom(-1); });
-    connect(menuItems_.zoomReset, &QAction::triggered, this, [this] { Zoom(0); });
-
-    QMenu* windows = mainMenu_->addMenu(QStringLiteral("&Окна"));
-    menuItems_.windows = windows->menuAction();
-    menuItems_.cascade = new QAction(QStringLiteral("&Каскадом"), this);
-    menuItems_.tile = new QAction(QStringLiteral("&Мозаикой"), this);
-    menuItems_.nextWindow = new QAction(QStringLiteral("&Следующее окно"), this);
-    menuItems_.nextWindow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab));
-    menuItems_.previousWindow = new QAction(QStringLiteral("&Предыдущее окно"), this);
-    // Shown as Ctrl+Shift+Tab; X delivers it as Backtab.
-    menuItems_.previousWindow->setShortcuts(
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)});
-    addActions({menuItems_.nextWindow, menuItems_.previousWindow});
-    connect(menuItems_.cascade, &QAction::triggered, editorArea_, &QMdiArea::cascadeSubWindows);
-    connect(menuItems_.tile, &QAction::triggered, editorArea_, &QMdiArea::tileSubWindows);
-    connect(menuItems_.nextWindow, &QAction::triggered, editorArea_, &QMdiArea::activateNextSubWindow);
-    connect(menuItems_.previousWindow, &QAction::triggered, editorArea_, &QMdiArea::activatePreviousSubWindow);
-    // The open windows are listed as they are when the menu opens.
-    connect(windows, &QMenu::aboutToShow, this, [this, windows] {
-        windows->clear();
-        windows->addActions({menuItems_.cascade, menuItems_.tile, menuItems_.nextWindow, menuItems_.previousWindow});
-        const auto open = editors_->Windows();
-        if (!open.empty()) windows->addSeparator();
-        QMdiSubWindow* front = editorArea_->currentSubWindow();
-        int n = 0;
-        for (TEditorWindow* w : open) {
-            const TProject* p = workspace_.Find(w->Tag());
-            QString text = ToQt(w->Caption()) + (p ? QStringLiteral(" — ") + ToQt(p->title) : QString());
-            // An "&" of a name is a letter, not the item's mnemonic.
-            text.replace(QLatin1Char('&'), QStringLiteral("&&"));
-            // The first nine are reached by their digit.
-            if (++n <= 9) text = QStringLiteral("&%1 ").arg(n) + text;
-            QAction* item = windows->addAction(text);
-            item->setCheckable(true);
-            item->setChecked(w == front);
-            connect(item, &QAction::triggered, this, [this, w = QPointer<TEditorWindow>(w)] {
-                if (w) editorArea_->setActiveSubWindow(w);
-            });
-        }
-    });
-
-    QMenu* help = mainMenu_->addMenu(QStringLiteral("&Справка"));
-    menuItems_.keys = add(help, "&Клавиши");
-    menuItems_.about = add(help, "&О программе");
-    Wire(menuItems_.keys, &TMainWindow::ShowKeys);
-    Wire(menuItems_.about, &TMainWindow::ShowAbout);
 
     // From the event loop: the signal also comes from a window's destructor,
     // when the window list still names a half-destroyed window.
     connect(editorArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
         QTimer::singleShot(0, this, [this] { Guard(Dialogs(), [&] { FrontWindowChanged(); }); });
     });
+    UpdateMenuItems();
+}
+
+void TMainWindow::FillMenu(QMenu* menu, const std::string& place) {
+    // Items, submenus and lists, by position; a separator between hundreds.
+    struct TEntry {
+        int position;
+        QAction* item;          // an item or a submenu's
+        const TMenuList* list;  // or a list
+    };
+    std::vector<TEntry> entries;
+    for (const auto& a : actions_.Actions())
+        if (a->place == place && !a->text.empty()) entries.push_back({a->position, Action(a->id), nullptr});
+    const std::string prefix = place + "/";
+    for (const TMenuPlace& m : actions_.Menus())
+        if (m.place.rfind(prefix, 0) == 0 && m.place.find('/', prefix.size()) == std::string::npos)
+            entries.push_back({m.position, Menu(m.place)->menuAction(), nullptr});
+    for (const TMenuList& list : actions_.Lists())
+        if (list.place == place) entries.push_back({list.position, nullptr, &list});
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const TEntry& x, const TEntry& y) { return x.position < y.position; });
+    menu->clear();
+    int group = entries.empty() ? 0 : entries.front().position / 100;
+    for (const TEntry& e : entries) {
+        std::vector<TMenuListItem> items;
+        if (e.list) items = e.list->items();
+        if (e.list && items.empty()) continue;
+        if (e.position / 100 != group && !menu->isEmpty()) menu->addSeparator();
+        group = e.position / 100;
+        if (e.item) {
+            menu->addAction(e.item);
+            continue;
+        }
+        for (TMenuListItem& i : items) {
+            QAction* item = menu->addAction(QString::fromStdString(i.text));
+            item->setCheckable(true);
+            item->setChecked(i.checked);
+            connect(item, &QAction::triggered, this, [this, run = std::move(i.run)] { Guard(Dialogs(), run); });
+        }
+    }
 }
 
 QString TMainWindow::Caption() const {
@@ -661,7 +605,7 @@ void TMainWindow::FrontWindowChanged() {
     outlinePanel_->RefreshSoon();
     auto* w = qobject_cast<TEditorWindow*>(editorArea_->currentSubWindow());
     if (!w) return;
-    if (zoom_ != int(w->editor->SendScintilla(QsciScintillaBase::SCI_GETZOOM))) w->editor->zoomTo(zoom_);
+    editors_->ApplyZoom(w);
     // The tree shows where the user is, without taking the keyboard.
     if (const TProjectItem* module = w->Module())
         if (QTreeWidgetItem* node = tree_.FileNode(module); node && projectTree_->currentItem() != node) {
@@ -680,8 +624,8 @@ void TMainWindow::FrontWindowChanged() {
 }
 
 void TMainWindow::SetTabs(bool tabs) {
-    if (menuItems_.tabs->isChecked() != tabs) menuItems_.tabs->setChecked(tabs);
     editorArea_->setViewMode(tabs ? QMdiArea::TabbedView : QMdiArea::SubWindowView);
+    UpdateMenuItems();
     if (!tabs) return;
     editorArea_->setTabsClosable(true);
     editorArea_->setTabsMovable(true);
@@ -690,7 +634,7 @@ void TMainWindow::SetTabs(bool tabs) {
 }
 
 void TMainWindow::SetLinesFromOne(bool fromOne) {
-    if (menuItems_.linesFromOne->isChecked() != fromOne) menuItems_.linesFromOne->setChecked(fromOne);
+    UpdateMenuItems();
     if (FirstLineNumber() == (fromOne ? 1 : 0)) return;
     SetFirstLineNumber(fromOne ? 1 : 0);
     // Every number on screen at once: the gutters, the status bar, the
@@ -704,8 +648,7 @@ void TMainWindow::SetLinesFromOne(bool fromOne) {
 void TMainWindow::SetSpelling(bool on) {
     spellingWanted_ = on;
     proofreader_->SetEnabled(on);
-    if (menuItems_.spelling->isChecked() != proofreader_->Enabled())
-        menuItems_.spelling->setChecked(proofreader_->Enabled());
+    UpdateMenuItems();
 }
 
 void TMainWindow::CheckProjectSpelling() {
@@ -714,34 +657,14 @@ void TMainWindow::CheckProjectSpelling() {
     proofreader_->CheckProject(workspace_, *editors_, workspace_.CurrentNumber());
 }
 
-void TMainWindow::Zoom(int step) {
-    zoom_ = step == 0 ? 0 : std::clamp(zoom_ + step, -10, 20);
-    for (TEditorWindow* w : editors_->Windows()) w->editor->zoomTo(zoom_);
-}
-
 void TMainWindow::ShowKeys() {
-    static const char* const keys[][2] = {
-        {"Ctrl+N / Ctrl+O / Ctrl+S", "новый проект / открыть / сохранить"},
-        {"Ctrl+Shift+S", "сохранить как"},
-        {"Ctrl+Q", "выход"},
-        {"Ctrl+F / Ctrl+H", "поиск / замена"},
-        {"Ctrl+Shift+F", "найти в проекте"},
-        {"F12, Ctrl+щелчок", "перейти к объявлению"},
-        {"Ctrl+Shift+M", "карта комнат"},
-        {"F7", "проверить орфографию в проекте"},
-        {"Ctrl+Space", "список завершения"},
-        {"Ctrl+Tab / Ctrl+Shift+Tab", "следующее / предыдущее окно"},
-        {"Ctrl++ / Ctrl+- / Ctrl+0", "крупнее / мельче / обычный размер"},
-        {"Ctrl+Shift+L", "выделение строками"},
-        {"Ctrl+Shift+0…9, Ctrl+0…9", "поставить закладку, перейти к закладке"},
-        {"Двойной щелчок в дереве", "открыть модуль"},
-        {"Delete в дереве", "удалить модуль или файл из проекта"},
-        {"Alt, F10", "строка меню"},
-    };
+    // Every key the program answers to: the commands', the widgets' own and
+    // the editor's key table.
     QString text = QStringLiteral("<table cellspacing=\"4\">");
-    for (const auto& row : keys)
+    for (const TKeyRow& row : KeyRows(actions_, TSynEdit::KeyTable()))
         text += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>")
-                    .arg(QString::fromUtf8(row[0]).toHtmlEscaped(), QString::fromUtf8(row[1]).toHtmlEscaped());
+                    .arg(QString::fromStdString(row.keys).toHtmlEscaped(),
+                         QString::fromStdString(row.help).toHtmlEscaped());
     text += QStringLiteral("</table>");
     ShowRichTextBox(this, QStringLiteral("Клавиши"), text);
 }
@@ -755,25 +678,6 @@ void TMainWindow::ShowAbout() {
                                    "и программу Graphviz dot для карты комнат (EPL 1.0).</p>")
                         .arg(QStringLiteral(KESTRUN_VERSION), QString::fromLatin1(qVersion()),
                              QStringLiteral(QSCINTILLA_VERSION_STR)));
-}
-
-void TMainWindow::GoToLine() {
-    auto* w = qobject_cast<TEditorWindow*>(editorArea_->currentSubWindow());
-    if (!w) return;
-    const int first = FirstLineNumber(), last = w->editor->lines() - 1 + first;
-    std::string value;
-    const std::string prompt = Cp("Номер строки ("_cp) + std::to_string(first) + "-" + std::to_string(last) + "):";
-    if (!Dialogs().InputQuery(Cp("Перейти к строке"_cp), prompt, value)) return;
-    int number = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-    if (error != std::errc() || end != value.data() + value.size() || number < first || number > last) {
-        Dialogs().ShowError(Cp("Нет строки с номером \""_cp) + value + "\".");
-        return;
-    }
-    if (auto here = FrontPlace(*editors_)) JumpHistory().Leaving(std::move(*here));
-    w->editor->SetCaretXY(number - first, 0);
-    w->editor->ensureLineVisible(number - first);
-    w->editor->setFocus();
 }
 
 void TMainWindow::NextPane() {
@@ -950,10 +854,14 @@ void TMainWindow::ConfirmClose(bool& canClose) {
 }
 
 void TMainWindow::UpdateMenuItems() {
-    const bool any = !workspace_.Projects().empty();
-    for (QAction* item : {menuItems_.module, menuItems_.content, menuItems_.saveProject, menuItems_.saveProjectAs,
-                          menuItems_.properties})
-        item->setEnabled(any);
+    for (const auto& a : actions_.Actions()) {
+        QAction* item = Action(a->id);
+        if (!item) continue;
+        item->setEnabled(actions_.Enabled(*a));
+        if (a->checked && item->isChecked() != a->checked()) item->setChecked(a->checked());
+    }
+    for (const TMenuPlace& m : actions_.Menus())
+        if (QMenu* menu = Menu(m.place)) menu->menuAction()->setEnabled(actions_.Ready(m.needs));
 }
 
 QTreeWidgetItem* TMainWindow::SelectedNode() const {
@@ -962,24 +870,9 @@ QTreeWidgetItem* TMainWindow::SelectedNode() const {
 }
 
 void TMainWindow::PrepareTreeMenu() {
-    const TNode s = NodeOf(SelectedNode());
-    auto show = [this](bool addContent, bool createModule, bool addModule, bool closeProject) {
-        menuItems_.treeAddContent->setVisible(addContent);
-        menuItems_.treeCreateModule->setVisible(createModule);
-        menuItems_.treeAddModule->setVisible(addModule);
-        menuItems_.treeCloseProject->setVisible(closeProject);
-    };
-    if (s.kind == TNode::None) {
-        show(false, false, false, false);
-        return;
-    }
-    if (s.kind != TNode::Root && s.project == workspace_.CurrentNumber()) {
-        if (s.group == TGroup::Modules) return show(false, true, true, false);
-        if (s.group == TGroup::Content) return show(true, false, false, false);
-        return show(false, false, false, false);
-    }
-    if (s.kind == TNode::Root) show(false, false, false, true);
-    // Group and file nodes of another project keep what the last pop-up showed.
+    for (const auto& a : actions_.Actions())
+        if (a->place == "tree" && a->shown)
+            if (const std::optional<bool> shown = a->shown()) Action(a->id)->setVisible(*shown);
 }
 
 void TMainWindow::ShowTreePopup(const QPoint& pos) {
@@ -1022,28 +915,17 @@ void TMainWindow::AttachPropertiesDialog(TPropertiesDialog* dialog) {
     };
 }
 
-void TMainWindow::NewProject() {
-    if (auto folder = Dialogs().BrowseFolder()) ::NewProject(host_, *folder);
-}
-
 void TMainWindow::ShowProperties() {
     const TProject* p = workspace_.Current();
     if (!p || !propertiesDialog_) return;
     propertiesDialog_->ShowProject(p->title, p->author, p->created);
 }
 
-void TMainWindow::CloseProject() {
-    // The pop-up offers "Закрыть" on a project's root: that project goes,
-    // whichever is current.
-    std::int32_t number = workspace_.CurrentNumber();
-    if (const TNode s = NodeOf(SelectedNode()); s.kind == TNode::Root) number = s.project;
+void TMainWindow::CloseProject(std::int32_t number) {
     const auto id = journal_->ProjectId(number);
     ::CloseProject(host_, number);
     if (!workspace_.Exists(number)) journal_->ForgetProject(id);
 }
-void TMainWindow::CreateModule() { ::CreateModule(host_); }
-void TMainWindow::AddModule() { ::AddModule(host_); }
-void TMainWindow::AddContent() { ::AddContent(host_); }
 void TMainWindow::TreeDoubleClicked() { OpenNode(host_, NodeOf(SelectedNode())); }
 
 void TMainWindow::TreeLabelEdited(QTreeWidgetItem* node, const std::string& oldLabel, std::string& label) {
@@ -1053,14 +935,6 @@ void TMainWindow::TreeLabelEdited(QTreeWidgetItem* node, const std::string& oldL
 
 void TMainWindow::TreeKeyReleased(int key) {
     if (key == Qt::Key_Delete) RemoveNode(host_, NodeOf(SelectedNode()));
-}
-
-void TMainWindow::OpenProject() {
-    // Project files, in the folder of the project the user works in.
-    openDialog_.filterIndex = 0;
-    if (const TProject* p = workspace_.Current()) openDialog_.initialDir = p->dir;
-    if (!Dialogs().Execute(openDialog_)) return;
-    OpenProjectFile(openDialog_.fileName);
 }
 
 void TMainWindow::OpenProjectFile(const std::string& path) {
@@ -1118,28 +992,6 @@ void TMainWindow::OpenFile(const std::string& path) {
     }
     Dialogs().ShowMessage(FillIn("Модуль \"%s\" не входит ни в один проект в своей папке. Откройте его проект."_cp,
                                  PathForMessage(file)));
-}
-
-void TMainWindow::SaveCurrentProject() {
-    if (const TProject* p = workspace_.Current()) SaveProject(p->number, p->filename);
-}
-
-void TMainWindow::SaveProjectAs() {
-    if (const TProject* p = workspace_.Current()) SaveProject(p->number, std::string());
-}
-
-void TMainWindow::ShowFind() { findReplace_->ShowFind(); }
-void TMainWindow::ShowReplace() { findReplace_->ShowReplace(); }
-void TMainWindow::GoToDeclaration() { declarationJump_->GoToDeclaration(); }
-
-void TMainWindow::FindInProject() {
-    // The selection of the front editor, when it is a part of one line, is
-    // what the user wants to find.
-    QString text;
-    if (auto* w = qobject_cast<TEditorWindow*>(editorArea_->currentSubWindow()))
-        if (w->editor->hasSelectedText() && !w->editor->selectedText().contains(QLatin1Char('\n')))
-            text = w->editor->selectedText();
-    projectSearch_->Prompt(text);
 }
 
 void TMainWindow::WriteStateFile(const std::string& path) { ::WriteStateFile(stateHost_, path); }

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QIcon>
 #include <QMainWindow>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "find/ProjectSearch.h"
 #include "highlight/SynHighlighterGeneral.h"
 #include "journal/JournalKeeper.h"
+#include "platform/Actions.h"
 #include "platform/Dialogs.h"
 #include "platform/StringList.h"
 #include "quest/DeclarationJump.h"
@@ -37,34 +39,6 @@ class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TPropertiesDialog;
-
-// The main window's menu items, as the menus show them.
-struct TMenuItems {
-    // "Проект"
-    QAction *project = nullptr, *newProject = nullptr, *openProject = nullptr, *saveProject = nullptr,
-            *saveProjectAs = nullptr, *module = nullptr, *createModule = nullptr, *addModule = nullptr,
-            *content = nullptr, *addContent = nullptr, *properties = nullptr;
-    // "Правка"
-    QAction *edit = nullptr, *copy = nullptr, *cut = nullptr, *paste = nullptr, *find = nullptr, *replace = nullptr;
-    // The tree's pop-up menu.
-    QAction *treeAddContent = nullptr, *treeCreateModule = nullptr, *treeAddModule = nullptr,
-            *treeCloseProject = nullptr;
-    // Window shortcuts of the quest tools.
-    QAction *goToDeclaration = nullptr, *findInProject = nullptr, *roomMap = nullptr;
-    // "Вид"
-    QAction *view = nullptr, *outline = nullptr, *projectSearch = nullptr, *tabs = nullptr, *linesFromOne = nullptr,
-            *zoomIn = nullptr, *zoomOut = nullptr, *zoomReset = nullptr, *spelling = nullptr;
-    // "Правка": the spelling of the whole project (F7).
-    QAction* checkSpelling = nullptr;
-    // "Окна"
-    QAction *windows = nullptr, *cascade = nullptr, *tile = nullptr, *nextWindow = nullptr, *previousWindow = nullptr;
-    // "Справка" and the rest
-    QAction *keys = nullptr, *about = nullptr, *quit = nullptr;
-    // Back and forward through the places jumps left.
-    QAction *back = nullptr, *forward = nullptr;
-    // Keys without a menu item of their own.
-    QAction *findNext = nullptr, *findPrevious = nullptr, *goToLine = nullptr, *nextPane = nullptr, *menuBar = nullptr;
-};
 
 class TMainWindow : public QMainWindow {
     Q_OBJECT
@@ -97,7 +71,6 @@ public:
     // keeps them.
     void SetTabs(bool tabs);
     void SetLinesFromOne(bool fromOne);
-    void Zoom(int step);  // +1, -1; 0: back to normal size
     // "Проверка орфографии": the editors' spelling underlines; stays off
     // without a dictionary.
     void SetSpelling(bool on);
@@ -105,9 +78,6 @@ public:
     // find-in-project panel.
     void CheckProjectSpelling();
     void ShowKeys();
-    // Ctrl+G: asks for a line number (counted as the gutter counts) and goes
-    // there in the front editor.
-    void GoToLine();
     // F6: the keyboard moves on to the next of the tree, the front editor and
     // the open panels.
     void NextPane();
@@ -118,10 +88,11 @@ public:
     void CheckFilesOnDisk();
     // The close sequence; `canClose` false keeps the window open.
     void ConfirmClose(bool& canClose);
+    // The menu items follow what their commands need (a project, a front
+    // window) and what their check marks show.
     void UpdateMenuItems();
+    // The tree's pop-up offers what applies to the selected node.
     void PrepareTreeMenu();
-    void NewProject();
-    void OpenProject();
     // The project of a project file, brought forward when it is open already.
     void OpenProjectFile(const std::string& path);
     // Files given from outside (the command line, a later start): project
@@ -129,21 +100,21 @@ public:
     // that lists it. Each failure is reported and the others still open.
     void OpenFiles(const std::vector<std::string>& paths);
     void OpenFile(const std::string& path);
-    void SaveCurrentProject();
-    void SaveProjectAs();
-    void CreateModule();
-    void AddModule();
-    void AddContent();
     void ShowProperties();
-    void CloseProject();  // the project whose root is selected, else the current one
-    void ShowFind();
-    void ShowReplace();
-    void GoToDeclaration();  // F12
-    void FindInProject();    // Ctrl+Shift+F
+    void CloseProject(std::int32_t number);
     void TreeDoubleClicked();
     // The end of an in-place label edit; `label` may be set back to `oldLabel`.
     void TreeLabelEdited(QTreeWidgetItem* node, const std::string& oldLabel, std::string& label);
     void TreeKeyReleased(int key);
+
+    // Runs a command of the registry as its menu item or key would; false
+    // when it did not run (not available now) or failed.
+    bool Run(std::string_view id) { return actions_.Run(id); }
+    TActionRegistry& Actions() { return actions_; }
+    // The menu item of a command, and a menu by its place ("project",
+    // "project/module", "tree" …); nullptr when there is none.
+    QAction* Action(std::string_view id) const;
+    QMenu* Menu(std::string_view place) const;
 
     // Makes a properties dialog of this window (owned by it) and attaches it.
     TPropertiesDialog* CreatePropertiesDialog();
@@ -193,7 +164,6 @@ public:
     QMdiArea* EditorArea() const { return editorArea_; }
     QSplitter* Splitter() const { return splitter_; }
     QMenu* TreeMenu() const { return treeMenu_; }
-    const TMenuItems& MenuItems() const { return menuItems_; }
     const std::vector<QIcon>& TreeImages() const { return treeImages_; }
     TFileDialog& OpenDialog() { return openDialog_; }
     TFileDialog& SaveDialog() { return saveDialog_; }
@@ -210,12 +180,14 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void BuildMenus();
     void BuildTree();
     void BuildQuestPanels();
-    void BuildViewMenus();
-    // Connects a menu item to a handler run inside the error guard.
-    void Wire(QAction* item, void (TMainWindow::*handler)());
+    // Every subsystem adds its commands; then the menus are made from them.
+    void AddActions();
+    void AddWindowActions();
+    void BuildMenus();
+    // Fills a menu with the items of its place, in their order.
+    void FillMenu(QMenu* menu, const std::string& place);
 
     // Widgets.
     QSplitter* splitter_;       // between the tree and the editor area
@@ -224,11 +196,13 @@ private:
     QMenuBar* mainMenu_;
     QMenu* treeMenu_;  // the tree's pop-up menu
     std::vector<QIcon> treeImages_;
-    TMenuItems menuItems_;
-    TFileDialog openDialog_;                         // open project, add module, add content
-    TFileDialog saveDialog_;                         // save as
-    TPropertiesDialog* propertiesDialog_ = nullptr;  // made at start-up beside this window
-    TSynGeneralSyn highlighter_;                     // the one highlighter of every editor window
+    TActionRegistry actions_;                             // every command of the program
+    std::map<std::string, QAction*, std::less<>> items_;  // the menu item of each command, by id
+    std::map<std::string, QMenu*, std::less<>> menus_;    // the menus, by place
+    TFileDialog openDialog_;                              // open project, add module, add content
+    TFileDialog saveDialog_;                              // save as
+    TPropertiesDialog* propertiesDialog_ = nullptr;       // made at start-up beside this window
+    TSynGeneralSyn highlighter_;                          // the one highlighter of every editor window
 
     // The workspace and its views and clients.
     TWorkspace workspace_;                                // open projects, their module texts and the current one
@@ -259,7 +233,6 @@ private:
     bool restoring_ = false;                 // a restore is running (its messages re-activate us)
     std::string lastRestoreError_;           // shown once, not at every retry
     std::vector<std::string> pendingFiles_;  // given at start, opened once the workspace is back
-    int zoom_ = 0;                           // the editors' zoom step, as "Вид" set it
     // A project's new title or a module's new name reaches the caption,
     // whichever command or dialog changed it.
     struct TCaptionFollower : TWorkspaceListener {

@@ -117,3 +117,13 @@ bool TEditorWindows::CloseProjectEditors(int number) {
         if (w->Tag() == number && !w->close()) all = false;
     return all;
 }
+
+void TEditorWindows::Zoom(int step) {
+    zoom_ = step == 0 ? 0 : std::clamp(zoom_ + step, -10, 20);
+    for (TEditorWindow* w : Windows()) w->editor->zoomTo(zoom_);
+}
+
+void TEditorWindows::ApplyZoom(TEditorWindow* window) const {
+    if (window && zoom_ != int(window->editor->SendScintilla(QsciScintillaBase::SCI_GETZOOM)))
+        window->editor->zoomTo(zoom_);
+}

@@ -40,6 +40,13 @@ public:
 
     QMdiArea* Area() const { return area_; }
 
+    // The editors' zoom step, as "Вид" set it: +1 and -1 step, 0 goes back
+    // to the normal size. Every window takes it, a window brought to the
+    // front too.
+    void Zoom(int step);
+    int ZoomStep() const { return zoom_; }
+    void ApplyZoom(TEditorWindow* window) const;
+
 private:
     void Activated(TEditorWindow* window);
     void Closing(TEditorWindow* window);
@@ -52,4 +59,5 @@ private:
     TEditorContext context_;                      // handed to every new window
     std::vector<QPointer<TEditorWindow>> order_;  // open windows, in order
     bool frontPending_ = false;                   // the front window closed; BringRecentToFront is due
+    int zoom_ = 0;                                // the zoom step of every editor
 };

@@ -178,66 +178,100 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent) {
     RefreshGutter();
 }
 
+namespace {
+
+const int C = Qt::CTRL, S = Qt::SHIFT, A = Qt::ALT;
+
+// The key table: Scintilla's commands on the keys the program's users know,
+// with the key list's words for each.
+struct TBinding {
+    QsciCommand::Command command;
+    int key;
+    int alternate;
+    const char* help;
+};
+const TBinding kBindings[] = {
+    {QsciCommand::LineUp, Key(Qt::Key_Up), 0, "строка вверх"},
+    {QsciCommand::LineUpExtend, Key(Qt::Key_Up, S), 0, "выделить строку вверх"},
+    {QsciCommand::LineDown, Key(Qt::Key_Down), 0, "строка вниз"},
+    {QsciCommand::LineDownExtend, Key(Qt::Key_Down, S), 0, "выделить строку вниз"},
+    {QsciCommand::CharLeft, Key(Qt::Key_Left), 0, "символ влево"},
+    {QsciCommand::CharLeftExtend, Key(Qt::Key_Left, S), 0, "выделить символ влево"},
+    {QsciCommand::CharRight, Key(Qt::Key_Right), 0, "символ вправо"},
+    {QsciCommand::CharRightExtend, Key(Qt::Key_Right, S), 0, "выделить символ вправо"},
+    {QsciCommand::LineScrollUp, Key(Qt::Key_Up, C), 0, "прокрутить на строку вверх"},
+    {QsciCommand::LineScrollDown, Key(Qt::Key_Down, C), 0, "прокрутить на строку вниз"},
+    {QsciCommand::WordLeft, Key(Qt::Key_Left, C), 0, "слово влево"},
+    {QsciCommand::WordLeftExtend, Key(Qt::Key_Left, C | S), 0, "выделить слово влево"},
+    {QsciCommand::WordRight, Key(Qt::Key_Right, C), 0, "слово вправо"},
+    {QsciCommand::WordRightExtend, Key(Qt::Key_Right, C | S), 0, "выделить слово вправо"},
+    {QsciCommand::PageUp, Key(Qt::Key_PageUp), 0, "страница вверх"},
+    {QsciCommand::PageUpExtend, Key(Qt::Key_PageUp, S), 0, "выделить страницу вверх"},
+    {QsciCommand::PageDown, Key(Qt::Key_PageDown), 0, "страница вниз"},
+    {QsciCommand::PageDownExtend, Key(Qt::Key_PageDown, S), 0, "выделить страницу вниз"},
+    {QsciCommand::StutteredPageUp, Key(Qt::Key_PageUp, C), 0, "к началу страницы"},
+    {QsciCommand::StutteredPageUpExtend, Key(Qt::Key_PageUp, C | S), 0, "выделить к началу страницы"},
+    {QsciCommand::StutteredPageDown, Key(Qt::Key_PageDown, C), 0, "к концу страницы"},
+    {QsciCommand::StutteredPageDownExtend, Key(Qt::Key_PageDown, C | S), 0, "выделить к концу страницы"},
+    {QsciCommand::Home, Key(Qt::Key_Home), 0, "к началу строки"},
+    {QsciCommand::HomeExtend, Key(Qt::Key_Home, S), 0, "выделить к началу строки"},
+    {QsciCommand::LineEnd, Key(Qt::Key_End), 0, "к концу строки"},
+    {QsciCommand::LineEndExtend, Key(Qt::Key_End, S), 0, "выделить к концу строки"},
+    {QsciCommand::DocumentStart, Key(Qt::Key_Home, C), 0, "к началу текста"},
+    {QsciCommand::DocumentStartExtend, Key(Qt::Key_Home, C | S), 0, "выделить к началу текста"},
+    {QsciCommand::DocumentEnd, Key(Qt::Key_End, C), 0, "к концу текста"},
+    {QsciCommand::DocumentEndExtend, Key(Qt::Key_End, C | S), 0, "выделить к концу текста"},
+    {QsciCommand::EditToggleOvertype, Key(Qt::Key_Insert), 0, "вставка / замена"},
+    {QsciCommand::SelectionCopy, Key(Qt::Key_Insert, C), Key(Qt::Key_C, C), "копировать"},
+    {QsciCommand::SelectionCut, Key(Qt::Key_Delete, S), Key(Qt::Key_X, C), "вырезать"},
+    {QsciCommand::Paste, Key(Qt::Key_Insert, S), Key(Qt::Key_V, C), "вставить"},
+    {QsciCommand::Delete, Key(Qt::Key_Delete), 0, "удалить символ"},
+    {QsciCommand::DeleteBack, Key(Qt::Key_Backspace), Key(Qt::Key_Backspace, S), "удалить символ слева"},
+    {QsciCommand::DeleteWordLeft, Key(Qt::Key_Backspace, C), 0, "удалить слово слева"},
+    {QsciCommand::Undo, Key(Qt::Key_Backspace, A), Key(Qt::Key_Z, C), "отменить"},
+    {QsciCommand::Redo, Key(Qt::Key_Backspace, A | S), Key(Qt::Key_Z, C | S), "повторить"},
+    {QsciCommand::Newline, Key(Qt::Key_Return), Key(Qt::Key_Return, S), "новая строка"},
+    {QsciCommand::Tab, Key(Qt::Key_Tab), Key(Qt::Key_I, C | S), "отступ"},
+    {QsciCommand::Backtab, Key(Qt::Key_Backtab, S), Key(Qt::Key_U, C | S), "убрать отступ"},
+    {QsciCommand::SelectAll, Key(Qt::Key_A, C), 0, "выделить все"},
+    {QsciCommand::DeleteWordRightEnd, Key(Qt::Key_T, C), 0, "удалить до конца слова"},
+    {QsciCommand::LineDelete, Key(Qt::Key_Y, C), 0, "удалить строку"},
+    {QsciCommand::DeleteLineRight, Key(Qt::Key_Y, C | S), 0, "удалить до конца строки"},
+    {QsciCommand::Cancel, Key(Qt::Key_Escape), 0, "отмена"},
+};
+
+std::string KeyText(int key) { return QKeySequence(key).toString(QKeySequence::PortableText).toStdString(); }
+
+}  // namespace
+
+std::vector<TKeyHelp> TSynEdit::KeyTable() {
+    std::vector<TKeyHelp> table;
+    for (const TBinding& b : kBindings) {
+        std::string keys = KeyText(b.key);
+        if (b.alternate) keys += ", " + KeyText(b.alternate);
+        table.push_back({keys, b.help, "editor", {}});
+    }
+    // The keys that keyPressEvent answers itself.
+    table.push_back({"Ctrl+M, Enter", "новая строка", "editor", {"Ctrl+M", "Enter", "Shift+Enter"}});
+    std::vector<std::string> go, set;
+    for (int digit = 0; digit <= 9; ++digit) {
+        go.push_back("Ctrl+" + std::to_string(digit));
+        set.push_back("Ctrl+Shift+" + std::to_string(digit));
+    }
+    table.push_back({"Ctrl+Shift+0…9", "поставить закладку", "editor", set});
+    table.push_back({"Ctrl+0…9", "перейти к закладке", "editor", go});
+    table.push_back({"Ctrl+Shift+N", "выделение обычное", "editor", {}});
+    table.push_back({"Ctrl+Shift+C", "выделение столбцом", "editor", {}});
+    table.push_back({"Ctrl+Shift+L", "выделение строками", "editor", {}});
+    table.push_back({"Ctrl+Shift+B", "к парной скобке", "editor", {}});
+    return table;
+}
+
 void TSynEdit::SetUpKeys() {
     QsciCommandSet* set = standardCommands();
     set->clearKeys();
     set->clearAlternateKeys();
-    const int C = Qt::CTRL, S = Qt::SHIFT, A = Qt::ALT;
-    struct Binding {
-        QsciCommand::Command command;
-        int key;
-        int alternate;
-    };
-    const Binding table[] = {
-        {QsciCommand::LineUp, Key(Qt::Key_Up), 0},
-        {QsciCommand::LineUpExtend, Key(Qt::Key_Up, S), 0},
-        {QsciCommand::LineDown, Key(Qt::Key_Down), 0},
-        {QsciCommand::LineDownExtend, Key(Qt::Key_Down, S), 0},
-        {QsciCommand::CharLeft, Key(Qt::Key_Left), 0},
-        {QsciCommand::CharLeftExtend, Key(Qt::Key_Left, S), 0},
-        {QsciCommand::CharRight, Key(Qt::Key_Right), 0},
-        {QsciCommand::CharRightExtend, Key(Qt::Key_Right, S), 0},
-        {QsciCommand::LineScrollUp, Key(Qt::Key_Up, C), 0},
-        {QsciCommand::LineScrollDown, Key(Qt::Key_Down, C), 0},
-        {QsciCommand::WordLeft, Key(Qt::Key_Left, C), 0},
-        {QsciCommand::WordLeftExtend, Key(Qt::Key_Left, C | S), 0},
-        {QsciCommand::WordRight, Key(Qt::Key_Right, C), 0},
-        {QsciCommand::WordRightExtend, Key(Qt::Key_Right, C | S), 0},
-        {QsciCommand::PageUp, Key(Qt::Key_PageUp), 0},
-        {QsciCommand::PageUpExtend, Key(Qt::Key_PageUp, S), 0},
-        {QsciCommand::PageDown, Key(Qt::Key_PageDown), 0},
-        {QsciCommand::PageDownExtend, Key(Qt::Key_PageDown, S), 0},
-        {QsciCommand::StutteredPageUp, Key(Qt::Key_PageUp, C), 0},
-        {QsciCommand::StutteredPageUpExtend, Key(Qt::Key_PageUp, C | S), 0},
-        {QsciCommand::StutteredPageDown, Key(Qt::Key_PageDown, C), 0},
-        {QsciCommand::StutteredPageDownExtend, Key(Qt::Key_PageDown, C | S), 0},
-        {QsciCommand::Home, Key(Qt::Key_Home), 0},
-        {QsciCommand::HomeExtend, Key(Qt::Key_Home, S), 0},
-        {QsciCommand::LineEnd, Key(Qt::Key_End), 0},
-        {QsciCommand::LineEndExtend, Key(Qt::Key_End, S), 0},
-        {QsciCommand::DocumentStart, Key(Qt::Key_Home, C), 0},
-        {QsciCommand::DocumentStartExtend, Key(Qt::Key_Home, C | S), 0},
-        {QsciCommand::DocumentEnd, Key(Qt::Key_End, C), 0},
-        {QsciCommand::DocumentEndExtend, Key(Qt::Key_End, C | S), 0},
-        {QsciCommand::EditToggleOvertype, Key(Qt::Key_Insert), 0},
-        {QsciCommand::SelectionCopy, Key(Qt::Key_Insert, C), Key(Qt::Key_C, C)},
-        {QsciCommand::SelectionCut, Key(Qt::Key_Delete, S), Key(Qt::Key_X, C)},
-        {QsciCommand::Paste, Key(Qt::Key_Insert, S), Key(Qt::Key_V, C)},
-        {QsciCommand::Delete, Key(Qt::Key_Delete), 0},
-        {QsciCommand::DeleteBack, Key(Qt::Key_Backspace), Key(Qt::Key_Backspace, S)},
-        {QsciCommand::DeleteWordLeft, Key(Qt::Key_Backspace, C), 0},
-        {QsciCommand::Undo, Key(Qt::Key_Backspace, A), Key(Qt::Key_Z, C)},
-        {QsciCommand::Redo, Key(Qt::Key_Backspace, A | S), Key(Qt::Key_Z, C | S)},
-        {QsciCommand::Newline, Key(Qt::Key_Return), Key(Qt::Key_Return, S)},
-        {QsciCommand::Tab, Key(Qt::Key_Tab), Key(Qt::Key_I, C | S)},
-        {QsciCommand::Backtab, Key(Qt::Key_Backtab, S), Key(Qt::Key_U, C | S)},
-        {QsciCommand::SelectAll, Key(Qt::Key_A, C), 0},
-        {QsciCommand::DeleteWordRightEnd, Key(Qt::Key_T, C), 0},
-        {QsciCommand::LineDelete, Key(Qt::Key_Y, C), 0},
-        {QsciCommand::DeleteLineRight, Key(Qt::Key_Y, C | S), 0},
-        {QsciCommand::Cancel, Key(Qt::Key_Escape), 0},
-    };
-    for (const auto& b : table) {
+    for (const auto& b : kBindings) {
         QsciCommand* cmd = set->find(b.command);
         if (!cmd) continue;
         cmd->setKey(b.key);

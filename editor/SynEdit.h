@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Actions.h"
 #include "platform/StringList.h"
 
 class TSynEdit : public QsciScintilla {
@@ -54,6 +55,9 @@ public:
     // Numbers the lines in view again (after the first line number changed).
     void RefreshGutter();
     void SetCaretXY(int line, int column);
+
+    // The key table, as the key list shows it.
+    static std::vector<TKeyHelp> KeyTable();
 
     // The commands of the key table that are not Scintilla's own.
     // A bookmark keeps the caret's line (moving with it as lines come and

@@ -65,7 +65,7 @@ protected:
     const TProject& New(const std::string& sub = "p") {
         fs::create_directories(dir.path / sub);
         dialogs.answers.push_back((dir.path / sub).string());
-        Run([&] { mainWindow.NewProject(); });
+        Run([&] { mainWindow.Run("project.new"); });
         return *Ws().Projects().back();
     }
 

@@ -40,7 +40,7 @@ TEST_F(Commands, NewTwiceOnTheSameDay) {
     EXPECT_TRUE(fs::is_empty(dir.path / "a"));  // New writes nothing
 
     dialogs.answers = {"<cancel>"};
-    mainWindow.NewProject();
+    mainWindow.Run("project.new");
     EXPECT_EQ(ProjectCount(), 2u);
 }
 
@@ -50,7 +50,7 @@ TEST_F(Commands, CloseAsksAboutAModifiedProject) {
     Ws().SetModified(Project(1).number, true);
     dialogs.asked.clear();
     dialogs.answers = {"no"};
-    mainWindow.CloseProject();  // closes B, the current one
+    mainWindow.Run("tree.closeProject");  // closes B, the current one
     EXPECT_EQ(dialogs.asked,
               (std::vector<std::string>{"confirm: " + Cp("Сохранить проект \"Проект от 14.12.2026\"?"_cp),
                                         "message: " + Cp("Проект \"Проект от 14.12.2026\" был закрыт."_cp)}));
@@ -61,12 +61,12 @@ TEST_F(Commands, CloseAsksAboutAModifiedProject) {
     QApplication::processEvents();
     EXPECT_EQ(Windows(), (std::vector<std::string>{kNew + "/1"}));
 
-    mainWindow.CloseProject();  // not modified: nothing to ask
+    mainWindow.Run("tree.closeProject");  // not modified: nothing to ask
     EXPECT_EQ(Ws().CurrentNumber(), 0);
     EXPECT_EQ(mainWindow.ProjectTreeWidget()->topLevelItemCount(), 0);
     EXPECT_TRUE(AllModules().empty());
     dialogs.asked.clear();
-    mainWindow.CloseProject();  // nothing current: nothing happens
+    mainWindow.Run("tree.closeProject");  // nothing current: nothing happens
     EXPECT_TRUE(dialogs.asked.empty());
 }
 
@@ -77,7 +77,7 @@ TEST_F(Commands, CancelInAWindowsQuestionKeepsItsProjectOpen) {
     ASSERT_TRUE(w->edited);
     dialogs.asked.clear();
     dialogs.answers = {"cancel"};
-    mainWindow.CloseProject();
+    mainWindow.Run("tree.closeProject");
     QApplication::processEvents();
     EXPECT_EQ(ProjectCount(), 1u);
     EXPECT_EQ(Windows(), (std::vector<std::string>{kNew + "/1"}));
@@ -128,7 +128,7 @@ TEST_F(Commands, CreateModuleTakesAFileNameAsTyped) {
         dialogs.asked.clear();
         dialogs.answers = {c.typed};
         const std::size_t before = AllModules().size();
-        Guard(dialogs, [&] { mainWindow.CreateModule(); });
+        Guard(dialogs, [&] { mainWindow.Run("module.create"); });
         EXPECT_EQ(dialogs.asked[0], "input: " + Cp("Название модуля / Введите название модуля []"_cp));
         EXPECT_EQ(AllModules().size(), before + (c.added ? 1 : 0)) << c.typed;
         EXPECT_EQ(dialogs.asked.size(), c.questions) << c.typed;
@@ -148,7 +148,7 @@ TEST_F(Commands, AddModuleAndContentCopyIntoTheProjectFolder) {
     const fs::path src = dir.path / "кухня.pua";
     { std::ofstream(src, std::ios::binary) << "\xEA\xF3\xF5\xED\xFF\r\nfunction f(x)\r\n"; }
     dialogs.answers = {src.string()};
-    mainWindow.AddModule();
+    mainWindow.Run("module.add");
     EXPECT_TRUE(fs::exists(dir.path / "a" / "кухня.pua"));
     ASSERT_EQ(AllModules().size(), 2u);
     const TProjectItem* added = Module(Project(0), Cp("кухня.pua"_cp));
@@ -161,7 +161,7 @@ TEST_F(Commands, AddModuleAndContentCopyIntoTheProjectFolder) {
     // project's already, so the copy needs another; cancelled, nothing changes.
     dialogs.answers = {(dir.path / "a" / "кухня.pua").string(), "<cancel>"};
     dialogs.asked.clear();
-    Guard(dialogs, [&] { mainWindow.AddModule(); });
+    Guard(dialogs, [&] { mainWindow.Run("module.add"); });
     ASSERT_EQ(dialogs.asked.size(), 2u);
     EXPECT_EQ(dialogs.asked[1].rfind("input: ", 0), 0u);
     EXPECT_EQ(AllModules().size(), 2u);
@@ -170,7 +170,7 @@ TEST_F(Commands, AddModuleAndContentCopyIntoTheProjectFolder) {
     const fs::path png = dir.path / "картинка.png";
     std::ofstream(png, std::ios::binary) << "PNG";
     dialogs.answers = {png.string()};
-    mainWindow.AddContent();
+    mainWindow.Run("content.add");
     EXPECT_TRUE(fs::exists(dir.path / "a" / "картинка.png"));
     EXPECT_EQ(Labels(GroupNode(Project(0), TGroup::Content)), std::vector<std::string>{Cp("картинка.png"_cp)});
     const TProjectItem* content = Project(0).File(Cp("картинка.png"_cp));
@@ -299,7 +299,7 @@ TEST_F(Commands, FindAndReplaceFromTheMenu) {
     w->editor->setText(QStringLiteral("кот кот"));
     w->editor->SetCaretXY(0, 0);
     mainWindow.UpdateMenuItems();
-    mainWindow.MenuItems().find->trigger();
+    mainWindow.Action("find.find")->trigger();
     ASSERT_TRUE(mainWindow.FindAndReplace().findDialog->isVisible());
     EXPECT_EQ(mainWindow.FindAndReplace().position, 1);
     mainWindow.FindAndReplace().findDialog->SetFindText(QStringLiteral("кот"));
@@ -309,7 +309,7 @@ TEST_F(Commands, FindAndReplaceFromTheMenu) {
     mainWindow.FindAndReplace().findDialog->findNextButton->click();
     EXPECT_EQ(mainWindow.FindAndReplace().position, 5);
 
-    mainWindow.MenuItems().replace->trigger();
+    mainWindow.Action("find.replace")->trigger();
     TReplaceDialog& replace = *mainWindow.FindAndReplace().replaceDialog;
     ASSERT_TRUE(replace.isVisible());
     replace.SetFindText(QStringLiteral("кот"));

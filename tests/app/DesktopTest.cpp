@@ -164,7 +164,7 @@ TEST_F(Desktop, ClosingTheFrontWindowBringsTheMostRecentOne) {
     New("a");  // project 1, window новый.pua/1
     New("b");  // project 2, window новый.pua/2
     dialogs.answers = {"m.pua"};
-    Run([&] { mainWindow.CreateModule(); });  // in project 2
+    Run([&] { mainWindow.Run("module.create"); });  // in project 2
     mainWindow.OpenModule("m.pua", 2);
     // Activated: b's новый, then a's новый, then b's m.pua (front).
     mainWindow.FindEditorWindow(kNew, 2, false);
@@ -195,7 +195,7 @@ TEST_F(Desktop, DoubleClickOpensTheClickedProjectsModule) {
     New("a");
     New("b");
     dialogs.answers = {"m.pua"};
-    Run([&] { mainWindow.CreateModule(); });  // only project 2 has it
+    Run([&] { mainWindow.Run("module.create"); });  // only project 2 has it
     Asked();
     mainWindow.Editors().CloseAllEditors();
     QApplication::processEvents();
@@ -232,7 +232,7 @@ TEST_F(Desktop, WindowsAndViewMenus) {
     New("q");
     Ws().SetTitle(2, Cp("Два"_cp));
     QApplication::processEvents();
-    QMenu* windows = mainWindow.MenuItems().windows->menu();
+    QMenu* windows = mainWindow.Menu("windows");
     emit windows->aboutToShow();
     QStringList listed;
     QString checked;
@@ -248,13 +248,13 @@ TEST_F(Desktop, WindowsAndViewMenus) {
     QApplication::processEvents();
     EXPECT_EQ(mainWindow.EditorArea()->currentSubWindow(), mainWindow.FindEditorWindow(kNew, 1, false));
 
-    mainWindow.MenuItems().tabs->trigger();
+    mainWindow.Action("view.tabs")->trigger();
     EXPECT_EQ(mainWindow.EditorArea()->viewMode(), QMdiArea::TabbedView);
-    mainWindow.MenuItems().zoomIn->trigger();
-    mainWindow.MenuItems().zoomIn->trigger();
+    mainWindow.Action("view.zoomIn")->trigger();
+    mainWindow.Action("view.zoomIn")->trigger();
     for (TEditorWindow* w : mainWindow.Editors().Windows())
         EXPECT_EQ(w->editor->SendScintilla(QsciScintillaBase::SCI_GETZOOM), 2);
-    mainWindow.MenuItems().zoomReset->trigger();
+    mainWindow.Action("view.zoomReset")->trigger();
     EXPECT_EQ(mainWindow.Editors().Windows()[0]->editor->SendScintilla(QsciScintillaBase::SCI_GETZOOM), 0);
     mainWindow.WriteStateFile(mainWindow.StateFilePath());
     EXPECT_NE(Slurp(mainWindow.StateFilePath()).find("tabs=\"1\""), std::string::npos);
@@ -267,7 +267,7 @@ TEST_F(Desktop, TabsNameModuleAndProject) {
     Ws().SetTitle(1, Cp("Один"_cp));
     New("q");
     Ws().SetTitle(2, Cp("Два & Ко"_cp));
-    mainWindow.MenuItems().tabs->trigger();
+    mainWindow.Action("view.tabs")->trigger();
     QApplication::processEvents();
     auto* tabs = mainWindow.EditorArea()->findChild<QTabBar*>();
     ASSERT_NE(tabs, nullptr);

@@ -230,7 +230,7 @@ TEST_F(JournalTest, CopiesFollowTheTypingAndGoAtSaveAndNo) {
     mainWindow.Journal().WriteChanges();
     mainWindow.Journal().Flush();
     ASSERT_EQ(Copies(Root()).size(), 2u);
-    Run([&] { mainWindow.SaveCurrentProject(); });  // "б" is current: opened last
+    Run([&] { mainWindow.Run("project.save"); });  // "б" is current: opened last
     mainWindow.Journal().Flush();
     ASSERT_EQ(Copies(Root()).size(), 1u);
     EXPECT_EQ(DecodeRecoveryCopy(Slurp(Copies(Root())[0]), "x").key.module, projects.aModule);

@@ -40,8 +40,8 @@ protected:
     std::string Popup() {
         mainWindow.PrepareTreeMenu();
         std::string shown;
-        for (QAction* a : {mainWindow.MenuItems().treeAddContent, mainWindow.MenuItems().treeCreateModule,
-                           mainWindow.MenuItems().treeAddModule, mainWindow.MenuItems().treeCloseProject})
+        for (QAction* a : {mainWindow.Action("tree.addContent"), mainWindow.Action("tree.createModule"),
+                           mainWindow.Action("tree.addModule"), mainWindow.Action("tree.closeProject")})
             shown += a->isVisible() ? '1' : '0';
         return shown;
     }
@@ -61,15 +61,15 @@ TEST_F(MainWindow, StartsAsDesigned) {
     EXPECT_EQ(mainWindow.Workspace().CurrentNumber(), 0);
     EXPECT_EQ(mainWindow.ProjectTreeWidget()->indentation(), 19);
     EXPECT_EQ(mainWindow.TreeImages().size(), 4u);
-    EXPECT_EQ(mainWindow.MenuItems().newProject->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
-    EXPECT_EQ(mainWindow.MenuItems().openProject->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
-    EXPECT_EQ(mainWindow.MenuItems().saveProject->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
-    EXPECT_EQ(mainWindow.MenuItems().saveProjectAs->text(), QStringLiteral("Сохранить &как"));
+    EXPECT_EQ(mainWindow.Action("project.new")->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+    EXPECT_EQ(mainWindow.Action("project.open")->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+    EXPECT_EQ(mainWindow.Action("project.save")->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+    EXPECT_EQ(mainWindow.Action("project.saveAs")->text(), QStringLiteral("Сохранить &как"));
     EXPECT_EQ(mainWindow.OpenDialog().filter, Cp("KESTRUN Проект|*.xml|Модуль|*.pua|Другие|*.*"_cp));
     EXPECT_EQ(mainWindow.SaveDialog().filter, Cp("KESTRUN Проект|*.xml"_cp));
     // All four pop-up items are visible before the first pop-up.
-    for (QAction* a : {mainWindow.MenuItems().treeAddContent, mainWindow.MenuItems().treeCreateModule,
-                       mainWindow.MenuItems().treeAddModule, mainWindow.MenuItems().treeCloseProject})
+    for (QAction* a : {mainWindow.Action("tree.addContent"), mainWindow.Action("tree.createModule"),
+                       mainWindow.Action("tree.addModule"), mainWindow.Action("tree.closeProject")})
         EXPECT_TRUE(a->isVisible());
 }
 
@@ -77,9 +77,10 @@ TEST_F(MainWindow, MenuEnablingFollowsTheTree) {
     auto enabled = [&] {
         std::string out;
         for (QAction* a :
-             {mainWindow.MenuItems().module, mainWindow.MenuItems().content, mainWindow.MenuItems().saveProject,
-              mainWindow.MenuItems().saveProjectAs, mainWindow.MenuItems().properties,
-              mainWindow.MenuItems().newProject, mainWindow.MenuItems().openProject, mainWindow.MenuItems().find})
+             {mainWindow.Menu("project/module")->menuAction(), mainWindow.Menu("project/content")->menuAction(),
+              mainWindow.Action("project.save"), mainWindow.Action("project.saveAs"),
+              mainWindow.Action("project.properties"), mainWindow.Action("project.new"),
+              mainWindow.Action("project.open"), mainWindow.Action("find.find")})
             out += a->isEnabled() ? '1' : '0';
         return out;
     };
@@ -120,8 +121,8 @@ TEST_F(MainWindow, PopupRulesCarryOverTheLastVisibility) {
         {nullptr, "0000", "no selection"},
     };
     // Before the first pop-up all four are visible; reset to that state.
-    for (QAction* x : {mainWindow.MenuItems().treeAddContent, mainWindow.MenuItems().treeCreateModule,
-                       mainWindow.MenuItems().treeAddModule, mainWindow.MenuItems().treeCloseProject})
+    for (QAction* x : {mainWindow.Action("tree.addContent"), mainWindow.Action("tree.createModule"),
+                       mainWindow.Action("tree.addModule"), mainWindow.Action("tree.closeProject")})
         x->setVisible(true);
     Select(other);
     EXPECT_EQ(Popup(), "1111") << steps[0].what;
@@ -191,12 +192,12 @@ TEST_F(MainWindow, EditItemsActOnTheFrontEditorWindow) {
     TSynEdit* back = mainWindow.Editors().Windows()[1]->editor;
 
     front->setSelection(0, 0, 0, 3);
-    mainWindow.MenuItems().copy->trigger();
+    mainWindow.Action("edit.copy")->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("пер"));
-    mainWindow.MenuItems().cut->trigger();
+    mainWindow.Action("edit.cut")->trigger();
     EXPECT_EQ(front->text(), QStringLiteral("едний"));
     front->SetCaretXY(0, 5);
-    mainWindow.MenuItems().paste->trigger();
+    mainWindow.Action("edit.paste")->trigger();
     EXPECT_EQ(front->text(), QStringLiteral("еднийпер"));
     EXPECT_TRUE(mainWindow.Editors().Windows().front()->edited);
     EXPECT_EQ(back->text(), QStringLiteral("задний"));

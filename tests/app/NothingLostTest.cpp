@@ -46,7 +46,7 @@ TEST_F(NothingLost, FailedSaveLeavesTheProjectAndItsWindowsModified) {
         failAt = step;
         SetWriteFaultHook(Fail);
         Asked();
-        Run([&] { mainWindow.SaveCurrentProject(); });
+        Run([&] { mainWindow.Run("project.save"); });
         SetWriteFaultHook(nullptr);
         EXPECT_EQ(Asked().size(), 1u) << step;  // the error
         EXPECT_TRUE(Ws().Projects().back()->modified) << step;
@@ -60,7 +60,7 @@ TEST_F(NothingLost, FailedSaveLeavesTheProjectAndItsWindowsModified) {
             << step;
         mainWindow.Editors().Windows()[0]->edited = false;
         Ws().SetModified(Ws().Projects().back()->number, false);
-        Run([&] { mainWindow.CloseProject(); });
+        Run([&] { mainWindow.Run("tree.closeProject"); });
         QApplication::processEvents();
         Asked();
     }
@@ -68,12 +68,12 @@ TEST_F(NothingLost, FailedSaveLeavesTheProjectAndItsWindowsModified) {
     TEditorWindow* w = Edited();
     Spit(dir.path / "p" / "lib", "a file, not a folder");
     dialogs.answers = {"lib\\m.pua"};
-    Run([&] { mainWindow.CreateModule(); });
+    Run([&] { mainWindow.Run("module.create"); });
     // The loop above left a.xml and новый.pua of its projects there: each is
     // asked about before it is replaced.
     dialogs.answers = {(dir.path / "p" / "a.xml").string(), "yes", "yes"};
     Asked();
-    Run([&] { mainWindow.SaveCurrentProject(); });
+    Run([&] { mainWindow.Run("project.save"); });
     const auto asked = Asked();
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.back().rfind(Cp("error: Не удается создать файл"_cp), 0), 0u) << asked.back();
@@ -108,7 +108,7 @@ TEST_F(NothingLost, OneBadModuleDoesNotKeepTheOthersFromDisk) {
     Spit(dir.path / "p" / "y", "a file, not a folder");
     for (const char* name : {"a.pua", "x\\b.pua", "c.pua", "y\\d.pua"}) {
         dialogs.answers = {name};
-        Run([&] { mainWindow.CreateModule(); });
+        Run([&] { mainWindow.Run("module.create"); });
         const TProjectItem* m = Module(Project(0), name);
         ASSERT_NE(m, nullptr) << name;
         Ws().SetText(*m, {name});
@@ -116,7 +116,7 @@ TEST_F(NothingLost, OneBadModuleDoesNotKeepTheOthersFromDisk) {
     const fs::path file = dir.path / "p" / "a.xml";
     dialogs.answers = {file.string()};
     Asked();
-    Run([&] { mainWindow.SaveCurrentProject(); });
+    Run([&] { mainWindow.Run("project.save"); });
     const auto asked = Asked();
     ASSERT_EQ(asked.size(), 2u);  // the save dialog and one message for both modules
     const std::string& error = asked[1];
@@ -140,7 +140,7 @@ TEST_F(NothingLost, StaleTemporaryFilesGoAtTheNextSaveAndOpen) {
     Edited();
     const fs::path p = dir.path / "p";
     dialogs.answers = {(p / "a.xml").string()};
-    Run([&] { mainWindow.SaveCurrentProject(); });
+    Run([&] { mainWindow.Run("project.save"); });
     const std::vector<std::string> saved = Files(p);
     auto litter = [&] {
         Spit(p / "новый.pua.~kestrun-Ab12Cd", "half");
@@ -150,7 +150,7 @@ TEST_F(NothingLost, StaleTemporaryFilesGoAtTheNextSaveAndOpen) {
     };
     const std::vector<std::string> foreign = {"a.xml", "новый.pua", "новый.pua.~Ab12Cd", "чужой.txt.~kestrun-Ab12Cd"};
     litter();
-    Run([&] { mainWindow.SaveCurrentProject(); });
+    Run([&] { mainWindow.Run("project.save"); });
     EXPECT_EQ(Files(p), foreign);
     litter();
     Run([&] { ReadProjectFile(mainWindow.Host(), (p / "a.xml").string(), false); });
@@ -186,7 +186,7 @@ TEST_F(NothingLost, CancelInAnyQuestionOfTheCloseSequenceClosesNothing) {
         EXPECT_TRUE(w->edited || Module(Project(0), kNew)->lines == TStringList{Cp("текст"_cp)}) << c.name;
         w->edited = false;
         Ws().SetModified(Project(0).number, false);
-        Run([&] { mainWindow.CloseProject(); });
+        Run([&] { mainWindow.Run("tree.closeProject"); });
         QApplication::processEvents();
     }
 }
@@ -200,7 +200,7 @@ TEST_F(NothingLost, CloseOnARootClosesThatProjectAndKeepsWhatTheUserKept) {
         RootNode(Project(0))->setSelected(true);
         dialogs.answers.assign(answers.begin(), answers.end());
         Asked();
-        Run([&] { mainWindow.CloseProject(); });
+        Run([&] { mainWindow.Run("tree.closeProject"); });
         QApplication::processEvents();
         return Asked();
     };
@@ -225,7 +225,7 @@ TEST_F(NothingLost, NamesThatCollideWithTheProjectsFilesAreRefused) {
     fs::copy(Kitchen(), dir.path / "k", fs::copy_options::recursive);
     const fs::path k = dir.path / "k";
     dialogs.answers = {(k / "квест.xml").string()};
-    Run([&] { mainWindow.OpenProject(); });
+    Run([&] { mainWindow.Run("project.open"); });
     ASSERT_EQ(ProjectCount(), 1u);
     const TProject& p = Project(0);
     const std::string mainText = Slurp(k / "главный.pua");
@@ -253,7 +253,7 @@ TEST_F(NothingLost, NamesThatCollideWithTheProjectsFilesAreRefused) {
     for (std::string typed : {Cp("главный.pua"_cp), std::string("Lib\\util.pua")}) {
         dialogs.answers = {typed};
         Asked();
-        Run([&] { mainWindow.CreateModule(); });
+        Run([&] { mainWindow.Run("module.create"); });
         EXPECT_EQ(Asked().back(), "error: " + Cp("Файл \""_cp) + typed + Cp("\" уже есть в проекте."_cp));
     }
     EXPECT_EQ(GroupNode(p, TGroup::Modules)->childCount(), 2);
@@ -261,11 +261,11 @@ TEST_F(NothingLost, NamesThatCollideWithTheProjectsFilesAreRefused) {
     // Added from another folder: the copy is named anew, or nothing happens.
     Spit(dir.path / "other" / "главный.pua", "other main\r\n");
     dialogs.answers = {(dir.path / "other" / "главный.pua").string(), "<cancel>"};
-    Run([&] { mainWindow.AddModule(); });
+    Run([&] { mainWindow.Run("module.add"); });
     EXPECT_EQ(GroupNode(p, TGroup::Modules)->childCount(), 2);
     dialogs.answers = {(dir.path / "other" / "главный.pua").string(), Cp("главный.pua"_cp), Cp("главный2.pua"_cp)};
     Asked();
-    Run([&] { mainWindow.AddModule(); });
+    Run([&] { mainWindow.Run("module.add"); });
     const std::string again =
         "input: " +
         Cp("Название модуля / Файл \"главный.pua\" уже есть в проекте. Введите другое название модуля [главный.pua]"_cp);
@@ -281,13 +281,13 @@ TEST_F(NothingLost, NamesThatCollideWithTheProjectsFilesAreRefused) {
     Spit(dir.path / "other" / "комнаты.pua", "other rooms");
     dialogs.answers = {(dir.path / "other" / "комнаты.pua").string()};
     Asked();
-    Run([&] { mainWindow.AddContent(); });
+    Run([&] { mainWindow.Run("content.add"); });
     EXPECT_EQ(Asked().back(), "error: " + Cp("Файл \"комнаты.pua\" уже есть в проекте."_cp));
 
     // Saved as one of its own modules.
     dialogs.answers = {(k / "главный.pua").string()};
     Asked();
-    Run([&] { mainWindow.SaveProjectAs(); });
+    Run([&] { mainWindow.Run("project.saveAs"); });
     EXPECT_EQ(Asked().back(), "error: " + Cp("Файл \"главный.pua\" уже есть в проекте."_cp));
 
     EXPECT_EQ(Slurp(k / "главный.pua"), mainText);
@@ -301,7 +301,7 @@ TEST_F(NothingLost, NamesThatCannotBeFilesAreRefusedWhereTheyAreGiven) {
     for (std::string typed : {std::string(), std::string("."), std::string("lib\\"), std::string("??.pua")}) {
         dialogs.answers = {typed};
         Asked();
-        Run([&] { mainWindow.CreateModule(); });
+        Run([&] { mainWindow.Run("module.create"); });
         const auto asked = Asked();
         ASSERT_EQ(asked.size(), 2u) << typed;
         EXPECT_EQ(asked[1], "error: " + ModuleNameError(typed)) << typed;
@@ -315,7 +315,7 @@ TEST_F(NothingLost, NamesThatCannotBeFilesAreRefusedWhereTheyAreGiven) {
     // A file on disk whose name the code page cannot hold.
     Spit(dir.path / "日本.pua", "x");
     dialogs.answers = {(dir.path / "日本.pua").string()};
-    Run([&] { mainWindow.AddModule(); });
+    Run([&] { mainWindow.Run("module.add"); });
     EXPECT_EQ(GroupNode(p, TGroup::Modules)->childCount(), 0);
     EXPECT_FALSE(fs::exists(dir.path / "p" / "??.pua"));
 }

@@ -24,7 +24,7 @@ protected:
     }
     const TProject& Open(const fs::path& file) {
         dialogs.answers.push_back(file.string());
-        Run([&] { mainWindow.OpenProject(); });
+        Run([&] { mainWindow.Run("project.open"); });
         return *Ws().Projects().back();
     }
     TEditorWindow* Window(const TProject& p, const char* name) {
@@ -49,7 +49,7 @@ protected:
     }
     void Save() {
         Asked();
-        Run([&] { mainWindow.SaveCurrentProject(); });
+        Run([&] { mainWindow.Run("project.save"); });
     }
 };
 
@@ -75,7 +75,7 @@ TEST_F(OtherWriters, ASaveWritesOnlyWhatChanged) {
     EXPECT_EQ(Inode(dir.path / "p" / "p.xml"), project);
     // A new module changes what the project file lists: it is written.
     dialogs.answers = {"c.pua"};
-    Run([&] { mainWindow.CreateModule(); });
+    Run([&] { mainWindow.Run("module.create"); });
     Save();
     EXPECT_TRUE(Asked().empty());
     EXPECT_NE(Slurp(dir.path / "p" / "p.xml").find("c.pua"), std::string::npos);
@@ -113,7 +113,7 @@ TEST_F(OtherWriters, ReplacingAnotherProgramsVersionIsAsked) {
         EXPECT_EQ(Text(n), "typed n") << c.answer;
         for (TEditorWindow* w : mainWindow.Editors().Windows()) w->edited = false;
         Ws().SetModified(p.number, false);
-        Run([&] { mainWindow.CloseProject(); });
+        Run([&] { mainWindow.Run("tree.closeProject"); });
         Asked();
     }
 }
@@ -160,10 +160,10 @@ TEST_F(OtherWriters, AnUnlistedFileInTheWayIsAskedAbout) {
 
     dialogs.answers = {"notes.pua", "cancel"};
     Asked();
-    Run([&] { mainWindow.CreateModule(); });
+    Run([&] { mainWindow.Run("module.create"); });
     EXPECT_EQ(Module(p, "notes.pua"), nullptr);
     dialogs.answers = {"notes.pua", "no", "other.pua"};
-    Run([&] { mainWindow.CreateModule(); });
+    Run([&] { mainWindow.Run("module.create"); });
     EXPECT_EQ(Module(p, "notes.pua"), nullptr);
     ASSERT_NE(Module(p, "other.pua"), nullptr);
     EXPECT_EQ(std::count(dialogs.asked.begin(), dialogs.asked.end(), question), 2);
@@ -184,13 +184,13 @@ TEST_F(OtherWriters, AnUnlistedFileInTheWayIsAskedAbout) {
     ASSERT_EQ(Module(p, "n.pua"), nullptr);
     dialogs.answers = {"n.pua", "cancel"};
     Asked();
-    Run([&] { mainWindow.CreateModule(); });
+    Run([&] { mainWindow.Run("module.create"); });
     EXPECT_EQ(Asked().size(), 2u);
     EXPECT_EQ(Module(p, "n.pua"), nullptr);
 
     // Yes: the save replaces it without a second question.
     dialogs.answers = {"notes.pua", "yes"};
-    Run([&] { mainWindow.CreateModule(); });
+    Run([&] { mainWindow.Run("module.create"); });
     ASSERT_NE(Module(p, "notes.pua"), nullptr);
     Save();
     EXPECT_EQ(Asked(), std::vector<std::string>{});
@@ -201,7 +201,7 @@ TEST_F(OtherWriters, AnUnlistedFileInTheWayIsAskedAbout) {
     Spit(dir.path / "elsewhere" / "n.pua", "another n\r\n");
     dialogs.answers = {(dir.path / "elsewhere" / "n.pua").string(), "no", "n2.pua"};
     Asked();
-    Run([&] { mainWindow.AddModule(); });
+    Run([&] { mainWindow.Run("module.add"); });
     EXPECT_EQ(Slurp(dir.path / "p" / "n.pua"), "n\r\n");
     EXPECT_EQ(Slurp(dir.path / "p" / "n2.pua"), "another n\r\n");
     ASSERT_NE(Module(p, "n2.pua"), nullptr);
@@ -209,7 +209,7 @@ TEST_F(OtherWriters, AnUnlistedFileInTheWayIsAskedAbout) {
     Spit(dir.path / "p" / "here.pua", "here\r\n");
     dialogs.answers = {(dir.path / "p" / "here.pua").string()};
     Asked();
-    Run([&] { mainWindow.AddModule(); });
+    Run([&] { mainWindow.Run("module.add"); });
     EXPECT_EQ(Asked().size(), 1u);  // the file dialog alone
     ASSERT_NE(Module(p, "here.pua"), nullptr);
     EXPECT_EQ(Module(p, "here.pua")->lines, TStringList{"here"});
@@ -225,7 +225,7 @@ TEST_F(OtherWriters, SaveAsOntoAnotherProjectsFiles) {
     // The open project's file is refused outright.
     dialogs.answers = {(dir.path / "p" / "p.xml").string()};
     Asked();
-    Run([&] { mainWindow.SaveProjectAs(); });
+    Run([&] { mainWindow.Run("project.saveAs"); });
     auto asked = Asked();
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[1].rfind("error: ", 0), 0u) << asked[1];
@@ -235,7 +235,7 @@ TEST_F(OtherWriters, SaveAsOntoAnotherProjectsFiles) {
     // A closed project's files are asked about, each of them.
     Spit(dir.path / "p" / "q.xml", "<project title=\"Q\"><file flag=\"main\">новый.pua</file></project>");
     dialogs.answers = {(dir.path / "p" / "q.xml").string(), "no", "cancel"};
-    Run([&] { mainWindow.SaveProjectAs(); });
+    Run([&] { mainWindow.Run("project.saveAs"); });
     asked = Asked();
     ASSERT_EQ(asked.size(), 3u);
     EXPECT_EQ(asked[1], "confirm: " + FillIn("Файл \"%s\" уже существует. Заменить его?"_cp, kNew));

@@ -101,9 +101,9 @@ TEST_F(Outside, EachDialogStartsOnItsFiles) {
         const char* answer;
         int filter;
     } cases[] = {
-        {[&] { mainWindow.AddModule(); }, "m.pua", 1},
-        {[&] { mainWindow.AddContent(); }, "pic.png", 2},
-        {[&] { mainWindow.OpenProject(); }, "<cancel>", 0},
+        {[&] { mainWindow.Run("module.add"); }, "m.pua", 1},
+        {[&] { mainWindow.Run("content.add"); }, "pic.png", 2},
+        {[&] { mainWindow.Run("project.open"); }, "<cancel>", 0},
     };
     for (const auto& c : cases) {
         dialogs.answers = {c.answer == std::string("<cancel>") ? c.answer : (dir.path / "x" / c.answer).string()};

@@ -65,7 +65,7 @@ protected:
     std::int32_t Project(const std::string& sub, const std::string& title, const char* text) {
         fs::create_directories(dir / sub);
         dialogs.answers.push_back((dir / sub).string());
-        Guard(dialogs, [&] { Main().NewProject(); });
+        Guard(dialogs, [&] { Main().Run("project.new"); });
         const std::int32_t number = Ws().Projects().back()->number;
         Ws().SetTitle(number, title);
         Ws().SetFileName(number, (dir / sub / "p.xml").string());
@@ -93,7 +93,7 @@ TEST_F(ProjectClose, ActsOnTheClickedProjectWhateverWindowIsInFront) {
         Main().FindEditorWindow(kNew, clickedInFront ? one : two, false);  // brought to the front
         Select(Main().Tree().RootNode(one));
         dialogs.answers = {"yes", "yes"};  // keep the text, save the project
-        Guard(dialogs, [&] { Main().CloseProject(); });
+        Guard(dialogs, [&] { Main().Run("tree.closeProject"); });
         QCoreApplication::processEvents();
 
         EXPECT_FALSE(Ws().Exists(one));
@@ -133,7 +133,7 @@ TEST_F(ProjectClose, TheCurrentProjectFollowsTheFrontWindow) {
     EXPECT_EQ(Ws().CurrentNumber(), two);
     Main().EditorArea()->setActiveSubWindow(w1);
     EXPECT_EQ(Ws().CurrentNumber(), one);
-    Guard(dialogs, [&] { Main().SaveCurrentProject(); });
+    Guard(dialogs, [&] { Main().Run("project.save"); });
     EXPECT_TRUE(fs::exists(dir / "p1" / codepage::ToUtf8(kNew)));
     EXPECT_FALSE(fs::exists(dir / "p2" / codepage::ToUtf8(kNew)));
 }
@@ -194,14 +194,14 @@ using ProjectOpen = ProjectClose;
 // first one's files and share its recovery copies.
 TEST_F(ProjectOpen, TheSameProjectFileIsOpenedOnce) {
     const std::int32_t one = Project("p1", Cp("Один"_cp), "p(1)");
-    Guard(dialogs, [&] { Main().SaveCurrentProject(); });  // p1/p.xml on disk
+    Guard(dialogs, [&] { Main().Run("project.save"); });  // p1/p.xml on disk
     const std::int32_t two = Project("p2", Cp("Два"_cp), "p(2)");
     fs::create_symlink(dir / "p1", dir / "link");
     for (const fs::path& path : {dir / "p1" / "p.xml", dir / "link" / "p.xml"}) {
         SCOPED_TRACE(path.string());
         Main().FindEditorWindow(kNew, two, false);
         dialogs.answers = {path.string()};
-        Guard(dialogs, [&] { Main().OpenProject(); });
+        Guard(dialogs, [&] { Main().Run("project.open"); });
         EXPECT_EQ(Ws().Projects().size(), 2u);
         EXPECT_EQ(Ws().CurrentNumber(), one);
         ASSERT_FALSE(Main().Editors().Windows().empty());
@@ -221,7 +221,7 @@ TEST_F(ProjectClose, AFailedSaveKeepsTheClickedProjectOpenAndTheOtherUntouched) 
     SetWriteFaultHook([](const char* step) {
         if (std::string(step) == "rename") throw Exception(Cp("Нет места на диске."_cp));
     });
-    Guard(dialogs, [&] { Main().CloseProject(); });
+    Guard(dialogs, [&] { Main().Run("tree.closeProject"); });
     SetWriteFaultHook(nullptr);
     QCoreApplication::processEvents();
 

@@ -17,11 +17,11 @@ protected:
         propertiesDialog.authorEdit->setText(QStringLiteral("Автор"));
         propertiesDialog.OkClicked();
         dialogs.answers = {Cp("lib\\утилиты.pua"_cp)};
-        Run([&] { mainWindow.CreateModule(); });
+        Run([&] { mainWindow.Run("module.create"); });
         Ws().SetText(*Module(p, Cp("lib\\утилиты.pua"_cp)), {Cp("function f(x)"_cp), "end"});
         Spit(dir.path / "кухня.png", "PNG");
         dialogs.answers = {(dir.path / "кухня.png").string()};
-        Run([&] { mainWindow.AddContent(); });
+        Run([&] { mainWindow.Run("content.add"); });
         mainWindow.Editors().Windows()[0]->editor->setText(QStringLiteral("p(\"Привет\")\n"));
         Ws().SortTree();
     }
@@ -43,7 +43,7 @@ TEST_F(ProjectFile, FirstSaveWritesEveryFileAndReadsBack) {
     ASSERT_TRUE(window->edited);
     dialogs.answers = {(dir.path / "p" / "квест").string()};  // typed without extension
     Asked();
-    Run([&] { mainWindow.SaveCurrentProject(); });
+    Run([&] { mainWindow.Run("project.save"); });
     EXPECT_EQ(Asked(), std::vector<std::string>{"save: " + Cp("KESTRUN Проект|*.xml"_cp)});
     EXPECT_EQ(mainWindow.SaveDialog().initialDir, (dir.path / "p").string());
     const fs::path file = dir.path / "p" / "квест.xml";
@@ -75,7 +75,7 @@ TEST_F(ProjectFile, FirstSaveWritesEveryFileAndReadsBack) {
     EXPECT_EQ(Windows().front(), kNew + "/2");
     EXPECT_TRUE(mainWindow.Editors().Windows()[0]->isMaximized());
     // Written again, it is the same file.
-    Run([&] { mainWindow.SaveCurrentProject(); });
+    Run([&] { mainWindow.Run("project.save"); });
     EXPECT_EQ(Slurp(file), JoinLines(kLines));
 }
 
@@ -83,8 +83,8 @@ TEST_F(ProjectFile, SaveAsIntoAnotherFolder) {
     MakeProject();
     fs::create_directories(dir.path / "other");
     dialogs.answers = {(dir.path / "p" / "a.xml").string(), (dir.path / "other" / "b.v1").string()};
-    Run([&] { mainWindow.SaveCurrentProject(); });
-    Run([&] { mainWindow.SaveProjectAs(); });                          // always asks, even with a file name
+    Run([&] { mainWindow.Run("project.save"); });
+    Run([&] { mainWindow.Run("project.saveAs"); });                    // always asks, even with a file name
     EXPECT_EQ(Slurp(dir.path / "other" / "b.v1"), JoinLines(kLines));  // a dot: nothing appended
     EXPECT_TRUE(fs::exists(dir.path / "other" / "lib" / "утилиты.pua"));
     EXPECT_TRUE(fs::exists(dir.path / "other" / "новый.pua"));
@@ -97,7 +97,7 @@ TEST_F(ProjectFile, InterruptedSaveLeavesEveryFileWhole) {
     MakeProject();
     const fs::path file = dir.path / "p" / "a.xml";
     dialogs.answers = {file.string()};
-    Run([&] { mainWindow.SaveCurrentProject(); });
+    Run([&] { mainWindow.Run("project.save"); });
     const std::string before = Slurp(file);
     const std::string moduleBefore = Slurp(dir.path / "p" / "новый.pua");
     Ws().SetText(*Module(Project(0), kNew), {"changed"});
@@ -112,7 +112,7 @@ TEST_F(ProjectFile, InterruptedSaveLeavesEveryFileWhole) {
     SetWriteFaultHook([](const char* step) {
         if (std::string(step) == "rename" && ++renames == 2) throw Exception("disk full");
     });
-    Run([&] { mainWindow.SaveCurrentProject(); });
+    Run([&] { mainWindow.Run("project.save"); });
     SetWriteFaultHook(nullptr);
     EXPECT_EQ(Asked(), std::vector<std::string>{"error: disk full"});
     EXPECT_EQ(Slurp(dir.path / "p" / "новый.pua"), "changed\r\n");
@@ -127,7 +127,7 @@ TEST_F(ProjectFile, WindowsProjectOpensAsItIs) {
     // CR LF and LF module files, backslashes and code-page names.
     fs::copy(Kitchen(), dir.path / "kitchen", fs::copy_options::recursive);
     dialogs.answers = {(dir.path / "kitchen" / "квест.xml").string()};
-    Run([&] { mainWindow.OpenProject(); });
+    Run([&] { mainWindow.Run("project.open"); });
     EXPECT_TRUE(Asked().size() == 1);  // only the open dialog
     ASSERT_EQ(ProjectCount(), 1u);
     const TProject& p = Project(0);
@@ -141,7 +141,7 @@ TEST_F(ProjectFile, WindowsProjectOpensAsItIs) {
     EXPECT_EQ(util->lines[2], "end");
     EXPECT_EQ(Windows(), std::vector<std::string>{Cp("главный.pua/1"_cp)});
     // Saved here, it stays a Windows project file.
-    Run([&] { mainWindow.SaveCurrentProject(); });
+    Run([&] { mainWindow.Run("project.save"); });
     EXPECT_EQ(Slurp(dir.path / "kitchen" / "lib" / "util.pua").find("\r\n") != std::string::npos, true);
     EXPECT_EQ(Slurp(dir.path / "kitchen" / "квест.xml"), Slurp(Kitchen() / "квест.xml"));
 }
@@ -216,7 +216,7 @@ TEST_F(ProjectFile, WindowsNamesOnDiskAreFoundAndSavedBackInPlace) {
     };
     const auto before = listing();
     dialogs.answers = {(k / "квест.xml").string()};
-    Run([&] { mainWindow.OpenProject(); });
+    Run([&] { mainWindow.Run("project.open"); });
     EXPECT_EQ(Asked().size(), 1u);  // only the open dialog
     ASSERT_EQ(ProjectCount(), 1u);
     const TProjectItem* util = Ws().FindModule(1, "lib\\util.pua");
@@ -227,7 +227,7 @@ TEST_F(ProjectFile, WindowsNamesOnDiskAreFoundAndSavedBackInPlace) {
     const TProjectItem* rooms = Ws().FindModule(1, Cp("комнаты.pua"_cp));
     ASSERT_NE(rooms, nullptr);
     Ws().SpliceText(*rooms, rooms->lines.size(), 0, {"-- saved"});
-    Run([&] { mainWindow.SaveCurrentProject(); });
+    Run([&] { mainWindow.Run("project.save"); });
     EXPECT_TRUE(Asked().empty());
     EXPECT_EQ(listing(), before);
     EXPECT_NE(Slurp(k / "Lib" / "Util.PUA").find("-- saved\r\n"), std::string::npos);

@@ -65,10 +65,10 @@ protected:
 
 TEST_F(Proofreader, TheSwitchIsOnWhereADictionaryIsAndRemembered) {
     ASSERT_TRUE(mainWindow.Proofreader().Available()) << "the tests need Debian's hunspell-ru";
-    QAction* item = mainWindow.MenuItems().spelling;
+    QAction* item = mainWindow.Action("view.spelling");
     ASSERT_TRUE(item->isEnabled());
     EXPECT_TRUE(item->isChecked());
-    EXPECT_TRUE(mainWindow.MenuItems().view->menu()->actions().contains(item));
+    EXPECT_TRUE(mainWindow.Menu("view")->actions().contains(item));
     TEditorProofreader::Of(Front()->editor)->CheckNow();
     EXPECT_EQ(Underlined(TEditorProofreader::kMisspeltIndicator), (std::vector<std::string>{"квест", "стаит"}));
 
@@ -81,14 +81,14 @@ TEST_F(Proofreader, TheSwitchIsOnWhereADictionaryIsAndRemembered) {
     // The next start finds it off.
     TScriptedDialogs otherDialogs;
     TMainWindow next(&otherDialogs);
-    EXPECT_TRUE(next.MenuItems().spelling->isChecked());
+    EXPECT_TRUE(next.Action("view.spelling")->isChecked());
     next.ReadStateFile(mainWindow.StateFilePath());
-    EXPECT_FALSE(next.MenuItems().spelling->isChecked());
+    EXPECT_FALSE(next.Action("view.spelling")->isChecked());
     EXPECT_FALSE(next.Proofreader().Enabled());
 }
 
 TEST_F(Proofreader, TheWholeProjectGroupedByWord) {
-    mainWindow.MenuItems().checkSpelling->trigger();
+    mainWindow.Action("spelling.checkProject")->trigger();
     TProjectSearch& panel = mainWindow.ProjectSearch();
     for (int i = 0; i < 500 && mainWindow.Proofreader().CheckingProject(); ++i) QTest::qWait(10);
     ASSERT_FALSE(mainWindow.Proofreader().CheckingProject());

@@ -93,7 +93,7 @@ TEST_F(Quest, StatusBarShowsCaretCodePageAndChange) {
     EXPECT_EQ(mainWindow.Status().positionLabel->text(), QStringLiteral("Строка 4, столбец 9"));
     EXPECT_EQ(mainWindow.Status().modifiedLabel->text(), QStringLiteral("Изменён"));
     // Saving takes the text: the flag goes.
-    mainWindow.MenuItems().saveProject->trigger();
+    mainWindow.Action("project.save")->trigger();
     EXPECT_FALSE(w->edited);
     EXPECT_EQ(mainWindow.Status().modifiedLabel->text(), QString());
 }
@@ -111,7 +111,7 @@ TEST_F(Quest, PanelsFollowTheTextAtAPause) {
     WaitForTheOutline();
     EXPECT_EQ(warnings(), 1);
     // Replace All mends it.
-    mainWindow.MenuItems().replace->trigger();
+    mainWindow.Action("find.replace")->trigger();
     TReplaceDialog& replace = *mainWindow.FindAndReplace().replaceDialog;
     replace.SetFindText(QStringLiteral("погребок"));
     replace.SetReplaceText(QStringLiteral("кухня"));
@@ -203,7 +203,7 @@ TEST_F(Quest, OutlineFollowsTheEditorsTextAtEnterAndFilters) {
 
     // Closing the project empties the outline.
     dialogs.answers = {"no", "no"};
-    mainWindow.CloseProject();
+    mainWindow.Run("tree.closeProject");
     QApplication::processEvents();
     mainWindow.Outline().filterEdit->clear();
     EXPECT_TRUE(OutlineEntries().empty());
@@ -313,14 +313,14 @@ TEST_F(Quest, FindInProjectListsHitsOfEveryModuleAndJumps) {
         return std::string(text);
     };
     EXPECT_EQ(gutter(15), "15");
-    mainWindow.MenuItems().linesFromOne->trigger();
+    mainWindow.Action("view.linesFromOne")->trigger();
     EXPECT_EQ(search.ResultText(0), QStringLiteral("главный.pua:16:-- холодильник"));
     QApplication::processEvents();
     EXPECT_EQ(gutter(15), "16");
     EXPECT_TRUE(mainWindow.Status().positionLabel->text().startsWith(QStringLiteral("Строка 16,")));
     mainWindow.WriteStateFile(mainWindow.StateFilePath());
     EXPECT_NE(Slurp(mainWindow.StateFilePath()).find("firstline=\"1\""), std::string::npos);
-    mainWindow.MenuItems().linesFromOne->trigger();
+    mainWindow.Action("view.linesFromOne")->trigger();
     results.clear();
     for (int i = 0; i < search.ResultCount(); ++i) results << search.ResultText(i);
     EXPECT_EQ(results, (QStringList{QStringLiteral("главный.pua:15:-- холодильник"),
@@ -456,6 +456,6 @@ TEST_F(Quest, KeysWithoutTheMouse) {
 
     // F10 takes the keyboard to the menu bar.
     QTest::keyClick(Front()->editor, Qt::Key_F10);
-    EXPECT_EQ(mainWindow.menuBar()->activeAction(), mainWindow.MenuItems().project);
+    EXPECT_EQ(mainWindow.menuBar()->activeAction(), mainWindow.Menu("project")->menuAction());
     QTest::keyClick(mainWindow.menuBar(), Qt::Key_Escape);
 }

@@ -373,7 +373,7 @@ TEST_F(StateFile, EndToEndThroughTheRealWindow) {
     Asked();
     New("p");
     dialogs.answers = {"lib\\m.pua"};
-    Run([&] { mainWindow.CreateModule(); });
+    Run([&] { mainWindow.Run("module.create"); });
     GroupNode(Project(0), TGroup::Modules)->setExpanded(true);
     RootNode(Project(0))->setExpanded(true);
     Ws().SetText(*Module(Project(0), "lib\\m.pua"), {"function g()", "end"});
@@ -383,7 +383,7 @@ TEST_F(StateFile, EndToEndThroughTheRealWindow) {
     main->editor->SetCaretXY(1, 2);
     dialogs.answers = {(folder / "квест").string()};
     Asked();
-    Run([&] { mainWindow.SaveCurrentProject(); });
+    Run([&] { mainWindow.Run("project.save"); });
     EXPECT_EQ(Asked().size(), 1u);
     EXPECT_TRUE(mainWindow.close());
     EXPECT_TRUE(Asked().empty());

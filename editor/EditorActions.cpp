@@ -1,0 +1,112 @@
+#include "editor/EditorActions.h"
+
+#include <QMdiArea>
+#include <QPointer>
+
+#include "editor/EditorWindows.h"
+#include "platform/Actions.h"
+#include "platform/CodePageQt.h"
+#include "workspace/Workspace.h"
+
+void AddEditorActions(TActionRegistry& registry, TEditorWindows& windows, const TWorkspace& workspace) {
+    registry.AddMenu({"edit", "П&равка", 20});
+    // Copying, cutting and pasting are the editor's own keys; the items do
+    // the same in the first window of the order, so that they are not dead.
+    const struct {
+        const char* id;
+        const char* text;
+        int position;
+        void (QsciScintilla::*command)();
+    } edits[] = {{"edit.copy", "&Копировать", 10, &QsciScintilla::copy},
+                 {"edit.cut", "&Вырезать", 11, &QsciScintilla::cut},
+                 {"edit.paste", "Вст&авить", 12, &QsciScintilla::paste}};
+    for (const auto& e : edits)
+        registry.Add({.id = e.id,
+                      .text = e.text,
+                      .place = "edit",
+                      .position = e.position,
+                      .run = [&windows, command = e.command] {
+                          const std::vector<TEditorWindow*> open = windows.Windows();
+                          if (!open.empty()) (open.front()->editor->*command)();
+                      }});
+
+    registry.AddMenu({"windows", "&Окна", 40});
+    QMdiArea* area = windows.Area();
+    registry.Add({.id = "windows.cascade",
+                  .text = "&Каскадом",
+                  .place = "windows",
+                  .position = 10,
+                  .needs = kNeedsNothing,
+                  .run = [area] { area->cascadeSubWindows(); }});
+    registry.Add({.id = "windows.tile",
+                  .text = "&Мозаикой",
+                  .place = "windows",
+                  .position = 11,
+                  .needs = kNeedsNothing,
+                  .run = [area] { area->tileSubWindows(); }});
+    registry.Add({.id = "windows.next",
+                  .text = "&Следующее окно",
+                  .keys = {"Ctrl+Tab"},
+                  .place = "windows",
+                  .position = 12,
+                  .needs = kNeedsNothing,
+                  .help = "следующее окно",
+                  .run = [area] { area->activateNextSubWindow(); }});
+    // Shown as Ctrl+Shift+Tab; X delivers it as Backtab.
+    registry.Add({.id = "windows.previous",
+                  .text = "&Предыдущее окно",
+                  .keys = {"Ctrl+Shift+Tab", "Ctrl+Shift+Backtab"},
+                  .place = "windows",
+                  .position = 13,
+                  .needs = kNeedsNothing,
+                  .help = "предыдущее окно",
+                  .run = [area] { area->activatePreviousSubWindow(); }});
+    // QMdiSubWindow's own close key.
+    registry.AddKey({"Ctrl+W", "закрыть окно редактора", "windows", {}});
+    // The open windows, as they are when the menu opens.
+    registry.AddList({"windows", 110, [&windows, &workspace, area] {
+                          std::vector<TMenuListItem> items;
+                          QMdiSubWindow* front = area->currentSubWindow();
+                          int n = 0;
+                          for (TEditorWindow* w : windows.Windows()) {
+                              const TProject* p = workspace.Find(w->Tag());
+                              QString text =
+                                  ToQt(w->Caption()) + (p ? QStringLiteral(" — ") + ToQt(p->title) : QString());
+                              // An "&" of a name is a letter, not the item's mnemonic.
+                              text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+                              // The first nine are reached by their digit.
+                              if (++n <= 9) text = QStringLiteral("&%1 ").arg(n) + text;
+                              items.push_back({text.toStdString(), w == front, [area, w = QPointer<TEditorWindow>(w)] {
+                                                   if (w) area->setActiveSubWindow(w);
+                                               }});
+                          }
+                          return items;
+                      }});
+
+    registry.AddMenu({"view", "&Вид", 30});
+    registry.Add({.id = "view.zoomIn",
+                  .text = "К&рупнее",
+                  .keys = {"Ctrl++", "Ctrl+="},
+                  .place = "view",
+                  .position = 210,
+                  .needs = kNeedsNothing,
+                  .help = "крупнее",
+                  .run = [&windows] { windows.Zoom(1); }});
+    registry.Add({.id = "view.zoomOut",
+                  .text = "&Мельче",
+                  .keys = {"Ctrl+-"},
+                  .place = "view",
+                  .position = 211,
+                  .needs = kNeedsNothing,
+                  .help = "мельче",
+                  .run = [&windows] { windows.Zoom(-1); }});
+    // Ctrl+0 is the editor's: it goes to bookmark 0.
+    registry.Add({.id = "view.zoomReset",
+                  .text = "&Обычный размер",
+                  .keys = {"Ctrl+Alt+0"},
+                  .place = "view",
+                  .position = 212,
+                  .needs = kNeedsNothing,
+                  .help = "обычный размер",
+                  .run = [&windows] { windows.Zoom(0); }});
+}

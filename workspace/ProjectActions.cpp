@@ -1,0 +1,119 @@
+#include "workspace/ProjectActions.h"
+
+#include "platform/Actions.h"
+#include "platform/Dialogs.h"
+
+void AddProjectActions(TActionRegistry& registry, TProjectActions a) {
+    TCommandHost& host = *a.host;
+    registry.AddMenu({"project", "&Проект", 10});
+    registry.AddMenu({"project/module", "&Модуль", 14, kNeedsProject});
+    registry.AddMenu({"project/content", "Ко&нтент", 15, kNeedsProject});
+    registry.Add({.id = "project.new",
+                  .text = "&Новый",
+                  .keys = {"Ctrl+N"},
+                  .place = "project",
+                  .position = 10,
+                  .help = "новый проект",
+                  .run = [&host] {
+                      if (auto folder = host.dialogs->BrowseFolder()) NewProject(host, *folder);
+                  }});
+    registry.Add({.id = "project.open",
+                  .text = "&Открыть",
+                  .keys = {"Ctrl+O"},
+                  .place = "project",
+                  .position = 11,
+                  .help = "открыть проект",
+                  .run = [&host, open = a.openProjectFile] {
+                      // Project files, in the folder of the project the user works in.
+                      TFileDialog& dialog = *host.openDialog;
+                      dialog.filterIndex = 0;
+                      if (const TProject* p = host.workspace->Current()) dialog.initialDir = p->dir;
+                      if (!host.dialogs->Execute(dialog)) return;
+                      open(dialog.fileName);
+                  }});
+    registry.Add({.id = "project.save",
+                  .text = "&Сохранить",
+                  .keys = {"Ctrl+S"},
+                  .place = "project",
+                  .position = 12,
+                  .needs = kNeedsIdle | kNeedsProject,
+                  .help = "сохранить проект",
+                  .run = [&host, save = a.saveProject] {
+                      if (const TProject* p = host.workspace->Current()) save(p->number, p->filename);
+                  }});
+    registry.Add({.id = "project.saveAs",
+                  .text = "Сохранить &как",
+                  .keys = {"Ctrl+Shift+S"},
+                  .place = "project",
+                  .position = 13,
+                  .needs = kNeedsIdle | kNeedsProject,
+                  .help = "сохранить проект как",
+                  .run = [&host, save = a.saveProject] {
+                      if (const TProject* p = host.workspace->Current()) save(p->number, std::string());
+                  }});
+    registry.Add({.id = "module.create", .text = "&Создать", .place = "project/module", .position = 10, .run = [&host] {
+                      CreateModule(host);
+                  }});
+    registry.Add({.id = "module.add", .text = "&Добавить", .place = "project/module", .position = 11, .run = [&host] {
+                      AddModule(host);
+                  }});
+    registry.Add({.id = "content.add", .text = "&Добавить", .place = "project/content", .position = 10, .run = [&host] {
+                      AddContent(host);
+                  }});
+    registry.Add({.id = "project.properties",
+                  .text = "Сво&йства",
+                  .place = "project",
+                  .position = 16,
+                  .needs = kNeedsIdle | kNeedsProject,
+                  .run = a.showProperties});
+
+    // The tree's pop-up: what it offers depends on the node under it. A
+    // group or file of a project that is not current leaves the items as
+    // the last pop-up showed them.
+    auto node = a.selection;
+    auto inCurrent = [node, &host](TGroup group) -> std::optional<bool> {
+        const TNode s = node();
+        if (s.kind == TNode::None) return false;
+        if (s.kind == TNode::Root) return false;
+        if (s.project != host.workspace->CurrentNumber()) return std::nullopt;
+        return s.group == group;
+    };
+    registry.AddMenu({"tree", "", 0});
+    registry.Add({.id = "tree.addContent",
+                  .text = "Добавить",
+                  .place = "tree",
+                  .position = 10,
+                  .run = [&host] { AddContent(host); },
+                  .shown = [inCurrent] { return inCurrent(TGroup::Content); }});
+    registry.Add({.id = "tree.createModule",
+                  .text = "Создать",
+                  .place = "tree",
+                  .position = 11,
+                  .run = [&host] { CreateModule(host); },
+                  .shown = [inCurrent] { return inCurrent(TGroup::Modules); }});
+    registry.Add({.id = "tree.addModule",
+                  .text = "Добавить",
+                  .place = "tree",
+                  .position = 12,
+                  .run = [&host] { AddModule(host); },
+                  .shown = [inCurrent] { return inCurrent(TGroup::Modules); }});
+    registry.Add({.id = "tree.closeProject",
+                  .text = "Закрыть",
+                  .place = "tree",
+                  .position = 13,
+                  .run =
+                      [node, &host, close = a.closeProject] {
+                          // "Закрыть" on a project's root: that project goes,
+                          // whichever is current.
+                          std::int32_t number = host.workspace->CurrentNumber();
+                          if (const TNode s = node(); s.kind == TNode::Root) number = s.project;
+                          close(number);
+                      },
+                  .shown = [node, &host]() -> std::optional<bool> {
+                      const TNode s = node();
+                      if (s.kind == TNode::None) return false;
+                      if (s.kind == TNode::Root) return true;
+                      if (s.project != host.workspace->CurrentNumber()) return std::nullopt;
+                      return false;
+                  }});
+}
