@@ -11,7 +11,6 @@
 #include "highlight/SynGeneralLexer.h"
 #include "platform/CodePage.h"
 #include "platform/CodePageQt.h"
-#include "spelling/Proofreader.h"
 #include "spelling/Proofreading.h"
 
 using Sci = QsciScintillaBase;
@@ -25,7 +24,7 @@ constexpr int kDwellMs = 500;
 
 }  // namespace
 
-TEditorProofreader::TEditorProofreader(TProofreader& owner, TSynEdit* editor)
+TEditorProofreader::TEditorProofreader(TEditorProofreaderOwner& owner, TSynEdit* editor)
     : QObject(editor), owner_(owner), editor_(editor), pause_(new QTimer(this)) {
     setObjectName(QStringLiteral("proofreader"));
     pause_->setSingleShot(true);
