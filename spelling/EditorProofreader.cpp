@@ -37,7 +37,7 @@ TEditorProofreader::TEditorProofreader(TEditorProofreaderOwner& owner, TSynEdit*
         editor_->SendScintilla(Sci::SCI_INDICSETFORE, indicator, colour);
     }
     lines_.assign(std::size_t(std::max(1L, editor_->SendScintilla(Sci::SCI_GETLINECOUNT))), 0);
-    connect(editor_, &TSynEdit::Edited, this,
+    connect(editor_, &TSynEdit::ChangeFinished, this,
             [this](int position, int type, int length, int linesAdded) { Edited(position, type, length, linesAdded); });
     editor_->SendScintilla(Sci::SCI_SETMOUSEDWELLTIME, kDwellMs);
     connect(editor_, &QsciScintillaBase::SCN_DWELLSTART, this, [this](int position, int x, int y) {
