@@ -6,7 +6,7 @@
 #include "editor/SynEdit.h"
 
 TChangedLines::TChangedLines(TSynEdit* editor) : QObject(editor), editor_(editor) {
-    connect(editor, &TSynEdit::Edited, this, [this](int position, int type, int length, int linesAdded) {
+    connect(editor, &TSynEdit::ChangeFinished, this, [this](int position, int type, int length, int linesAdded) {
         const char* text = type & QsciScintillaBase::SC_MOD_INSERTTEXT
                                ? reinterpret_cast<const char*>(
                                      editor_->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, position, length))

@@ -727,8 +727,8 @@ void TSynEdit::FinishChange() const {
                 SendScintilla(SCI_MARKERADD, l, kEditedMarker);
         if (added != 0) self->RefreshGutter();
     }
-    emit self->Edited(change_.position, change_.insert ? SC_MOD_INSERTTEXT : SC_MOD_DELETETEXT, change_.length,
-                      int(added));
+    emit self->ChangeFinished(change_.position, change_.insert ? SC_MOD_INSERTTEXT : SC_MOD_DELETETEXT, change_.length,
+                              int(added));
     emit self->textChanged();
     if (added != 0) emit self->linesChanged();
 }

@@ -99,7 +99,7 @@ public:
     // constructor), so the change before is reported as done when the next
     // one comes, or when someone asks about the text: Lines(), the caret
     // moving, the next repaint, or this. Marks the change's lines as edited
-    // and sends Edited and textChanged.
+    // and sends ChangeFinished and textChanged.
     void FinishChange() const;
 
 signals:
@@ -108,7 +108,7 @@ signals:
     void Editing();
     // A change is done: an insert (type SC_MOD_INSERTTEXT) or a deletion
     // (SC_MOD_DELETETEXT) of `length` bytes at `position`.
-    void Edited(int position, int type, int length, int linesAdded);
+    void ChangeFinished(int position, int type, int length, int linesAdded);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

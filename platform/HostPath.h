@@ -1,11 +1,13 @@
 #pragma once
-// Module and content names are stored as the project file has them: relative
-// names in the code page, folders separated by "\" (made on Windows) or "/".
-// This is the one place that turns such a name into a path on this system.
+// The one place that turns a module or content name of a project (relative,
+// in the code page, "\" or "/" between folders: see ModuleName.h, whose rules
+// it applies) into a path on this system, and a file back into such a name.
 
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "platform/ModuleName.h"
 
 // The host path of a name inside a project directory. `dir` is a host path,
 // byte for byte in the host's encoding; `name` is in the code page and may use
@@ -17,12 +19,6 @@
 // and the file are looked up on disk as Windows would find them (see
 // HostLookup.h); the path of what was found is returned, else the UTF-8 name.
 std::filesystem::path HostPath(const std::string& dir, std::string_view name);
-
-// Whether HostPath accepts the name.
-bool IsNameInsideProject(std::string_view name);
-
-// The message HostPath fails with.
-std::string NameOutsideProjectError(std::string_view name);
 
 // The name of a file relative to a directory, in the code page with "\"
 // between folders, as project files store it; empty when the file does not

@@ -4,7 +4,6 @@
 
 #include "platform/CodePage.h"
 #include "platform/Files.h"
-#include "platform/HostPath.h"
 
 namespace {
 
@@ -14,18 +13,6 @@ constexpr std::size_t kMaxFileName = 255;
 constexpr std::size_t kMaxPath = 4096;
 // How much of a name longer than a file name may be a message shows.
 constexpr std::size_t kShownName = 100;
-
-std::vector<std::string_view> Parts(std::string_view name) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = name.find_first_of("\\/", start);
-        if (end == std::string_view::npos) end = name.size();
-        parts.push_back(name.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
 
 std::string Quoted(std::string_view head, std::string_view name, std::string_view tail) {
     return std::string(head) + std::string(name) + std::string(tail);
@@ -40,6 +27,50 @@ char Lower(char c) {
 }
 
 }  // namespace
+
+std::vector<std::string_view> NameParts(std::string_view name) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find_first_of("\\/", start);
+        if (end == std::string_view::npos) end = name.size();
+        parts.push_back(name.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+std::vector<std::string_view> ResolvedNameParts(std::string_view name) {
+    std::vector<std::string_view> kept;
+    for (std::string_view part : NameParts(name)) {
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (!kept.empty()) kept.pop_back();
+            continue;
+        }
+        kept.push_back(part);
+    }
+    return kept;
+}
+
+bool IsNameInsideProject(std::string_view name) {
+    if (name.empty()) return false;
+    if (name[0] == '\\' || name[0] == '/') return false;
+    if (name.size() >= 2 && name[1] == ':') return false;  // "C:..." on Windows
+    int depth = 0;
+    for (std::string_view part : NameParts(name)) {
+        if (part == "..") {
+            if (--depth < 0) return false;
+        } else if (!part.empty() && part != ".") {
+            ++depth;
+        }
+    }
+    return depth > 0;
+}
+
+std::string NameOutsideProjectError(std::string_view name) {
+    return Quoted("Имя \""_cp, name, "\" указывает за пределы папки проекта."_cp);
+}
 
 bool IsNameTooLong(std::string_view name) {
     // Every code-page byte takes at most three bytes of UTF-8: the conversion
@@ -57,7 +88,7 @@ std::string ModuleNameError(std::string_view name) {
     if (name.empty()) return Cp("Имя файла не может быть пустым."_cp);
     if (IsNameTooLong(name)) return NameTooLongError(name);
     if (!IsNameInsideProject(name)) return NameOutsideProjectError(name);
-    const auto parts = Parts(name);
+    const auto parts = NameParts(name);
     const std::string_view last = parts.back();
     if (last.empty() || last == "." || last == "..")
         return Quoted("Имя \""_cp, name, "\" не является именем файла."_cp);
@@ -72,21 +103,10 @@ std::string ModuleNameError(std::string_view name) {
 }
 
 std::string ModuleNameKey(std::string_view name) {
-    std::vector<std::string> kept;
-    for (std::string_view part : Parts(name)) {
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            if (!kept.empty()) kept.pop_back();
-            continue;
-        }
-        std::string lower(part);
-        for (char& c : lower) c = Lower(c);
-        kept.push_back(std::move(lower));
-    }
     std::string key;
-    for (const auto& part : kept) {
+    for (std::string_view part : ResolvedNameParts(name)) {
         if (!key.empty()) key += '\\';
-        key += part;
+        for (char c : part) key += Lower(c);
     }
     return key;
 }

@@ -11,7 +11,6 @@
 #include "highlight/SynGeneralLexer.h"
 #include "platform/CodePage.h"
 #include "platform/CodePageQt.h"
-#include "spelling/Proofreader.h"
 #include "spelling/Proofreading.h"
 
 using Sci = QsciScintillaBase;
@@ -25,7 +24,7 @@ constexpr int kDwellMs = 500;
 
 }  // namespace
 
-TEditorProofreader::TEditorProofreader(TProofreader& owner, TSynEdit* editor)
+TEditorProofreader::TEditorProofreader(TEditorProofreaderOwner& owner, TSynEdit* editor)
     : QObject(editor), owner_(owner), editor_(editor), pause_(new QTimer(this)) {
     setObjectName(QStringLiteral("proofreader"));
     pause_->setSingleShot(true);
@@ -38,7 +37,7 @@ TEditorProofreader::TEditorProofreader(TProofreader& owner, TSynEdit* editor)
         editor_->SendScintilla(Sci::SCI_INDICSETFORE, indicator, colour);
     }
     lines_.assign(std::size_t(std::max(1L, editor_->SendScintilla(Sci::SCI_GETLINECOUNT))), 0);
-    connect(editor_, &TSynEdit::Edited, this,
+    connect(editor_, &TSynEdit::ChangeFinished, this,
             [this](int position, int type, int length, int linesAdded) { Edited(position, type, length, linesAdded); });
     editor_->SendScintilla(Sci::SCI_SETMOUSEDWELLTIME, kDwellMs);
     connect(editor_, &QsciScintillaBase::SCN_DWELLSTART, this, [this](int position, int x, int y) {

@@ -8,7 +8,11 @@
 // Checking never delays a key press: an edit only marks its lines, and the
 // check runs once typing pauses, the lines in view first, then the rest of
 // the module in slices of a few milliseconds from the event loop.
+//
+// What it needs of the program's proofreader (Proofreader.h) it asks through
+// TEditorProofreaderOwner, so this half knows nothing more of the other.
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -20,8 +24,9 @@
 #include "spelling/ProseWords.h"
 #include "spelling/SpellChecker.h"
 
+class QAction;
 class QTimer;
-class TProofreader;
+class TEditorProofreader;
 class TSynEdit;
 
 // A quest warning's place in a module, as the editor underlines it.
@@ -29,6 +34,26 @@ struct TWarningPlace {
     int line = 0;                        // 0-based
     std::size_t column = 0, length = 0;  // code-page characters; length 0: the line's text
     std::string text;                    // the warning, shown when the mouse rests on it
+};
+
+// What an editor's proofreading asks of the proofreader that attached it.
+class TEditorProofreaderOwner {
+public:
+    // Whether the dictionaries are loaded, and waiting until they are.
+    virtual bool Loaded() const = 0;
+    virtual void WaitUntilLoaded() = 0;
+    // The verdicts on words, with the user's accepted words and the
+    // project's names; waits for the dictionaries when they are not loaded.
+    virtual TSpellChecker& Checker() = 0;
+    // What is prose in a module, and the vocabulary never flagged.
+    virtual const TSynGeneralSyn& Highlighter() const = 0;
+    // The context menu's entries for the flagged word at a document position
+    // (its suggestions, adding it to the dictionary, ignoring it); none
+    // elsewhere.
+    virtual QList<QAction*> MenuActions(TEditorProofreader& editor, long position, QObject* parent) = 0;
+
+protected:
+    ~TEditorProofreaderOwner() = default;
 };
 
 class TEditorProofreader : public QObject {
@@ -44,7 +69,7 @@ public:
     static constexpr int kPauseMs = 350;
     static constexpr int kSliceMs = 5;
 
-    TEditorProofreader(TProofreader& owner, TSynEdit* editor);
+    TEditorProofreader(TEditorProofreaderOwner& owner, TSynEdit* editor);
 
     // The proofreading of an editor; nullptr when it has none.
     static TEditorProofreader* Of(const TSynEdit* editor);
@@ -94,7 +119,7 @@ private:
     // Per line: whether it was checked since it last changed, and the
     // range state it starts in as far as this object knows.
     enum : std::uint8_t { kBraceStart = 1, kChecked = 2 };
-    TProofreader& owner_;
+    TEditorProofreaderOwner& owner_;
     TSynEdit* editor_;
     bool spelling_ = false;                // spelling underlines wanted
     std::vector<std::uint8_t> lines_;      // per line, kBraceStart | kChecked

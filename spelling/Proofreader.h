@@ -21,13 +21,13 @@
 #include <vector>
 
 #include "platform/StringList.h"
+#include "spelling/EditorProofreader.h"
 #include "spelling/Proofreading.h"
 #include "spelling/SpellChecker.h"
 #include "spelling/UserDictionary.h"
 
 class QAction;
 class QTimer;
-class TEditorProofreader;
 class TEditorWindows;
 class TSynEdit;
 class TWorkspace;
@@ -43,7 +43,7 @@ struct TProjectSpelling {
     std::string problem;               // why nothing could be checked; empty when it was
 };
 
-class TProofreader : public QObject {
+class TProofreader : public QObject, public TEditorProofreaderOwner {
     Q_OBJECT
 public:
     // `syn`: the highlighter, whose token classes say what is prose and
@@ -64,11 +64,11 @@ public:
     // Gives a new editor its proofreading.
     void Attach(TSynEdit* editor);
     // The dictionaries are loaded (they load on first need).
-    bool Loaded() const { return checker_ != nullptr; }
+    bool Loaded() const override { return checker_ != nullptr; }
     // Waits for the dictionaries (tests, and whoever cannot go on without).
-    void WaitUntilLoaded();
-    TSpellChecker& Checker();
-    const TSynGeneralSyn& Highlighter() const { return syn_; }
+    void WaitUntilLoaded() override;
+    TSpellChecker& Checker() override;
+    const TSynGeneralSyn& Highlighter() const override { return syn_; }
     const TUserDictionary& UserDictionary() const { return userDictionary_; }
     // The user's word list; its words are accepted. A list that cannot be
     // read is told through `failed`, and counts as empty.
@@ -84,7 +84,7 @@ public:
     // The entries the editor's context menu gets for a flagged word at a
     // document position: up to eight suggestions, "Добавить в словарь",
     // "Пропустить все"; none elsewhere.
-    QList<QAction*> MenuActions(TEditorProofreader& editor, long position, QObject* parent);
+    QList<QAction*> MenuActions(TEditorProofreader& editor, long position, QObject* parent) override;
     // The commands behind them (a word in the code page).
     void AddToDictionary(const std::string& word);
     void IgnoreAll(const std::string& word);

@@ -399,6 +399,32 @@ TEST(Files, StaleTemporaryFilesOfTheTargetsGoAndNothingElse) {
     EXPECT_TRUE(fs::is_symlink(dir.path / "p.xml.~kestrun-lnk000"));
 }
 
+// Both separators split alike, and what lies between them stays as written
+// until it is resolved: HostPath and the keys of names both build on this.
+TEST(ModuleName, NamesSplitIntoTheirFolders) {
+    using Parts = std::vector<std::string_view>;
+    struct Case {
+        std::string name;
+        Parts parts, resolved;
+    };
+    const Case cases[] = {
+        {"", {""}, {}},
+        {"a.pua", {"a.pua"}, {"a.pua"}},
+        {"lib\\util.pua", {"lib", "util.pua"}, {"lib", "util.pua"}},
+        {"lib/sub\\a.pua", {"lib", "sub", "a.pua"}, {"lib", "sub", "a.pua"}},
+        {"lib\\", {"lib", ""}, {"lib"}},
+        {"\\a", {"", "a"}, {"a"}},
+        {"a\\\\b", {"a", "", "b"}, {"a", "b"}},
+        {".\\a\\.\\b", {".", "a", ".", "b"}, {"a", "b"}},
+        {"a\\..\\b", {"a", "..", "b"}, {"b"}},
+        {"..\\..\\a/b/..", {"..", "..", "a", "b", ".."}, {"a"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NameParts(c.name), c.parts) << c.name;
+        EXPECT_EQ(ResolvedNameParts(c.name), c.resolved) << c.name;
+    }
+}
+
 TEST(ModuleName, NamesThatCannotBeFilesAreRefused) {
     const std::string longest = [] {
         std::string s;
