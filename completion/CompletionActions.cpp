@@ -4,5 +4,5 @@
 
 void AddCompletionKeys(TActionRegistry& registry) {
     // The pop-up catches its key in the editor before the key table sees it.
-    registry.AddKey({"Ctrl+Space", "список завершения", "completion", {}});
+    registry.AddKey({"Ctrl+Space", "список завершения", "editor", {}});
 }

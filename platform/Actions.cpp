@@ -1,6 +1,7 @@
 #include "platform/Actions.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <stdexcept>
 
@@ -91,21 +92,25 @@ std::string JoinKeys(const std::vector<std::string>& keys) {
     return out;
 }
 
-// The commands in the order the menus show them: a menu's items by position,
-// the menus in the order they were placed, keys without menu last.
+// The commands in the order the menus show them: the menu bar's menus by
+// position, a submenu's items where the submenu stands; keys without a menu
+// last.
 std::vector<const TAction*> InMenuOrder(const TActionRegistry& registry) {
-    std::map<std::string, std::size_t> menuRank;
-    for (const TMenuPlace& m : registry.Menus()) menuRank.emplace(m.place, menuRank.size());
+    std::map<std::string, int, std::less<>> position;
+    for (const TMenuPlace& m : registry.Menus()) position.emplace(m.place, m.position);
+    constexpr int kLast = 1 << 30;
+    auto key = [&](const TAction* a) {
+        const std::string& place = a->place;
+        const std::size_t slash = place.find('/');
+        const auto top = position.find(place.substr(0, slash));
+        if (place.empty() || top == position.end()) return std::array<int, 3>{kLast, 0, 0};
+        if (slash == std::string::npos) return std::array<int, 3>{top->second, a->position, 0};
+        const auto sub = position.find(place);
+        return std::array<int, 3>{top->second, sub == position.end() ? kLast : sub->second, a->position};
+    };
     std::vector<const TAction*> order;
     for (const auto& a : registry.Actions()) order.push_back(a.get());
-    auto rank = [&](const TAction* a) {
-        const auto it = menuRank.find(a->place);
-        return it == menuRank.end() ? menuRank.size() : it->second;
-    };
-    std::stable_sort(order.begin(), order.end(), [&](const TAction* x, const TAction* y) {
-        if (rank(x) != rank(y)) return rank(x) < rank(y);
-        return x->position < y->position;
-    });
+    std::stable_sort(order.begin(), order.end(), [&](const TAction* x, const TAction* y) { return key(x) < key(y); });
     return order;
 }
 
@@ -122,14 +127,6 @@ std::vector<TKeyRow> KeyRows(const TActionRegistry& registry, const std::vector<
 
 std::vector<TKeyClash> KeyClashes(const TActionRegistry& registry, const std::vector<TKeyHelp>& editorKeys,
                                   const std::function<std::string(std::string_view)>& normalize) {
-    std::map<std::string, std::string> owner;
-    std::vector<TKeyClash> clashes;
-    auto take = [&](std::string_view key, const std::string& who) {
-        const std::string k = normalize(key);
-        if (k.empty()) return;
-        const auto [it, fresh] = owner.emplace(k, who);
-        if (!fresh && it->second != who) clashes.push_back({k, it->second, who});
-    };
     auto split = [](const TKeyHelp& help) {
         if (!help.each.empty()) return help.each;
         const std::string& keys = help.keys;
@@ -143,11 +140,30 @@ std::vector<TKeyClash> KeyClashes(const TActionRegistry& registry, const std::ve
         }
         return out;
     };
-    for (const TKeyHelp& k : editorKeys)
-        for (const std::string& key : split(k)) take(key, "editor: " + k.help);
-    for (const TKeyHelp& k : registry.Keys())
-        for (const std::string& key : split(k)) take(key, k.owner + ": " + k.help);
+    std::vector<TKeyClash> clashes;
+    // A command's key works wherever the keyboard is in the window, so it
+    // must be free everywhere; a widget's own key (the editor's, the tree's)
+    // only within that widget.
+    std::map<std::string, std::string> command;
     for (const auto& a : registry.Actions())
-        for (const std::string& key : a->keys) take(key, a->id);
+        for (const std::string& key : a->keys) {
+            const std::string k = normalize(key);
+            if (k.empty()) continue;
+            const auto [it, fresh] = command.emplace(k, a->id);
+            if (!fresh && it->second != a->id) clashes.push_back({k, it->second, a->id});
+        }
+    std::map<std::pair<std::string, std::string>, std::string> widget;  // (owner, key) → who
+    auto take = [&](const TKeyHelp& help) {
+        const std::string who = help.owner + ": " + help.help;
+        for (const std::string& key : split(help)) {
+            const std::string k = normalize(key);
+            if (k.empty()) continue;
+            if (const auto it = command.find(k); it != command.end()) clashes.push_back({k, who, it->second});
+            const auto [it, fresh] = widget.emplace(std::pair(help.owner, k), who);
+            if (!fresh && it->second != who) clashes.push_back({k, it->second, who});
+        }
+    };
+    for (const TKeyHelp& k : editorKeys) take(k);
+    for (const TKeyHelp& k : registry.Keys()) take(k);
     return clashes;
 }

@@ -459,3 +459,60 @@ TEST_F(Quest, KeysWithoutTheMouse) {
     EXPECT_EQ(mainWindow.menuBar()->activeAction(), mainWindow.Menu("project")->menuAction());
     QTest::keyClick(mainWindow.menuBar(), Qt::Key_Escape);
 }
+
+// No two commands, and no command and the editor's key table, answer one key;
+// the key list names every key the program answers to.
+TEST_F(Quest, EveryKeyHasOneOwnerAndIsListed) {
+    const auto normalize = [](std::string_view key) {
+        return QKeySequence(QString::fromUtf8(key.data(), qsizetype(key.size())), QKeySequence::PortableText)
+            .toString(QKeySequence::PortableText)
+            .toStdString();
+    };
+    const std::vector<TKeyClash> clashes = KeyClashes(mainWindow.Actions(), TSynEdit::KeyTable(), normalize);
+    for (const TKeyClash& c : clashes) ADD_FAILURE() << c.key << ": " << c.first << " and " << c.second;
+
+    std::string listed;
+    for (const TKeyRow& row : KeyRows(mainWindow.Actions(), TSynEdit::KeyTable())) listed += row.keys + "\n";
+    for (const char* key : {"Ctrl+S", "F3", "Shift+F3", "Ctrl+G", "Alt+Left", "Alt+Right", "F6", "F2", "Ctrl+W", "F12",
+                            "F7", "Ctrl+Space", "Ctrl+0…9", "Ctrl+Y", "Ctrl+Alt+0", "Ctrl+Shift+M"})
+        EXPECT_NE(listed.find(key), std::string::npos) << key;
+    // Every key a menu item shows is in the list as well.
+    for (const auto& a : mainWindow.Actions().Actions())
+        for (const std::string& key : a->keys) EXPECT_NE(listed.find(key), std::string::npos) << a->id;
+}
+
+// Ctrl+0 is the editor's: with bookmark 0 set it goes there, and the zoom
+// stays as it is; the normal size has its own key.
+TEST_F(Quest, CtrlZeroGoesToBookmarkZeroNotToTheNormalSize) {
+    TEditorWindow* w = Front();
+    mainWindow.Run("view.zoomIn");
+    const long zoomed = w->editor->SendScintilla(QsciScintillaBase::SCI_GETZOOM);
+    ASSERT_NE(zoomed, 0);
+    w->editor->SetCaretXY(5, 0);
+    QTest::keyClick(w->editor, Qt::Key_0, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(w->editor->BookmarkLine(0), 5);
+    w->editor->SetCaretXY(1, 0);
+    QTest::keyClick(w->editor, Qt::Key_0, Qt::ControlModifier);
+    int line = -1, column = -1;
+    w->editor->CaretXY(line, column);
+    EXPECT_EQ(line, 5);
+    EXPECT_EQ(w->editor->SendScintilla(QsciScintillaBase::SCI_GETZOOM), zoomed);
+    QTest::keyClick(w->editor, Qt::Key_0, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(w->editor->SendScintilla(QsciScintillaBase::SCI_GETZOOM), 0);
+}
+
+// Every menu item of the registry is in a menu, and every menu of the menu
+// bar has its letter.
+TEST_F(Quest, TheMenusAreMadeFromTheCommands) {
+    for (const auto& a : mainWindow.Actions().Actions()) {
+        if (a->text.empty()) continue;
+        QMenu* menu = mainWindow.Menu(a->place);
+        ASSERT_NE(menu, nullptr) << a->id;
+        EXPECT_TRUE(menu->actions().contains(mainWindow.Action(a->id))) << a->id;
+    }
+    for (QAction* top : mainWindow.menuBar()->actions()) EXPECT_TRUE(top->text().contains(QLatin1Char('&')));
+    // A command whose needs are not met is greyed and does not run.
+    mainWindow.Actions().busy = [] { return true; };
+    EXPECT_FALSE(mainWindow.Run("find.find"));
+    mainWindow.Actions().busy = nullptr;
+}
