@@ -154,9 +154,17 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
     context.workspace = &workspace_;
     context.dialogs = dialogs_;
     context.makeLexer = [this](QsciScintilla* editor) -> QsciLexer* {
-        // Made once for every new editor: it gets its proofreading here too.
-        proofreader_->Attach(qobject_cast<TSynEdit*>(editor));
         return new TSynGeneralLexer(highlighter_, editor);
+    };
+    context.setUpEditor = [this](TSynEdit* editor) {
+        proofreader_->Attach(editor);
+        editor->makeContextMenu = [this](TSynEdit* target) {
+            editors_->menuEditor = target;
+            auto* menu = new QMenu(target);
+            FillMenu(menu, "editor");
+            UpdateMenuItems();
+            return menu;
+        };
     };
     context.refreshVocabulary = [this](TEditorWindow* window) { RefreshVocabulary(window); };
     context.changed = [this](TEditorWindow* window) {
@@ -471,7 +479,10 @@ void TMainWindow::BuildMenus() {
     mainMenu_->setStyle(menuKeys);
 
     for (const auto& a : actions_.Actions()) {
-        auto* item = new QAction(QString::fromStdString(a->text), this);
+        QString text = QString::fromStdString(a->text);
+        // The editor's own key for the same thing, shown but never taken.
+        if (!a->editorKey.empty()) text += QLatin1Char('\t') + QString::fromStdString(a->editorKey);
+        auto* item = new QAction(text, this);
         QList<QKeySequence> keys;
         for (const std::string& k : a->keys)
             keys.push_back(QKeySequence(QString::fromStdString(k), QKeySequence::PortableText));
@@ -500,7 +511,7 @@ void TMainWindow::BuildMenus() {
     for (const TMenuPlace* m : places) {
         QMenu* menu = menus_[m->place];
         FillMenu(menu, m->place);
-        if (m->place.find('/') == std::string::npos && m->place != "tree") mainMenu_->addMenu(menu);
+        if (m->place.find('/') == std::string::npos && !m->text.empty()) mainMenu_->addMenu(menu);
         // The menu reports a change whenever it is about to show its items;
         // one with a list makes the list anew.
         connect(menu, &QMenu::aboutToShow, this, [this, menu, place = m->place] {

@@ -8,6 +8,59 @@
 #include "platform/CodePageQt.h"
 #include "workspace/Workspace.h"
 
+namespace {
+
+// The editor's right-click menu: its commands work on the editor it was made
+// for, as QScintilla's own menu did, with the keys of the key table shown.
+void AddEditorMenu(TActionRegistry& registry, TEditorWindows& windows) {
+    auto target = [&windows]() -> TSynEdit* {
+        if (windows.menuEditor) return windows.menuEditor;
+        auto* w = qobject_cast<TEditorWindow*>(windows.Area()->currentSubWindow());
+        return w ? w->editor : nullptr;
+    };
+    registry.AddMenu({"editor", "", 0});
+    const struct {
+        const char* id;
+        const char* text;
+        int position;
+        const char* key;
+        std::function<void(TSynEdit*)> run;
+        std::function<bool(TSynEdit*)> enabled;
+    } items[] = {
+        {"editor.undo", "&Отменить", 10, "Ctrl+Z", [](TSynEdit* e) { e->undo(); },
+         [](TSynEdit* e) { return e->isUndoAvailable(); }},
+        {"editor.redo", "&Повторить", 11, "Ctrl+Shift+Z", [](TSynEdit* e) { e->redo(); },
+         [](TSynEdit* e) { return e->isRedoAvailable(); }},
+        {"editor.cut", "Вы&резать", 110, "Ctrl+X", [](TSynEdit* e) { e->cut(); },
+         [](TSynEdit* e) { return !e->isReadOnly() && e->hasSelectedText(); }},
+        {"editor.copy", "&Копировать", 111, "Ctrl+C", [](TSynEdit* e) { e->copy(); },
+         [](TSynEdit* e) { return e->hasSelectedText(); }},
+        {"editor.paste", "Вст&авить", 112, "Ctrl+V", [](TSynEdit* e) { e->paste(); },
+         [](TSynEdit* e) { return !e->isReadOnly() && e->SendScintilla(QsciScintillaBase::SCI_CANPASTE); }},
+        {"editor.delete", "&Удалить", 113, "Del", [](TSynEdit* e) { e->removeSelectedText(); },
+         [](TSynEdit* e) { return !e->isReadOnly() && e->hasSelectedText(); }},
+        {"editor.selectAll", "Выделить &все", 210, "Ctrl+A", [](TSynEdit* e) { e->selectAll(); },
+         [](TSynEdit* e) { return e->length() > 0; }},
+    };
+    for (const auto& i : items)
+        registry.Add({.id = i.id,
+                      .text = i.text,
+                      .place = "editor",
+                      .position = i.position,
+                      .editorKey = i.key,
+                      .run =
+                          [target, run = i.run] {
+                              if (TSynEdit* e = target()) run(e);
+                          },
+                      .enabled =
+                          [target, enabled = i.enabled] {
+                              TSynEdit* e = target();
+                              return e && enabled(e);
+                          }});
+}
+
+}  // namespace
+
 void AddEditorActions(TActionRegistry& registry, TEditorWindows& windows, const TWorkspace& workspace) {
     registry.AddMenu({"edit", "П&равка", 20});
     // Copying, cutting and pasting are the editor's own keys; the items do
@@ -16,19 +69,23 @@ void AddEditorActions(TActionRegistry& registry, TEditorWindows& windows, const 
         const char* id;
         const char* text;
         int position;
+        const char* key;
         void (QsciScintilla::*command)();
-    } edits[] = {{"edit.copy", "&Копировать", 10, &QsciScintilla::copy},
-                 {"edit.cut", "&Вырезать", 11, &QsciScintilla::cut},
-                 {"edit.paste", "Вст&авить", 12, &QsciScintilla::paste}};
+    } edits[] = {{"edit.copy", "&Копировать", 10, "Ctrl+C", &QsciScintilla::copy},
+                 {"edit.cut", "&Вырезать", 11, "Ctrl+X", &QsciScintilla::cut},
+                 {"edit.paste", "Вст&авить", 12, "Ctrl+V", &QsciScintilla::paste}};
     for (const auto& e : edits)
         registry.Add({.id = e.id,
                       .text = e.text,
                       .place = "edit",
                       .position = e.position,
+                      .editorKey = e.key,
                       .run = [&windows, command = e.command] {
                           const std::vector<TEditorWindow*> open = windows.Windows();
                           if (!open.empty()) (open.front()->editor->*command)();
                       }});
+
+    AddEditorMenu(registry, windows);
 
     registry.AddMenu({"windows", "&Окна", 40});
     QMdiArea* area = windows.Area();

@@ -25,6 +25,7 @@ TEditorWindow::TEditorWindow(const TEditorContext& context, QWidget* parent)
     resize(627, 447);
     setFont(WindowFont());
     if (context_.makeLexer) editor->setLexer(context_.makeLexer(editor));
+    if (context_.setUpEditor) context_.setUpEditor(editor);
     editor->installEventFilter(this);
     connect(editor, &TSynEdit::Editing, this, [this] { TextChanged(); });
 }

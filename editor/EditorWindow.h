@@ -28,6 +28,9 @@ struct TEditorContext {
     TDialogs* dialogs = nullptr;      // where questions go
     // Makes a lexer for a new editor (the shared highlighter's adapter).
     std::function<QsciLexer*(QsciScintilla*)> makeLexer;
+    // Attaches what every new editor gets (proofreading, its right-click
+    // menu), once, right after it is made.
+    std::function<void(TSynEdit*)> setUpEditor;
     // The vocabulary refresh, run when Enter is released in an editor.
     std::function<void(class TEditorWindow*)> refreshVocabulary;
     // The editor that the completion pop-up serves from now on.

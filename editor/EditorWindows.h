@@ -39,6 +39,9 @@ public:
     bool CloseProjectEditors(int number);
 
     QMdiArea* Area() const { return area_; }
+    // The editor whose right-click menu was made last: its commands work on
+    // it, front window or not.
+    QPointer<TSynEdit> menuEditor;
 
     // The editors' zoom step, as "Вид" set it: +1 and -1 step, 0 goes back
     // to the normal size. Every window takes it, a window brought to the

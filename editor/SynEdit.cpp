@@ -5,9 +5,11 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QScrollBar>
 #include <QToolTip>
 #include <algorithm>
@@ -279,6 +281,15 @@ void TSynEdit::SetUpKeys() {
     }
     // A third key for the line break; Scintilla's own map takes any number.
     SendScintilla(SCI_ASSIGNCMDKEY, long('M') | (long(SCMOD_CTRL) << 16), long(SCI_NEWLINE));
+}
+
+QMenu* TSynEdit::CreateContextMenu() { return makeContextMenu ? makeContextMenu(this) : createStandardContextMenu(); }
+
+void TSynEdit::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = CreateContextMenu();
+    if (!menu) return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 void TSynEdit::keyPressEvent(QKeyEvent* event) {

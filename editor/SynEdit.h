@@ -8,6 +8,7 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,11 @@ public:
     // and sends ChangeFinished and textChanged.
     void FinishChange() const;
 
+    // The right-click menu, made anew each time: the one the program builds
+    // from its commands, else QScintilla's own.
+    std::function<QMenu*(TSynEdit*)> makeContextMenu;
+    QMenu* CreateContextMenu();
+
 signals:
     // The user's text is about to change (not sent while SetLines runs): as
     // soon as it is known, unlike textChanged.
@@ -112,6 +118,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

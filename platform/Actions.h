@@ -42,6 +42,9 @@ struct TAction {
     unsigned needs = kNeedsIdle;
     // The key list's words; empty: the text without its mnemonic.
     std::string help;
+    // A key of the editor's key table that does the same, shown beside the
+    // item but never taken from the editor.
+    std::string editorKey;
     // What the status bar says while the item is highlighted.
     std::string tip;
     std::function<void()> run;

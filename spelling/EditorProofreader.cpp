@@ -322,7 +322,7 @@ bool TEditorProofreader::ShowContextMenu(QObject* watched, QContextMenuEvent* ev
     } else {
         position = editor_->SendScintilla(Sci::SCI_GETCURRENTPOS);
     }
-    QMenu* menu = editor_->createStandardContextMenu();
+    QMenu* menu = editor_->CreateContextMenu();
     if (!menu) return false;
     const QList<QAction*> actions = owner_.MenuActions(*this, position, menu);
     if (actions.isEmpty()) {

@@ -511,6 +511,19 @@ TEST_F(Quest, TheMenusAreMadeFromTheCommands) {
         EXPECT_TRUE(menu->actions().contains(mainWindow.Action(a->id))) << a->id;
     }
     for (QAction* top : mainWindow.menuBar()->actions()) EXPECT_TRUE(top->text().contains(QLatin1Char('&')));
+    // The editor's right-click menu too, with the keys of the key table
+    // shown; its commands work on that editor.
+    TEditorWindow* w = Front();
+    std::unique_ptr<QMenu> menu(w->editor->CreateContextMenu());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->actions().contains(mainWindow.Action("editor.undo")));
+    EXPECT_TRUE(mainWindow.Action("editor.copy")->text().endsWith(QStringLiteral("\tCtrl+C")));
+    EXPECT_FALSE(mainWindow.Action("editor.copy")->isEnabled());  // nothing selected
+    w->editor->selectAll();
+    EXPECT_TRUE(mainWindow.Run("editor.cut"));
+    EXPECT_EQ(w->editor->length(), 0);
+    EXPECT_TRUE(mainWindow.Run("editor.undo"));
+    EXPECT_GT(w->editor->length(), 0);
     // A command whose needs are not met is greyed and does not run.
     mainWindow.Actions().busy = [] { return true; };
     EXPECT_FALSE(mainWindow.Run("find.find"));
