@@ -123,6 +123,27 @@ std::optional<TChosenFile> ChooseFile(TCommandHost& host, bool rename) {
 
 }  // namespace
 
+bool SaveProject(TCommandHost& host, std::int32_t number, const std::string& path) {
+    if (!path.empty()) return WriteProjectFile(host, number, path);
+    const TProject* p = host.workspace->Find(number);
+    if (!p) return false;
+    host.saveDialog->initialDir = p->dir;
+    if (!host.dialogs->Execute(*host.saveDialog)) return false;
+    std::string name = host.saveDialog->fileName;
+    const std::size_t last = name.find_last_of("/\\:");
+    const std::string finalPart = last == std::string::npos ? name : name.substr(last + 1);
+    if (finalPart.find('.') == std::string::npos) name += ".xml";
+    p = host.workspace->Find(number);
+    if (!p) return false;
+    // The project file must not land on one of the project's own files, nor
+    // on the file of another open project, which would lose its text too.
+    if (auto taken = ProjectFileTaken(*p, name)) throw Exception(FileTakenError(*taken));
+    if (const TProject* other = host.workspace->FindByFile(name); other && other->number != number)
+        throw Exception(
+            FillIn(FillIn("Файл \"%s\" - файл открытого проекта \"%s\"."_cp, PathForMessage(name)), other->title));
+    return WriteProjectFile(host, number, name);
+}
+
 void NewProject(TCommandHost& host, const std::string& folder) {
     TWorkspace& ws = *host.workspace;
     const std::string date = host.today ? host.today() : std::string();
