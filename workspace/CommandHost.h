@@ -46,4 +46,27 @@ struct TCommandHost {
     std::function<void(const TStringList& lines)> parseModuleText;
     // Today's date in the system's short date format, in the code page.
     std::function<std::string()> today;
+
+    // Whether the editor window of a module holds text the user typed and
+    // has not saved (no window: no).
+    std::function<bool(std::string_view name, int number)> editorHoldsUnsavedText;
+    // The editor window of a module, if any, shows the module's text again
+    // (read anew from its file), its caret where it was.
+    std::function<void(std::string_view name, int number)> refillEditor;
+    // The project tree selects a project's root.
+    std::function<void(int number)> showProject;
+    // The project's editor window first in the windows' order comes to the
+    // front; false when the project has none.
+    std::function<bool(int number)> frontProjectEditor;
+
+    // The exit. The workspace state is written, before any question.
+    std::function<void()> writeState;
+    // Every editor window asks about its unsaved text; false when the user
+    // cancelled one of the questions.
+    std::function<bool()> confirmEditorChanges;
+    // Every editor window closes unasked: what they held was asked about.
+    std::function<void()> closeAllEditors;
+    // A save at exit wrote everything of a project, whose project file was
+    // `fileBefore` until then (a first save names one; the folder stays).
+    std::function<void(int number, const std::string& fileBefore)> projectSaved;
 };

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "workspace/CommandHost.h"
 #include "workspace/ProjectFile.h"
@@ -29,6 +30,26 @@ struct TNode {
 // questions asked on the way (a window's, a dialog's) may change which one
 // is current.
 bool SaveProject(TCommandHost& host, std::int32_t number, const std::string& path);
+
+// The project of a project file, made current; one open already (under
+// whatever path or link) comes to the front instead of a second copy.
+void OpenProjectFile(TCommandHost& host, const std::string& path);
+// A file given from outside (the command line, a later start): a project
+// file opens its project, a module file the project in its folder that
+// lists it.
+void OpenFile(TCommandHost& host, const std::string& path);
+// Each of the files; a failure is reported and the others still open.
+void OpenFiles(TCommandHost& host, const std::vector<std::string>& paths);
+
+// Modules whose files another program wrote since this one read or wrote
+// them are read again, their windows too, unless they hold unsaved text.
+void ReloadChangedFiles(TCommandHost& host);
+
+// The exit: the state is written, every editor window and then every
+// modified project is asked about, the projects the user wants saved are
+// saved, and the windows close. False (nothing closed) at Cancel in any
+// question and when a save is cancelled or fails (an exception).
+bool ConfirmExit(TCommandHost& host);
 
 // New project in a folder (host path, as the folder browser returns it).
 void NewProject(TCommandHost& host, const std::string& folder);
