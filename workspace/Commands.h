@@ -1,8 +1,9 @@
 #pragma once
-// The commands on projects, modules and content, as the main window's
-// handlers run them. They change the workspace; what they need of the editor
-// windows and the vocabulary comes through TCommandHost, so nothing here
-// knows those classes.
+// The commands on projects, modules and content, the exit's questions and
+// the files given from outside, as the main window's handlers run them. They
+// change the workspace; what they need of the editor windows, the vocabulary,
+// the tree, the journal and the state file comes through TCommandHost, so
+// nothing here knows those classes.
 
 #include <optional>
 #include <string>
