@@ -234,6 +234,47 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
         for (TEditorWindow* w : editors_->Windows())
             if (w->Tag() == number) w->SetTag(0);
     };
+    host_.editorHoldsUnsavedText = [this](std::string_view name, int number) {
+        TEditorWindow* w = nullptr;
+        for (TEditorWindow* candidate : editors_->Windows())
+            if (candidate->Tag() == number && candidate->Caption() == name) w = candidate;
+        return w && w->edited;
+    };
+    host_.refillEditor = [this](std::string_view name, int number) {
+        TEditorWindow* w = nullptr;
+        for (TEditorWindow* candidate : editors_->Windows())
+            if (candidate->Tag() == number && candidate->Caption() == name) w = candidate;
+        if (!w) return;
+        int line = 0, index = 0;
+        w->editor->getCursorPosition(&line, &index);
+        const int top = w->editor->firstVisibleLine();
+        w->FillFromModule();
+        w->edited = false;
+        line = std::min(line, std::max(0, w->editor->lines() - 1));
+        w->editor->setCursorPosition(line, std::min(index, w->editor->lineLength(line)));
+        w->editor->setFirstVisibleLine(top);
+    };
+    host_.showProject = [this](int number) { projectTree_->setCurrentItem(tree_.RootNode(number)); };
+    host_.frontProjectEditor = [this](int number) {
+        for (TEditorWindow* w : editors_->Windows())
+            if (w->Tag() == number) {
+                FindEditorWindow(w->Caption(), number, false);
+                return true;
+            }
+        return false;
+    };
+    host_.writeState = [this] { WriteStateFile(stateFile_); };
+    host_.confirmEditorChanges = [this] { return ConfirmEditorChanges(); };
+    host_.closeAllEditors = [this] {
+        for (TEditorWindow* w : editors_->Windows()) w->edited = false;
+        CloseAllEditors();
+    };
+    host_.projectSaved = [this](int number, const std::string& fileBefore) {
+        // Where the journal keeps a project's copies: its file and folder; a
+        // save changes the file alone.
+        const TProject* p = workspace_.Find(number);
+        journal_->ProjectSaved(TJournalKeeper::TProjectId{fileBefore, p ? p->dir : std::string()}, number);
+    };
     journal_ = std::make_unique<TJournalKeeper>(
         workspace_, *editors_, host_, *dialogs_,
         std::filesystem::path(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString()) /
@@ -723,45 +764,7 @@ void TMainWindow::Initialize() {
     restorePending_ = true;
 }
 
-void TMainWindow::CheckFilesOnDisk() {
-    struct TChanged {
-        std::int32_t number;
-        std::string name;
-    };
-    std::vector<TChanged> changed;
-    for (const auto& p : workspace_.Projects())
-        for (const TProjectItem* m : p->Modules())
-            if (m->disk.known && CompareWithDisk(m->disk.path, m->disk) == TOnDisk::Changed)
-                changed.push_back({p->number, m->name});
-    for (const TChanged& c : changed) {
-        const TProjectItem* m = workspace_.FindModule(c.number, c.name);
-        if (!m) continue;
-        TEditorWindow* w = nullptr;
-        for (TEditorWindow* candidate : editors_->Windows())
-            if (candidate->Tag() == c.number && candidate->Caption() == c.name) w = candidate;
-        // Unsaved text stays: the next save asks before it replaces the
-        // other program's version.
-        if ((w && w->edited) || (!m->HoldsDiskText() && HashBytes(JoinLines(m->lines)) != m->disk.hash)) continue;
-        TFileStamp stamp;
-        TStringList lines;
-        try {
-            lines = LoadLinesFromFile(m->disk.path, &stamp);
-        } catch (const Exception&) {
-            continue;  // gone or unreadable again: the save will say so
-        }
-        workspace_.SetText(*m, std::move(lines));
-        workspace_.SetDisk(*m, std::move(stamp));
-        if (!w) continue;
-        int line = 0, index = 0;
-        w->editor->getCursorPosition(&line, &index);
-        const int top = w->editor->firstVisibleLine();
-        w->FillFromModule();
-        w->edited = false;
-        line = std::min(line, std::max(0, w->editor->lines() - 1));
-        w->editor->setCursorPosition(line, std::min(index, w->editor->lineLength(line)));
-        w->editor->setFirstVisibleLine(top);
-    }
-}
+void TMainWindow::CheckFilesOnDisk() { ReloadChangedFiles(host_); }
 
 void TMainWindow::WindowActivated() {
     // Another program may have written a module while this one was away.
@@ -821,47 +824,8 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void TMainWindow::ConfirmClose(bool& canClose) {
-    canClose = false;
-    // The state is written before any question; its failure does not keep
-    // the user from ending the program.
-    Guard(Dialogs(), [&] { WriteStateFile(stateFile_); });
-    // Every question comes before anything is closed or saved, so that Cancel
-    // in any of them leaves the windows and projects as they are.
-    if (!ConfirmEditorChanges()) return;
-    std::vector<std::int32_t> toSave;
-    for (std::size_t i = 0; i < workspace_.Projects().size(); ++i) {
-        const TProject& p = *workspace_.Projects()[i];
-        SetCurrentProject(p.number);
-        if (!p.modified) continue;
-        TAnswer a = Dialogs().Confirm(FillIn("Сохранить проект \"%s\"?"_cp, p.title));
-        if (a == TAnswer::Cancel) return;
-        if (a == TAnswer::Yes) toSave.push_back(p.number);
-    }
-    {
-        // What the user kept is in the modules' entries now; a window he
-        // declined must give nothing to the save, and stays changed until
-        // the program really ends (a later Cancel may keep it open).
-        struct TRestore {
-            TCommandHost& host;
-            decltype(TCommandHost::takeEditorTexts) take = std::exchange(host.takeEditorTexts, nullptr);
-            decltype(TCommandHost::editorTextsSaved) saved = std::exchange(host.editorTextsSaved, nullptr);
-            ~TRestore() {
-                host.takeEditorTexts = std::move(take);
-                host.editorTextsSaved = std::move(saved);
-            }
-        } restore{host_};
-        for (std::int32_t number : toSave) {
-            const TProject* p = workspace_.Find(number);
-            if (!p) continue;
-            SetCurrentProject(number);
-            // A save that fails or whose dialog is cancelled keeps the
-            // program running, every window open, the project modified.
-            if (!SaveProject(number, p->filename)) return;
-        }
-    }
-    for (TEditorWindow* w : editors_->Windows()) w->edited = false;
-    CloseAllEditors();
-    canClose = true;
+    canClose = false;  // stays so when a save fails
+    canClose = ConfirmExit(host_);
 }
 
 void TMainWindow::UpdateMenuItems() {
@@ -948,24 +912,7 @@ void TMainWindow::TreeKeyReleased(int key) {
     if (key == Qt::Key_Delete) RemoveNode(host_, NodeOf(SelectedNode()));
 }
 
-void TMainWindow::OpenProjectFile(const std::string& path) {
-    // A project open already, under whatever path or link, comes to the
-    // front: two copies of one project would overwrite each other's files.
-    if (const TProject* open = workspace_.FindByFile(path)) {
-        const std::int32_t number = open->number;
-        workspace_.SetCurrent(number);
-        projectTree_->setCurrentItem(tree_.RootNode(number));
-        for (TEditorWindow* w : editors_->Windows())
-            if (w->Tag() == number) {
-                FindEditorWindow(w->Caption(), number, false);
-                return;
-            }
-        const auto& main = open->groups[std::size_t(TGroup::Main)];
-        if (!main.empty() && host_.openModuleMaximized) host_.openModuleMaximized(main.front()->name, number);
-        return;
-    }
-    ReadProjectFile(host_, path, true);
-}
+void TMainWindow::OpenProjectFile(const std::string& path) { ::OpenProjectFile(host_, path); }
 
 void TMainWindow::OpenFiles(const std::vector<std::string>& paths) {
     // Given at start: after the workspace is back, so that a project of the
@@ -974,36 +921,10 @@ void TMainWindow::OpenFiles(const std::vector<std::string>& paths) {
         pendingFiles_.insert(pendingFiles_.end(), paths.begin(), paths.end());
         return;
     }
-    for (const std::string& path : paths) Guard(Dialogs(), [&] { OpenFile(path); });
+    ::OpenFiles(host_, paths);
 }
 
-void TMainWindow::OpenFile(const std::string& path) {
-    const fs::path file(path);
-    if (!fs::exists(file)) throw Exception(FileOpenError(file, ENOENT));
-    if (codepage::FromUtf8(file.extension().string()) == ".xml" || file.extension() == ".XML") {
-        OpenProjectFile(path);
-        return;
-    }
-    // A module opens with the project in its folder that lists it.
-    const std::string name = codepage::FromUtf8(file.filename().string());
-    std::vector<fs::path> projects;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(file.parent_path(), ec)) {
-        const std::string ext = entry.path().extension().string();
-        if ((ext == ".xml" || ext == ".XML") && entry.is_regular_file(ec)) projects.push_back(entry.path());
-    }
-    std::sort(projects.begin(), projects.end());
-    for (const fs::path& project : projects) {
-        const auto listed = ModuleListedIn(project.string(), name);
-        if (!listed) continue;
-        OpenProjectFile(project.string());
-        const TProject* p = workspace_.FindByFile(project.string());
-        if (p && host_.openModule) host_.openModule(*listed, p->number);
-        return;
-    }
-    Dialogs().ShowMessage(FillIn("Модуль \"%s\" не входит ни в один проект в своей папке. Откройте его проект."_cp,
-                                 PathForMessage(file)));
-}
+void TMainWindow::OpenFile(const std::string& path) { ::OpenFile(host_, path); }
 
 void TMainWindow::WriteStateFile(const std::string& path) { ::WriteStateFile(stateHost_, path); }
 void TMainWindow::ReadStateFile(const std::string& path) { ::ReadStateFile(stateHost_, path); }

@@ -2,10 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <utility>
 
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
+#include "platform/ErrorGuard.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/HostPath.h"
@@ -122,6 +126,170 @@ std::optional<TChosenFile> ChooseFile(TCommandHost& host, bool rename) {
 }
 
 }  // namespace
+
+bool SaveProject(TCommandHost& host, std::int32_t number, const std::string& path) {
+    if (!path.empty()) return WriteProjectFile(host, number, path);
+    const TProject* p = host.workspace->Find(number);
+    if (!p) return false;
+    host.saveDialog->initialDir = p->dir;
+    if (!host.dialogs->Execute(*host.saveDialog)) return false;
+    std::string name = host.saveDialog->fileName;
+    const std::size_t last = name.find_last_of("/\\:");
+    const std::string finalPart = last == std::string::npos ? name : name.substr(last + 1);
+    if (finalPart.find('.') == std::string::npos) name += ".xml";
+    p = host.workspace->Find(number);
+    if (!p) return false;
+    // The project file must not land on one of the project's own files, nor
+    // on the file of another open project, which would lose its text too.
+    if (auto taken = ProjectFileTaken(*p, name)) throw Exception(FileTakenError(*taken));
+    if (const TProject* other = host.workspace->FindByFile(name); other && other->number != number)
+        throw Exception(
+            FillIn(FillIn("Файл \"%s\" - файл открытого проекта \"%s\"."_cp, PathForMessage(name)), other->title));
+    return WriteProjectFile(host, number, name);
+}
+
+void OpenProjectFile(TCommandHost& host, const std::string& path) {
+    TWorkspace& ws = *host.workspace;
+    // A project open already, under whatever path or link, comes to the
+    // front: two copies of one project would overwrite each other's files.
+    if (const TProject* open = ws.FindByFile(path)) {
+        const std::int32_t number = open->number;
+        ws.SetCurrent(number);
+        if (host.showProject) host.showProject(number);
+        if (host.frontProjectEditor && host.frontProjectEditor(number)) return;
+        const TProject* p = ws.Find(number);
+        if (!p) return;
+        const auto& main = p->groups[std::size_t(TGroup::Main)];
+        if (!main.empty() && host.openModuleMaximized) host.openModuleMaximized(main.front()->name, number);
+        return;
+    }
+    ReadProjectFile(host, path, true);
+}
+
+void OpenFile(TCommandHost& host, const std::string& path) {
+    const fs::path file(path);
+    if (!fs::exists(file)) throw Exception(FileOpenError(file, ENOENT));
+    if (codepage::FromUtf8(file.extension().string()) == ".xml" || file.extension() == ".XML") {
+        OpenProjectFile(host, path);
+        return;
+    }
+    // A module opens with the project in its folder that lists it.
+    const std::string name = codepage::FromUtf8(file.filename().string());
+    std::vector<fs::path> projects;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(file.parent_path(), ec)) {
+        const std::string ext = entry.path().extension().string();
+        if ((ext == ".xml" || ext == ".XML") && entry.is_regular_file(ec)) projects.push_back(entry.path());
+    }
+    std::sort(projects.begin(), projects.end());
+    for (const fs::path& project : projects) {
+        const auto listed = ModuleListedIn(project.string(), name);
+        if (!listed) continue;
+        OpenProjectFile(host, project.string());
+        const TProject* p = host.workspace->FindByFile(project.string());
+        if (p && host.openModule) host.openModule(*listed, p->number);
+        return;
+    }
+    host.dialogs->ShowMessage(FillIn("Модуль \"%s\" не входит ни в один проект в своей папке. Откройте его проект."_cp,
+                                     PathForMessage(file)));
+}
+
+void OpenFiles(TCommandHost& host, const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) Guard(*host.dialogs, [&] { OpenFile(host, path); });
+}
+
+void ReloadChangedFiles(TCommandHost& host) {
+    TWorkspace& ws = *host.workspace;
+    struct TChanged {
+        std::int32_t number;
+        std::string name;
+    };
+    std::vector<TChanged> changed;
+    for (const auto& p : ws.Projects())
+        for (const TProjectItem* m : p->Modules())
+            if (m->disk.known && CompareWithDisk(m->disk.path, m->disk) == TOnDisk::Changed)
+                changed.push_back({p->number, m->name});
+    for (const TChanged& c : changed) {
+        const TProjectItem* m = ws.FindModule(c.number, c.name);
+        if (!m) continue;
+        // Unsaved text stays: the next save asks before it replaces the
+        // other program's version.
+        if ((host.editorHoldsUnsavedText && host.editorHoldsUnsavedText(c.name, c.number)) ||
+            (!m->HoldsDiskText() && HashBytes(JoinLines(m->lines)) != m->disk.hash))
+            continue;
+        TFileStamp stamp;
+        TStringList lines;
+        try {
+            lines = LoadLinesFromFile(m->disk.path, &stamp);
+        } catch (const Exception&) {
+            continue;  // gone or unreadable again: the save will say so
+        }
+        ws.SetText(*m, std::move(lines));
+        ws.SetDisk(*m, std::move(stamp));
+        if (host.refillEditor) host.refillEditor(c.name, c.number);
+    }
+}
+
+namespace {
+
+// While it lives, the windows give nothing to a save and are not told of
+// one: what the user kept is in the modules' entries, and a window whose
+// text he declined stays changed until the program really ends (a later
+// Cancel may keep it open).
+class TWithoutWindowTexts {
+public:
+    explicit TWithoutWindowTexts(TCommandHost& host)
+        : host_(host),
+          take_(std::exchange(host.takeEditorTexts, nullptr)),
+          saved_(std::exchange(host.editorTextsSaved, nullptr)) {}
+    ~TWithoutWindowTexts() {
+        host_.takeEditorTexts = std::move(take_);
+        host_.editorTextsSaved = std::move(saved_);
+    }
+    TWithoutWindowTexts(const TWithoutWindowTexts&) = delete;
+    TWithoutWindowTexts& operator=(const TWithoutWindowTexts&) = delete;
+
+private:
+    TCommandHost& host_;
+    decltype(TCommandHost::takeEditorTexts) take_;
+    decltype(TCommandHost::editorTextsSaved) saved_;
+};
+
+}  // namespace
+
+bool ConfirmExit(TCommandHost& host) {
+    TWorkspace& ws = *host.workspace;
+    // The state is written before any question; its failure does not keep
+    // the user from ending the program.
+    if (host.writeState) Guard(*host.dialogs, host.writeState);
+    // Every question comes before anything is closed or saved, so that Cancel
+    // in any of them leaves the windows and projects as they are.
+    if (host.confirmEditorChanges && !host.confirmEditorChanges()) return false;
+    std::vector<std::int32_t> toSave;
+    for (std::size_t i = 0; i < ws.Projects().size(); ++i) {
+        const TProject& p = *ws.Projects()[i];
+        ws.SetCurrent(p.number);
+        if (!p.modified) continue;
+        const TAnswer a = host.dialogs->Confirm(FillIn("Сохранить проект \"%s\"?"_cp, p.title));
+        if (a == TAnswer::Cancel) return false;
+        if (a == TAnswer::Yes) toSave.push_back(p.number);
+    }
+    {
+        TWithoutWindowTexts windowsAside(host);
+        for (std::int32_t number : toSave) {
+            const TProject* p = ws.Find(number);
+            if (!p) continue;
+            ws.SetCurrent(number);
+            const std::string fileBefore = p->filename;
+            // A save that fails or whose dialog is cancelled keeps the
+            // program running, every window open, the project modified.
+            if (!SaveProject(host, number, p->filename)) return false;
+            if (host.projectSaved) host.projectSaved(number, fileBefore);
+        }
+    }
+    if (host.closeAllEditors) host.closeAllEditors();
+    return true;
+}
 
 void NewProject(TCommandHost& host, const std::string& folder) {
     TWorkspace& ws = *host.workspace;

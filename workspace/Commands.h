@@ -1,19 +1,18 @@
 #pragma once
-// The commands on projects, modules and content, as the main window's
-// handlers run them. They change the workspace; what they need of the editor
-// windows and the vocabulary comes through TCommandHost, so nothing here
-// knows those classes.
+// The commands on projects, modules and content, the exit's questions and
+// the files given from outside, as the main window's handlers run them. They
+// change the workspace; what they need of the editor windows, the vocabulary,
+// the tree, the journal and the state file comes through TCommandHost, so
+// nothing here knows those classes.
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "platform/StringList.h"
+#include "workspace/CommandHost.h"
+#include "workspace/ProjectFile.h"
 #include "workspace/Workspace.h"
-
-class TDialogs;
-struct TFileDialog;
 
 // A node of the project tree as the commands see it: a project's root, one of
 // its groups, or one of its files.
@@ -25,39 +24,33 @@ struct TNode {
     const TProjectItem* file = nullptr;  // File: the file
 };
 
-struct TCommandHost {
-    TWorkspace* workspace = nullptr;
-    TDialogs* dialogs = nullptr;
-    TFileDialog* openDialog = nullptr;  // openDialog, shared by open and both "add" commands
-    TFileDialog* saveDialog = nullptr;  // saveDialog, for Save as
-    // Opens a module in its editor window (made and filled if needed).
-    std::function<void(std::string_view name, int number)> openModule;
-    // Makes the empty, maximised editor window of a new project's main module.
-    std::function<void(std::string_view name, int number)> openNewModule;
-    // Opens a module in its editor window and maximises the window.
-    std::function<void(std::string_view name, int number)> openModuleMaximized;
-    // Every editor window of a project, in the windows' order, gives its text
-    // to its module (it still counts as changed: the save may fail).
-    std::function<void(int number)> takeEditorTexts;
-    // The project has been written: its editor windows count as unchanged.
-    std::function<void(int number)> editorTextsSaved;
-    // The editor window with that caption and tag, if any, takes a new caption.
-    std::function<void(std::string_view oldName, int number, std::string_view newName)> renameEditor;
-    // The editor window of a module that is being removed closes; one with
-    // unsaved text asks first. False when the user keeps the module.
-    std::function<bool(std::string_view name, int number)> closeRemovedModule;
-    // Asks every editor window of a project to close; false when one of
-    // them stayed open (Cancel in its question).
-    std::function<bool(int number)> closeProjectEditors;
-    // Windows of a project that is gone but that stayed open (their close was
-    // cancelled) lose their tag, so their text can never reach a module of a
-    // later project that gets the same number and name.
-    std::function<void(int number)> orphanProjectEditors;
-    // Adds the declarations of a module text to the vocabulary.
-    std::function<void(const TStringList& lines)> parseModuleText;
-    // Today's date in the system's short date format, in the code page.
-    std::function<std::string()> today;
-};
+// Saves a project at `path`, or asks for a name when it is empty
+// (refusing a name that is one of the project's own files). False when the
+// dialog was cancelled.
+// The project is named by its number, never taken to be the current one:
+// questions asked on the way (a window's, a dialog's) may change which one
+// is current.
+bool SaveProject(TCommandHost& host, std::int32_t number, const std::string& path);
+
+// The project of a project file, made current; one open already (under
+// whatever path or link) comes to the front instead of a second copy.
+void OpenProjectFile(TCommandHost& host, const std::string& path);
+// A file given from outside (the command line, a later start): a project
+// file opens its project, a module file the project in its folder that
+// lists it.
+void OpenFile(TCommandHost& host, const std::string& path);
+// Each of the files; a failure is reported and the others still open.
+void OpenFiles(TCommandHost& host, const std::vector<std::string>& paths);
+
+// Modules whose files another program wrote since this one read or wrote
+// them are read again, their windows too, unless they hold unsaved text.
+void ReloadChangedFiles(TCommandHost& host);
+
+// The exit: the state is written, every editor window and then every
+// modified project is asked about, the projects the user wants saved are
+// saved, and the windows close. False (nothing closed) at Cancel in any
+// question and when a save is cancelled or fails (an exception).
+bool ConfirmExit(TCommandHost& host);
 
 // New project in a folder (host path, as the folder browser returns it).
 void NewProject(TCommandHost& host, const std::string& folder);

@@ -11,29 +11,11 @@
 #include "platform/Files.h"
 #include "platform/HostPath.h"
 #include "platform/ModuleName.h"
-#include "workspace/Commands.h"
-#include "xml/XUtils.h"
-#include "xml/XXmlDom.h"
+#include "workspace/CommandHost.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* FlagOf(TGroup group) {
-    switch (group) {
-        case TGroup::Main:
-            return "main";
-        case TGroup::Modules:
-            return "module";
-        case TGroup::Content:
-            return "media";
-    }
-    return "";
-}
-
-std::string FileLine(std::string_view flag, std::string_view name) {
-    return "<file flag=\"" + XmlEscape(flag) + "\">" + XmlEscape(name) + "</file>";
-}
 
 std::string Folder(const std::string& path) {
     std::string dir = fs::path(path).parent_path().string();
@@ -41,33 +23,7 @@ std::string Folder(const std::string& path) {
     return dir;
 }
 
-// A project file is small: read at once and parsed from memory, without a
-// buffered file's seeks (thousands of them at a restore). One that cannot be
-// read so goes the usual way, which says why.
-void LoadProjectDocument(TXmlDDocument& doc, const std::string& path, TFileStamp& stamp) {
-    std::string bytes;
-    try {
-        bytes = ReadWholeFile(path, &stamp);
-    } catch (const Exception&) {
-        doc.LoadFromFile(path);
-        return;
-    }
-    TMemoryStream stream(std::move(bytes));
-    doc.LoadFromStream(stream);
-}
-
 }  // namespace
-
-TStringList ProjectFileLines(const TProject& p, const std::set<const TProjectItem*>& leaveOut) {
-    TStringList lines;
-    lines.push_back("<project title=\"" + XmlEscape(p.title) + "\" author=\"" + XmlEscape(p.author) + "\" created=\"" +
-                    XmlEscape(p.created) + "\">");
-    for (TGroup g : p.groupOrder)
-        for (const auto& file : p.groups[std::size_t(g)])
-            if (!leaveOut.count(file.get())) lines.push_back(FileLine(FlagOf(g), file->name));
-    lines.push_back("</project>");
-    return lines;
-}
 
 std::string ReplaceQuestion(std::string_view name, TOnDisk state) {
     return FillIn(state == TOnDisk::Changed ? "Файл \"%s\" изменён другой программой. Заменить его?"_cp
@@ -233,51 +189,6 @@ bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string
     return true;
 }
 
-bool SaveProject(TCommandHost& host, std::int32_t number, const std::string& path) {
-    if (!path.empty()) return WriteProjectFile(host, number, path);
-    const TProject* p = host.workspace->Find(number);
-    if (!p) return false;
-    host.saveDialog->initialDir = p->dir;
-    if (!host.dialogs->Execute(*host.saveDialog)) return false;
-    std::string name = host.saveDialog->fileName;
-    const std::size_t last = name.find_last_of("/\\:");
-    const std::string finalPart = last == std::string::npos ? name : name.substr(last + 1);
-    if (finalPart.find('.') == std::string::npos) name += ".xml";
-    p = host.workspace->Find(number);
-    if (!p) return false;
-    // The project file must not land on one of the project's own files, nor
-    // on the file of another open project, which would lose its text too.
-    if (auto taken = ProjectFileTaken(*p, name)) throw Exception(FileTakenError(*taken));
-    if (const TProject* other = host.workspace->FindByFile(name); other && other->number != number)
-        throw Exception(
-            FillIn(FillIn("Файл \"%s\" - файл открытого проекта \"%s\"."_cp, PathForMessage(name)), other->title));
-    return WriteProjectFile(host, number, name);
-}
-
-std::optional<std::string> ModuleListedIn(const std::string& projectFile, std::string_view module) {
-    try {
-        TRef<TXmlDDocument> doc(new TXmlDDocument());
-        TFileStamp stamp;
-        LoadProjectDocument(*doc, projectFile, stamp);
-        TXmlDElement* root = doc->DocumentElement();
-        if (!root) return std::nullopt;
-        const std::string key = ModuleNameKey(module);
-        TXmlDNodeList* children = root->ChildNodes();
-        for (int32_t k = 0; k < children->Count(); ++k) {
-            TXmlDNode* child = children->Item(k);
-            if (child->NodeType() != ntElement) continue;
-            auto* element = static_cast<TXmlDElement*>(child);
-            const std::string flag = element->GetAttribute("flag", "");
-            if (element->TagName() != "file" || (flag != "main" && flag != "module")) continue;
-            const std::string name = element->GetText();
-            if (ModuleNameKey(name) == key) return name;
-        }
-    } catch (const std::exception&) {
-        // unreadable or no project file: it lists nothing
-    }
-    return std::nullopt;
-}
-
 bool CreateFolderPath(const std::string& path) {
     std::string trimmed = path;
     while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
@@ -290,18 +201,15 @@ bool CreateFolderPath(const std::string& path) {
 void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain, const TProjectReading& how) {
     TWorkspace& ws = *host.workspace;
     TWorkspace::TSortAtEnd sortOnce(ws);
-    TRef<TXmlDDocument> doc(new TXmlDDocument());
-    TFileStamp projectStamp;
-    LoadProjectDocument(*doc, path, projectStamp);
-    TXmlDElement* root = doc->DocumentElement();
-    if (!root) return;
+    auto contents = ReadProjectFileContents(path);
+    if (!contents) return;
 
     const std::int32_t previous = ws.CurrentNumber();
     TProjectInfo info;
     info.number = how.number;
-    info.title = root->GetAttribute("title", "");
-    info.author = root->GetAttribute("author", "");
-    info.created = root->GetAttribute("created", "");
+    info.title = std::move(contents->title);
+    info.author = std::move(contents->author);
+    info.created = std::move(contents->created);
     info.filename = path;
     info.dir = Folder(path);
     const TProject& added = ws.AddProject(info);
@@ -325,21 +233,14 @@ void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain,
         if (repeatedNames.insert(name).second) repeated.push_back(name);
     };
     try {
-        TXmlDNodeList* children = root->ChildNodes();
-        for (int32_t k = 0; k < children->Count(); ++k) {
-            TXmlDNode* child = children->Item(k);
-            if (child->NodeType() != ntElement) continue;
-            auto* element = static_cast<TXmlDElement*>(child);
-            if (element->TagName() != "file") continue;
-            const std::string flag = element->GetAttribute("flag", "");
-            const std::string name = element->GetText();
+        for (const TProjectFileEntry& entry : contents->files) {
+            const std::string& name = entry.name;
             if (!ws.Exists(number)) return;  // closed meanwhile
-            if (flag != "main" && flag != "module" && flag != "media") continue;
             if (!keys.insert(ModuleNameKey(name)).second) {
                 repeat(name);
                 continue;
             }
-            if (flag == "main" || flag == "module") {
+            if (entry.group != TGroup::Content) {
                 fs::path file = HostPath(dir, name);
                 TFileStamp stamp;
                 TStringList lines;
@@ -349,8 +250,7 @@ void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain,
                     // Kept as an entry, greyed: one file that cannot be read
                     // must not keep the others from the user, nor leave the
                     // project file at the next save.
-                    const TProjectItem* added =
-                        ws.AddFile(number, flag == "main" ? TGroup::Main : TGroup::Modules, name);
+                    const TProjectItem* added = ws.AddFile(number, entry.group, name);
                     if (added) ws.SetMissing(number, *added, e.what());
                     missing.push_back(e.what());
                     continue;
@@ -362,14 +262,13 @@ void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain,
                 targets.push_back(std::move(file));
                 if (host.parseModuleText) host.parseModuleText(lines);
                 if (!ws.Exists(number)) return;
-                const TProjectItem* added =
-                    ws.AddFile(number, flag == "main" ? TGroup::Main : TGroup::Modules, name, std::move(lines));
+                const TProjectItem* added = ws.AddFile(number, entry.group, name, std::move(lines));
                 if (added) ws.SetDisk(*added, std::move(stamp));
-                if (flag == "main") {
+                if (entry.group == TGroup::Main) {
                     mainName = name;
                     hasMain = true;
                 }
-            } else if (flag == "media") {
+            } else {
                 ws.AddFile(number, TGroup::Content, name);
                 try {
                     targets.push_back(HostPath(dir, name));
@@ -389,7 +288,8 @@ void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain,
     // What the file stands for, however it was written: a save without a
     // change of it leaves it alone.
     if (const TProject* opened = ws.Find(number))
-        ws.SetProjectDisk(number, projectStamp, repeated.empty() ? HashBytes(JoinLines(ProjectFileLines(*opened))) : 0);
+        ws.SetProjectDisk(number, contents->stamp,
+                          repeated.empty() ? HashBytes(JoinLines(ProjectFileLines(*opened))) : 0);
     if (!missing.empty() && host.dialogs)
         host.dialogs->ShowMessage(FillIn("Не все модули проекта \"%s\" удалось прочитать. Они показаны в дереве "
                                          "серым и остаются в проекте:"_cp,

@@ -1,27 +1,18 @@
 #pragma once
-// The project file: a small XML file of one "project" element with a "file"
-// element per main module, further module and content file. Written as text
-// lines (CR LF, code page) together with the module files; read through the
-// XML document library.
+// Writing a project (its project file together with its module files) and
+// reading one into the workspace: the format of ProjectFormat.h, with the
+// questions and the windows' part that come with a save or an open.
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/Files.h"
-#include "platform/StringList.h"
+#include "workspace/ProjectFormat.h"
 
 struct TCommandHost;
-struct TProject;
-struct TProjectItem;
-
-// The lines of a project's file as it stands now; the file names in the
-// order the tree shows them, but for those left out.
-TStringList ProjectFileLines(const TProject& project, const std::set<const TProjectItem*>& leaveOut = {});
 
 // The question before a file someone else wrote (Changed) or a file this
 // program never read (Other) is replaced.
@@ -38,19 +29,6 @@ std::string ReplaceQuestion(std::string_view name, TOnDisk state);
 // project and its windows stay modified as they were; a module never written
 // is left out of the project file then. True when everything was written.
 bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string& path);
-
-// Saves a project at `path`, or asks for a name when it is empty
-// (refusing a name that is one of the project's own files). False when the
-// dialog was cancelled.
-// The project is named by its number, never taken to be the current one:
-// questions asked on the way (a window's, a dialog's) may change which one
-// is current.
-bool SaveProject(TCommandHost& host, std::int32_t number, const std::string& path);
-
-// The name under which a project file lists a module of that name (compared
-// as the file system compares names); nothing when it does not, or cannot be
-// read.
-std::optional<std::string> ModuleListedIn(const std::string& projectFile, std::string_view module);
 
 // Makes every folder along the path; true when they all exist at the end.
 bool CreateFolderPath(const std::string& path);

@@ -189,24 +189,21 @@ TEST_F(ProjectClose, DeleteOfAModuleWithUnsavedTextAsks) {
 
 using ProjectOpen = ProjectClose;
 
-// The same project file opened again, also through a link, brings the open
-// project to the front instead of a second copy that would write over the
-// first one's files and share its recovery copies.
-TEST_F(ProjectOpen, TheSameProjectFileIsOpenedOnce) {
+// The same project file opened again brings the open project to the front:
+// its window, and its root in the tree (that a link is the same file, and
+// that no second copy is made, is tested in tests/workspace).
+TEST_F(ProjectOpen, TheSameProjectFileComesToTheFront) {
     const std::int32_t one = Project("p1", Cp("Один"_cp), "p(1)");
     Guard(dialogs, [&] { Main().Run("project.save"); });  // p1/p.xml on disk
     const std::int32_t two = Project("p2", Cp("Два"_cp), "p(2)");
-    fs::create_symlink(dir / "p1", dir / "link");
-    for (const fs::path& path : {dir / "p1" / "p.xml", dir / "link" / "p.xml"}) {
-        SCOPED_TRACE(path.string());
-        Main().FindEditorWindow(kNew, two, false);
-        dialogs.answers = {path.string()};
-        Guard(dialogs, [&] { Main().Run("project.open"); });
-        EXPECT_EQ(Ws().Projects().size(), 2u);
-        EXPECT_EQ(Ws().CurrentNumber(), one);
-        ASSERT_FALSE(Main().Editors().Windows().empty());
-        EXPECT_EQ(Main().Editors().Windows().front()->Tag(), one);
-    }
+    Main().FindEditorWindow(kNew, two, false);
+    dialogs.answers = {(dir / "p1" / "p.xml").string()};
+    Guard(dialogs, [&] { Main().Run("project.open"); });
+    EXPECT_EQ(Ws().Projects().size(), 2u);
+    EXPECT_EQ(Ws().CurrentNumber(), one);
+    ASSERT_FALSE(Main().Editors().Windows().empty());
+    EXPECT_EQ(Main().Editors().Windows().front()->Tag(), one);
+    EXPECT_EQ(Main().ProjectTreeWidget()->currentItem(), Main().Tree().RootNode(one));
 }
 
 // A close whose save fails (disk full at the rename) keeps the clicked
