@@ -173,6 +173,10 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
         // every other edit too), not only at Enter.
         if (outlinePanel_) outlinePanel_->RefreshAfterTyping();
     };
+    // Its recovery copy moves to the module's new name.
+    context.renamed = [this](TEditorWindow* window) {
+        if (journal_) journal_->TextChanged(window);
+    };
     context.answered = [this](TEditorWindow* window, bool kept) {
         if (journal_) journal_->Answered(window, kept);
     };
@@ -194,79 +198,57 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
         if (TEditorWindow* w = FindEditorWindow(name, number, true)) w->showMaximized();
     };
     host_.takeEditorTexts = [this](int number) {
-        for (TEditorWindow* w : editors_->Windows())
-            if (w->Tag() == number) w->TakeText();
+        for (TEditorWindow* w : editors_->WindowsOf(number)) w->TakeText();
     };
     host_.editorTextsSaved = [this](int number) {
-        for (TEditorWindow* w : editors_->Windows())
-            if (w->Tag() == number && w->Module()) w->edited = false;
+        for (TEditorWindow* w : editors_->WindowsOf(number))
+            if (w->Module()) w->MarkKept();
     };
     host_.openModule = [this](std::string_view name, int number) { OpenModule(name, number); };
     host_.openNewModule = [this](std::string_view name, int number) {
         if (TEditorWindow* w = FindEditorWindow(name, number, true)) w->showMaximized();
     };
-    host_.renameEditor = [this](std::string_view oldName, int number, std::string_view newName) {
-        // Renamed where it stands: a rename in the tree brings no window forward.
-        for (TEditorWindow* w : editors_->Windows()) {
-            if (w->Caption() != oldName || w->Tag() != number) continue;
-            w->SetCaption(newName);
-            journal_->TextChanged(w);  // its copy moves to the new name
-            break;
-        }
-    };
     host_.closeProjectEditors = [this](int number) { return CloseProjectEditors(number); };
     host_.closeRemovedModule = [this](std::string_view name, int number) {
-        TEditorWindow* w = nullptr;
-        for (TEditorWindow* candidate : editors_->Windows())
-            if (!w && candidate->Caption() == name && candidate->Tag() == number) w = candidate;
+        TEditorWindow* w = editors_->WindowOf(workspace_.FindModule(number, name));
         if (!w) return true;
-        if (w->edited && Dialogs().Confirm(FillIn("Текст \"%s\" изменен. Удалить модуль вместе с изменениями?"_cp,
-                                                  name)) != TAnswer::Yes)
+        if (w->Edited() && Dialogs().Confirm(FillIn("Текст \"%s\" изменен. Удалить модуль вместе с изменениями?"_cp,
+                                                    name)) != TAnswer::Yes)
             return false;
         // The text goes with the module: nothing is left to ask about or to
         // recover.
-        if (w->edited) journal_->Answered(w, false);
-        w->edited = false;
+        if (w->Edited()) journal_->Answered(w, false);
+        w->MarkKept();
         w->close();
         return true;
     };
-    host_.orphanProjectEditors = [this](int number) {
-        for (TEditorWindow* w : editors_->Windows())
-            if (w->Tag() == number) w->SetTag(0);
-    };
     host_.editorHoldsUnsavedText = [this](std::string_view name, int number) {
-        TEditorWindow* w = nullptr;
-        for (TEditorWindow* candidate : editors_->Windows())
-            if (candidate->Tag() == number && candidate->Caption() == name) w = candidate;
-        return w && w->edited;
+        const TEditorWindow* w = editors_->WindowOf(workspace_.FindModule(number, name));
+        return w && w->Edited();
     };
     host_.refillEditor = [this](std::string_view name, int number) {
-        TEditorWindow* w = nullptr;
-        for (TEditorWindow* candidate : editors_->Windows())
-            if (candidate->Tag() == number && candidate->Caption() == name) w = candidate;
+        TEditorWindow* w = editors_->WindowOf(workspace_.FindModule(number, name));
         if (!w) return;
         int line = 0, index = 0;
         w->editor->getCursorPosition(&line, &index);
         const int top = w->editor->firstVisibleLine();
         w->FillFromModule();
-        w->edited = false;
+        w->MarkKept();
         line = std::min(line, std::max(0, w->editor->lines() - 1));
         w->editor->setCursorPosition(line, std::min(index, w->editor->lineLength(line)));
         w->editor->setFirstVisibleLine(top);
     };
     host_.showProject = [this](int number) { projectTree_->setCurrentItem(tree_.RootNode(number)); };
     host_.frontProjectEditor = [this](int number) {
-        for (TEditorWindow* w : editors_->Windows())
-            if (w->Tag() == number) {
-                FindEditorWindow(w->Caption(), number, false);
-                return true;
-            }
-        return false;
+        const std::vector<TEditorWindow*> windows = editors_->WindowsOf(number);
+        if (windows.empty()) return false;
+        FindEditorWindow(windows.front()->Caption(), number, false);
+        return true;
     };
     host_.writeState = [this] { WriteStateFile(stateFile_); };
     host_.confirmEditorChanges = [this] { return ConfirmEditorChanges(); };
     host_.closeAllEditors = [this] {
-        for (TEditorWindow* w : editors_->Windows()) w->edited = false;
+        for (TEditorWindow* w : editors_->Windows()) w->MarkKept();
         CloseAllEditors();
     };
     host_.projectSaved = [this](int number, const std::string& fileBefore) {

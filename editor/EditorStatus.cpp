@@ -54,5 +54,5 @@ void TEditorStatus::Update() {
     int line = 0, column = 0;
     window->editor->CaretXY(line, column);
     positionLabel->setText(QStringLiteral("Строка %1, столбец %2").arg(line + FirstLineNumber()).arg(column + 1));
-    modifiedLabel->setText(window->edited ? QStringLiteral("Изменён") : QString());
+    modifiedLabel->setText(window->Edited() ? QStringLiteral("Изменён") : QString());
 }

@@ -30,13 +30,15 @@ TEditorWindow::TEditorWindow(const TEditorContext& context, QWidget* parent)
     connect(editor, &TSynEdit::Editing, this, [this] { TextChanged(); });
 }
 
-void TEditorWindow::SetCaption(std::string_view caption) {
-    caption_ = std::string(caption);
-    setWindowTitle(ToQt(caption_));
+void TEditorWindow::Bind(const TProjectItem* module, int number, std::string_view name) {
+    module_ = module;
+    tag_ = number;
+    Rename(name);
 }
 
-const TProjectItem* TEditorWindow::Module() const {
-    return context_.workspace ? context_.workspace->FindModule(tag_, caption_) : nullptr;
+void TEditorWindow::Rename(std::string_view name) {
+    caption_ = std::string(name);
+    setWindowTitle(ToQt(caption_));
 }
 
 TTakenText TEditorWindow::TakeText() {
@@ -129,7 +131,7 @@ void TEditorWindow::WindowActivated() {
 
 void TEditorWindow::TextChanged() {
     if (editor->Filling()) return;
-    edited = true;
+    edited_ = true;
     if (context_.changed) context_.changed(this);
 }
 
@@ -157,13 +159,13 @@ void TEditorWindow::ClearCurrentNode() {
 }
 
 bool TEditorWindow::AskAboutText(bool windowStays) {
-    if (edited) {
+    if (edited_) {
         const TAnswer a = context_.dialogs->Confirm(ChangedQuestion(caption_));
         switch (a) {
             case TAnswer::Yes:
                 KeepText();
                 // A window that stays open holds nothing unkept any more.
-                if (windowStays) edited = false;
+                if (windowStays) edited_ = false;
                 break;
             case TAnswer::No:
                 break;

@@ -1,7 +1,8 @@
 #pragma once
 // TEditorWindow: an editor window, one per opened module, a child window of the main
-// window's frame. Its caption is the module's name, its tag the number of the
-// module's project; together they identify it (see EditorWindows.h).
+// window's frame. It refers to its module in the workspace, kept current by
+// the workspace's notifications (TEditorWindows follows them): a rename moves
+// its caption, a removal of the module or its project leaves it without one.
 //
 // What the user types stays here until it is taken into the module's text in
 // the workspace, always through TakeText: on Yes to the close question, on
@@ -40,6 +41,8 @@ struct TEditorContext {
     std::function<void(class TEditorWindow*)> closing;
     // The user changed the text (the unsaved-text journal's cue).
     std::function<void(class TEditorWindow*)> changed;
+    // The window's module was renamed (its caption follows already).
+    std::function<void(class TEditorWindow*)> renamed;
     // The window's save question was answered Yes (text kept) or No (dropped).
     std::function<void(class TEditorWindow*, bool kept)> answered;
 };
@@ -71,12 +74,20 @@ public:
 
     TSynEdit* editor;        // the module's text
     TChangedLines* changes;  // the editor's lines changed since the refresh last took them
-    bool edited = false;     // changed by the user since last taken into the module's entry
 
+    // The module's name as the window last knew it, in the code page.
     const std::string& Caption() const { return caption_; }
-    void SetCaption(std::string_view caption);
+    // The number of the module's project; 0 once the window has none.
     int Tag() const { return tag_; }
-    void SetTag(int tag) { tag_ = tag; }
+
+    // Whether the user changed the text since it was last taken into the
+    // module or given up: what the close and exit questions ask about.
+    bool Edited() const { return edited_; }
+    // The user changed the text (typing, a replace, recovered text).
+    void MarkEdited() { edited_ = true; }
+    // Nothing is left to ask about: the text was saved, or given up on
+    // purpose (No at exit, the module deleted with it, the file read again).
+    void MarkKept() { edited_ = false; }
 
     // Handlers.
     void WindowActivated();
@@ -85,8 +96,8 @@ public:
     void TextChanged();
     void EditorKeyUp(int key);
 
-    // The window's module in the workspace (by caption and tag); nullptr.
-    const TProjectItem* Module() const;
+    // The window's module in the workspace; nullptr once it is gone.
+    const TProjectItem* Module() const { return module_; }
     // The one way an editor's text reaches the workspace: the module takes
     // the editor's text, only the changed lines when it still holds what
     // this window gave it last time. Marks nothing modified.
@@ -119,10 +130,17 @@ private:
     bool AskAboutText(bool windowStays);
 
     friend bool ConfirmEditorText(TEditorWindow* window);
+    friend class TEditorWindows;
+    // The window shows `module` of project `number` (nullptr, 0: none).
+    void Bind(const TProjectItem* module, int number, std::string_view name);
+    // The module's new name.
+    void Rename(std::string_view name);
 
     TEditorContext context_;
     std::string caption_;                    // the module's name, in the code page
     int tag_ = 0;                            // the project's number; 0 when made without one
+    const TProjectItem* module_ = nullptr;   // the module shown; nullptr once it is gone
+    bool edited_ = false;                    // changed by the user since last taken into the module's entry
     const TProjectItem* takenBy_ = nullptr;  // the module that last took or filled the text
     std::uint64_t takenRevision_ = 0;        // that module's revision right after
     bool cut_ = false;                       // the editor holds a cut copy: its text never reaches the module

@@ -14,6 +14,67 @@ TEditorWindows::TEditorWindows(QMdiArea* area, TEditorContext context) : area_(a
     connect(area_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
         if (auto* w = qobject_cast<TEditorWindow*>(sub)) w->WindowActivated();
     });
+    if (context_.workspace) context_.workspace->AddListener(this);
+}
+
+TEditorWindows::~TEditorWindows() {
+    if (context_.workspace) context_.workspace->RemoveListener(this);
+}
+
+void TEditorWindows::FileAdded(const TProject& project, const TProjectItem& file) {
+    // A window made for a name before its module was listed shows it now.
+    if (file.group == TGroup::Content) return;
+    for (TEditorWindow* w : Windows())
+        if (!w->Module() && w->Tag() == project.number && w->Caption() == file.name) {
+            w->Bind(&file, project.number, file.name);
+            return;
+        }
+}
+
+void TEditorWindows::FileRenamed(const TProject&, const TProjectItem& file) {
+    // Renamed where it stands: a rename in the tree brings no window forward.
+    for (TEditorWindow* w : Windows())
+        if (w->Module() == &file) {
+            w->Rename(file.name);
+            if (context_.renamed) context_.renamed(w);
+        }
+}
+
+void TEditorWindows::FileRemoving(const TProject&, const TProjectItem& file) {
+    for (TEditorWindow* w : Windows())
+        if (w->Module() == &file) w->Bind(nullptr, w->Tag(), w->Caption());
+}
+
+void TEditorWindows::ProjectRemoving(const TProject& project) {
+    // Windows that stayed open (their close was cancelled) lose their
+    // project, so their text can never reach a module of a later project
+    // that gets the same number and name.
+    for (TEditorWindow* w : Windows())
+        if (w->Tag() == project.number) w->Bind(nullptr, 0, w->Caption());
+}
+
+TEditorWindow* TEditorWindows::WindowOf(const TProjectItem* module) const {
+    if (!module) return nullptr;
+    for (TEditorWindow* w : Windows())
+        if (w->Module() == module) return w;
+    return nullptr;
+}
+
+std::vector<TEditorWindow*> TEditorWindows::WindowsOf(int number) const {
+    std::vector<TEditorWindow*> out;
+    for (TEditorWindow* w : Windows())
+        if (w->Tag() == number) out.push_back(w);
+    return out;
+}
+
+const TStringList& TEditorWindows::TextAsSeen(const TProjectItem& module, TStringList& held) const {
+    // A window untouched since its text was last taken holds what its module
+    // holds: a 10 MB module is not copied again on every Enter.
+    if (TEditorWindow* w = WindowOf(&module); w && !w->ModuleHoldsText()) {
+        held = w->editor->Lines();
+        return held;
+    }
+    return module.lines;
 }
 
 std::vector<TEditorWindow*> TEditorWindows::Windows() const {
@@ -68,19 +129,23 @@ void TEditorWindows::BringToFront(TEditorWindow* window) {
 }
 
 TEditorWindow* TEditorWindows::FindEditorWindow(std::string_view caption, int tag, bool create) {
-    for (TEditorWindow* w : Windows()) {
-        if (w->Caption() == caption && (tag < 0 || w->Tag() == tag)) {
-            BringToFront(w);
-            return w;
-        }
+    const TProjectItem* module =
+        tag >= 0 && context_.workspace ? context_.workspace->FindModule(tag, caption) : nullptr;
+    TEditorWindow* found = WindowOf(module);
+    // Without a module (any project's, or one made without a module), the
+    // caption tells.
+    for (TEditorWindow* w : Windows())
+        if (!found && (tag < 0 || !w->Module()) && w->Caption() == caption && (tag < 0 || w->Tag() == tag)) found = w;
+    if (found) {
+        BringToFront(found);
+        return found;
     }
     if (!create) return nullptr;
     auto* w = new TEditorWindow(context_);
     // The program's icon, not the toolkit's, also where a maximised window
     // shows it in the menu bar.
     w->setWindowIcon(area_->window()->windowIcon());
-    w->SetCaption(caption);
-    if (tag >= 0) w->SetTag(tag);
+    w->Bind(module, tag >= 0 ? tag : 0, caption);
     order_.push_back(w);
     area_->addSubWindow(w);
     BringToFront(w);

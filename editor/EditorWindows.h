@@ -1,6 +1,8 @@
 #pragma once
-// The editor windows of the main window's frame: finding them by caption and
-// tag, opening modules in them, and closing or questioning them in groups.
+// The editor windows of the main window's frame: finding them by their
+// module, opening modules in them, and closing or questioning them in groups.
+// They follow the workspace: a module renamed renames its window, a module or
+// project removed leaves its windows without one.
 //
 // Their order is our own bookkeeping, not Qt's: the most recently activated
 // window first, windows never activated after them in the order they were
@@ -12,20 +14,32 @@
 #include <vector>
 
 #include "editor/EditorWindow.h"
+#include "platform/StringList.h"
+#include "workspace/Workspace.h"
 
 class QMdiArea;
 
-class TEditorWindows : public QObject {
+class TEditorWindows : public QObject, private TWorkspaceListener {
     Q_OBJECT
 public:
     // `context.activated` and `context.closing` are ours; the rest is passed
     // on to every window.
     TEditorWindows(QMdiArea* area, TEditorContext context);
+    ~TEditorWindows() override;
 
     // The open windows, in order.
     std::vector<TEditorWindow*> Windows() const;
 
-    // The first window with that caption and, when tag >= 0, that tag, brought
+    // The first window, in order, of a module; nullptr. Changes nothing.
+    TEditorWindow* WindowOf(const TProjectItem* module) const;
+    // The windows of a project, in order.
+    std::vector<TEditorWindow*> WindowsOf(int number) const;
+    // A module's text as the user sees it: its window's, copied into `held`,
+    // when the window holds typing the module does not, else the module's.
+    const TStringList& TextAsSeen(const TProjectItem& module, TStringList& held) const;
+
+    // The window of the module with that name in project `tag` (with tag < 0,
+    // the first window of that caption in any project), brought
     // to the front; else a new one when `create`, else nullptr.
     TEditorWindow* FindEditorWindow(std::string_view caption, int tag, bool create);
     // Opens a module of a project in its window (made and filled if needed).
@@ -51,6 +65,11 @@ public:
     void ApplyZoom(TEditorWindow* window) const;
 
 private:
+    void FileAdded(const TProject& project, const TProjectItem& file) override;
+    void FileRenamed(const TProject& project, const TProjectItem& file) override;
+    void FileRemoving(const TProject& project, const TProjectItem& file) override;
+    void ProjectRemoving(const TProject& project) override;
+
     void Activated(TEditorWindow* window);
     void Closing(TEditorWindow* window);
     void BringToFront(TEditorWindow* window);

@@ -89,7 +89,7 @@ void ReplaceRange(TEditorWindow* window, long start, long end, const std::string
         e->ReplaceUnmarked(start, end, utf8);
     }
     e->SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(start + long(utf8.size())));
-    window->edited = true;
+    window->MarkEdited();
 }
 
 }  // namespace

@@ -161,25 +161,15 @@ void TProjectSearch::Step() {
     }
     QElapsedTimer clock;
     clock.start();
-    std::vector<TEditorWindow*> windows = windows_.Windows();
     std::vector<TSearchResult> found;  // this step's, shown at its end in one insertion
     while (next_ < modules_.size()) {
         const std::string& name = modules_[next_++];
         // Looked up at every step: texts and windows change while the search
         // waits for the event loop.
+        const TProjectItem* item = workspace_.FindModule(number_, name);
+        if (!item) continue;
         TStringList held;
-        const TStringList* lines = nullptr;
-        for (TEditorWindow* w : windows)
-            if (w->Tag() == number_ && w->Caption() == name) {
-                held = w->editor->Lines();
-                lines = &held;
-                break;
-            }
-        if (!lines) {
-            const TProjectItem* module = workspace_.FindModule(number_, name);
-            if (!module) continue;
-            lines = &module->lines;
-        }
+        const TStringList* lines = &windows_.TextAsSeen(*item, held);
         const QString module = ToQt(name);
         for (const TLineHit& hit : FindInLines(*lines, find_)) {
             found.push_back(

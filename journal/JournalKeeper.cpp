@@ -223,7 +223,7 @@ void TJournalKeeper::WriteChanges() {
     std::vector<QPointer<TEditorWindow>> changed;
     changed.swap(changed_);
     for (TEditorWindow* w : editors_.Windows())
-        if (std::find(changed.begin(), changed.end(), w) != changed.end() && w->edited) WriteWindow(w);
+        if (std::find(changed.begin(), changed.end(), w) != changed.end() && w->Edited()) WriteWindow(w);
     ReportWriteError();
 }
 
@@ -257,7 +257,7 @@ void TJournalKeeper::Answered(TEditorWindow* window, bool kept) {
         // The close may yet be cancelled (a later window's question, the
         // project's): a window still open with its text needs its copy back.
         QTimer::singleShot(0, this, [this, w = QPointer<TEditorWindow>(window)] {
-            if (!w || !w->edited || ended_) return;
+            if (!w || !w->Edited() || ended_) return;
             const auto open = editors_.Windows();
             if (std::find(open.begin(), open.end(), w.data()) != open.end()) TextChanged(w);
         });
@@ -280,8 +280,8 @@ void TJournalKeeper::DropKeys(const TProjectId& id) {
 void TJournalKeeper::ProjectSaved(const std::optional<TProjectId>& before, int number) {
     const TProject* p = workspace_.Find(number);
     if (!p || p->modified) return;  // not saved, or changed again
-    for (TEditorWindow* w : editors_.Windows())
-        if (w->Tag() == number && w->edited) return;
+    for (TEditorWindow* w : editors_.WindowsOf(number))
+        if (w->Edited()) return;
     if (before) DropKeys(*before);
     if (auto now = ProjectId(number)) DropKeys(*now);
 }
@@ -444,14 +444,14 @@ void TJournalKeeper::RestoreProject(const std::string& projectFile, const std::s
             continue;
         }
         if (host_.openModule) host_.openModule(module, number);
-        TEditorWindow* w = editors_.FindEditorWindow(module, number, false);
+        TEditorWindow* w = editors_.WindowOf(workspace_.FindModule(number, module));
         if (!w) {
             homeless.push_back(f);
             continue;
         }
         restored.insert(module);
         w->editor->SetLines(SplitLines(f->copy->text));
-        w->edited = true;
+        w->MarkEdited();
         // The text is this run's unsaved text now: its own copy is written
         // before the old one goes.
         WriteWindow(w);

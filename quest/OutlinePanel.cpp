@@ -83,13 +83,9 @@ void TOutlinePanel::Refresh(bool afterTyping) {
     std::unordered_map<const TProjectItem*, TModuleFacts> edited;  // of the windows with text their modules do not hold
     std::unordered_map<const TProjectItem*, TKeptFacts> kept;
     if (p) {
-        std::map<std::string, TEditorWindow*, std::less<>> open;
-        for (TEditorWindow* w : windows_.Windows())
-            if (w->Tag() == number) open.emplace(w->Caption(), w);  // the first in order wins, as lookups do
         for (const TProjectItem* module : p->Modules()) {
             const TModuleFacts* f = &FactsOf(*module, changed);
-            auto w = open.find(module->name);
-            TEditorWindow* window = w != open.end() && p->Module(module->name) == module ? w->second : nullptr;
+            TEditorWindow* window = windows_.WindowOf(module);
             const bool unkept = window && !window->ModuleHoldsText();
             if (unkept) {
                 TModuleFacts& e = edited[module] = *f;

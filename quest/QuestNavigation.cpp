@@ -16,19 +16,12 @@ void CollectProjectTexts(const TWorkspace& workspace, const TEditorWindows& wind
     const TProject* p = workspace.Find(number);
     if (!p) return;
     out.number = number;
-    std::map<std::string, TEditorWindow*, std::less<>> open;
-    for (TEditorWindow* w : windows.Windows())
-        if (w->Tag() == number) open.emplace(w->Caption(), w);  // the first in order wins, as lookups do
     for (const TProjectItem* module : p->Modules()) {
-        const TStringList* lines = &module->lines;
-        if (auto w = open.find(module->name); w != open.end() && p->Module(module->name) == module) {
-            // A window untouched since its text was last taken holds what
-            // its module holds: a 10 MB module is not copied again on every
-            // Enter.
-            if (!w->second->ModuleHoldsText()) {
-                out.held.push_back(w->second->editor->Lines());
-                lines = &out.held.back();
-            }
+        TStringList held;
+        const TStringList* lines = &windows.TextAsSeen(*module, held);
+        if (lines == &held) {
+            out.held.push_back(std::move(held));
+            lines = &out.held.back();
         }
         out.modules.push_back({module->name, lines});
     }

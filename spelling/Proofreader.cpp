@@ -169,8 +169,7 @@ void TProofreader::FollowIndex(const TQuestIndex& index, int number, const TEdit
     }
 
     // The warnings of each module go to its windows.
-    for (TEditorWindow* w : windows.Windows()) {
-        if (w->Tag() != number) continue;
+    for (TEditorWindow* w : windows.WindowsOf(number)) {
         TEditorProofreader* proofreading = TEditorProofreader::Of(w->editor);
         if (!proofreading) continue;
         std::vector<TWarningPlace> places;
@@ -277,18 +276,13 @@ void TProofreader::ProjectStep(unsigned generation) {
     while (checking && result.modules.size() <= run.names.size()) {
         if (!run.taken) {
             if (result.modules.size() == run.names.size()) break;
-            // The text as the user sees it: the window's, where one is open.
             const std::string& name = run.names[result.modules.size()];
             TStringList text;
-            bool found = false;
-            for (TEditorWindow* w : run.windows->Windows())
-                if (w->Tag() == result.number && w->Caption() == name) {
-                    text = w->editor->Lines();
-                    found = true;
-                    break;
-                }
-            if (!found)
-                if (const TProjectItem* module = run.workspace->FindModule(result.number, name)) text = module->lines;
+            if (const TProjectItem* module = run.workspace->FindModule(result.number, name)) {
+                TStringList held;
+                const TStringList& seen = run.windows->TextAsSeen(*module, held);
+                text = &seen == &held ? std::move(held) : seen;
+            }
             result.modules.push_back(name);
             result.texts.push_back(std::move(text));
             run.taken = true;

@@ -30,18 +30,12 @@ struct TCommandHost {
     std::function<void(int number)> takeEditorTexts;
     // The project has been written: its editor windows count as unchanged.
     std::function<void(int number)> editorTextsSaved;
-    // The editor window with that caption and tag, if any, takes a new caption.
-    std::function<void(std::string_view oldName, int number, std::string_view newName)> renameEditor;
     // The editor window of a module that is being removed closes; one with
     // unsaved text asks first. False when the user keeps the module.
     std::function<bool(std::string_view name, int number)> closeRemovedModule;
     // Asks every editor window of a project to close; false when one of
     // them stayed open (Cancel in its question).
     std::function<bool(int number)> closeProjectEditors;
-    // Windows of a project that is gone but that stayed open (their close was
-    // cancelled) lose their tag, so their text can never reach a module of a
-    // later project that gets the same number and name.
-    std::function<void(int number)> orphanProjectEditors;
     // Adds the declarations of a module text to the vocabulary.
     std::function<void(const TStringList& lines)> parseModuleText;
     // Today's date in the system's short date format, in the code page.

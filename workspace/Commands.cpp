@@ -22,6 +22,14 @@ namespace {
 
 // A typed or chosen name that cannot be a file of the project is refused
 // where it is given, before anything changes, not at the next save.
+// Whether a file is still one of the project's (a question may have removed it).
+bool ListsFile(const TProject& p, const TProjectItem* file) {
+    for (const auto& group : p.groups)
+        for (const auto& f : group)
+            if (f.get() == file) return true;
+    return false;
+}
+
 void CheckName(std::string_view name) {
     if (std::string error = ModuleNameError(name); !error.empty()) throw Exception(error);
 }
@@ -333,7 +341,6 @@ void CloseProject(TCommandHost& host, int number) {
     host.dialogs->ShowMessage(FillIn("Проект \"%s\" был закрыт."_cp, p->title));
     if (!ws.Exists(number)) return;
     ws.RemoveProject(number);
-    if (host.orphanProjectEditors) host.orphanProjectEditors(number);
     ws.SetCurrent(0);
     if (!ws.Projects().empty()) ws.SetCurrent(ws.Projects().front()->number);
 }
@@ -476,11 +483,13 @@ void RenameNode(TCommandHost& host, const TNode& node, const std::string& oldLab
         ws.SetTitle(p->number, label);
         return;
     }
-    const TProjectItem* module = p->Module(oldLabel);
+    // The module is the node's file, whatever its label says.
+    const TProjectItem* module = node.file && ListsFile(*p, node.file) ? node.file : nullptr;
     if (!module) {
         label = oldLabel;
         return;
     }
+    const std::string oldName = module->name;
     std::string error = ModuleNameError(label);
     if (error.empty() && NameTakenInProject(*p, label, node.file)) error = FileTakenError(label);
     if (!error.empty()) {
@@ -494,7 +503,7 @@ void RenameNode(TCommandHost& host, const TNode& node, const std::string& oldLab
     {
         const std::string folder = ModulesFolder(*p);
         const fs::path file = HostPath(folder, label);
-        auto own = HostPathOrNone(folder, oldLabel);
+        auto own = HostPathOrNone(folder, oldName);
         if (!(own && SameFileOnDisk(*own, file))) {
             const TInTheWay what = FileInTheWay(host, file, label);
             if (what == TInTheWay::Rename || what == TInTheWay::Stop) {
@@ -503,18 +512,15 @@ void RenameNode(TCommandHost& host, const TNode& node, const std::string& oldLab
             }
             if (what == TInTheWay::Replace) replacing = StampToReplace(file);
         }
+        // The question may have run anything: looked up again.
         p = ws.Find(number);
-        if (!p || !p->Module(oldLabel)) {
+        if (!p || !ListsFile(*p, module)) {
             label = oldLabel;
             return;
         }
     }
-    if (host.renameEditor) host.renameEditor(oldLabel, number, label);
-    // The window's rename may have run anything: looked up again.
-    p = ws.Find(number);
-    module = p ? p->Module(oldLabel) : nullptr;
-    if (!module) return;
-    if (p->node == oldLabel) ws.SetCurrentNode(number, label);
+    // Its editor window follows the rename where it stands.
+    if (p->node == oldName) ws.SetCurrentNode(number, label);
     ws.RenameFile(number, *module, label);
     if (replacing) ws.SetDisk(*module, *replacing, false);
     // The project file must learn the new name, or the next start looks for

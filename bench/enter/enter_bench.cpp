@@ -57,7 +57,7 @@ struct TBench {
     }
     ~TBench() {
         // Its text is the benchmark's: nothing to ask about, nothing to keep.
-        for (TEditorWindow* w : main.Editors().Windows()) w->edited = false;
+        for (TEditorWindow* w : main.Editors().Windows()) w->MarkKept();
         main.Journal().Flush();
     }
 

@@ -92,7 +92,7 @@ struct TBench {
 
     void Load(const TStringList& lines) {
         window->editor->SetLines(lines);
-        window->edited = false;
+        window->MarkKept();
         QApplication::processEvents();
     }
     void ReplaceAll() { find->ReplaceFromDialog(*find->replaceDialog); }

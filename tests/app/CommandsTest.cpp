@@ -56,14 +56,14 @@ TEST_F(Commands, CancelInAWindowsQuestionKeepsItsProjectOpen) {
     New("a");
     TEditorWindow* w = mainWindow.Editors().Windows()[0];
     w->editor->setText(QStringLiteral("secret"));
-    ASSERT_TRUE(w->edited);
+    ASSERT_TRUE(w->Edited());
     dialogs.asked.clear();
     dialogs.answers = {"cancel"};
     mainWindow.Run("tree.closeProject");
     QApplication::processEvents();
     EXPECT_EQ(ProjectCount(), 1u);
     EXPECT_EQ(Windows(), (std::vector<std::string>{kNew + "/1"}));
-    EXPECT_TRUE(w->edited);
+    EXPECT_TRUE(w->Edited());
     EXPECT_EQ(dialogs.asked.size(), 1u);  // no notice: nothing was closed
 }
 
@@ -179,7 +179,7 @@ TEST_F(Commands, FindAndReplaceFromTheMenu) {
     replace.replaceAllButton->click();
     // The selected hit is the first replaced; the passes go on after it only.
     EXPECT_EQ(w->editor->Lines(), TStringList{Cp("кот кошка"_cp)});
-    EXPECT_TRUE(w->edited);
+    EXPECT_TRUE(w->Edited());
     EXPECT_EQ(mainWindow.statusBar()->currentMessage(), QStringLiteral("Заменено: 1"));
     // A miss is said beside the beep; Tab goes from "Что" to "Заменить на".
     replace.SetFindText(QStringLiteral("пёс"));

@@ -193,8 +193,8 @@ TEST_F(JournalTest, KilledProgramsTypingComesBack) {
     ASSERT_TRUE(a && b);
     EXPECT_EQ(JoinLines(a->editor->Lines()), JoinLines(projects.ATyped()));
     EXPECT_EQ(JoinLines(b->editor->Lines()), JoinLines(projects.BTyped()));
-    EXPECT_TRUE(a->edited);
-    EXPECT_TRUE(b->edited);
+    EXPECT_TRUE(a->Edited());
+    EXPECT_TRUE(b->Edited());
     // Not saved: the module files are as they were.
     EXPECT_EQ(Slurp(dir.path / "б" / "байты.pua"), JoinLines(projects.bLines));
     // The copies are this run's now; the killed run's folder is gone.
@@ -345,7 +345,7 @@ TEST_F(JournalTest, DamagedAndHomelessCopiesAreReportedAndKept) {
     TEditorWindow* w = Window(projects.aModule);
     ASSERT_TRUE(w);
     EXPECT_EQ(JoinLines(w->editor->Lines()), "x\r\n");
-    EXPECT_TRUE(w->edited);
+    EXPECT_TRUE(w->Edited());
     EXPECT_TRUE(fs::exists(damagedFile));
     EXPECT_EQ(Slurp(damagedFile), whole.substr(0, whole.size() - 3));
     // Kept: the damaged copy, the homeless ones; this run's copy of "а".
@@ -507,7 +507,7 @@ TEST_F(JournalTest, ANeverSavedProjectComesBack) {
         TEditorWindow* w = mainWindow.FindEditorWindow(module, Project(0).number, false);
         ASSERT_TRUE(w) << module;
         EXPECT_EQ(JoinLines(w->editor->Lines()), text);
-        EXPECT_TRUE(w->edited);
+        EXPECT_TRUE(w->Edited());
     }
     EXPECT_EQ(Project(0).Module(kNew)->group, TGroup::Main);
 }

@@ -199,8 +199,8 @@ TEST_F(MainWindow, EditItemsActOnTheFrontEditorWindow) {
     front->SetCaretXY(0, 5);
     mainWindow.Action("edit.paste")->trigger();
     EXPECT_EQ(front->text(), QStringLiteral("еднийпер"));
-    EXPECT_TRUE(mainWindow.Editors().Windows().front()->edited);
+    EXPECT_TRUE(mainWindow.Editors().Windows().front()->Edited());
     EXPECT_EQ(back->text(), QStringLiteral("задний"));
 
-    mainWindow.Editors().Windows().front()->edited = false;  // no questions when the windows go
+    mainWindow.Editors().Windows().front()->MarkKept();  // no questions when the windows go
 }

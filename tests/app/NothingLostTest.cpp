@@ -50,7 +50,7 @@ TEST_F(NothingLost, FailedSaveLeavesTheProjectAndItsWindowsModified) {
         SetWriteFaultHook(nullptr);
         EXPECT_EQ(Asked().size(), 1u) << step;  // the error
         EXPECT_TRUE(Ws().Projects().back()->modified) << step;
-        EXPECT_TRUE(w->edited) << step;
+        EXPECT_TRUE(w->Edited()) << step;
         // So the close sequence still asks about both.
         dialogs.answers = {"cancel"};
         bool canClose = true;
@@ -58,7 +58,7 @@ TEST_F(NothingLost, FailedSaveLeavesTheProjectAndItsWindowsModified) {
         EXPECT_FALSE(canClose) << step;
         EXPECT_EQ(Asked(), std::vector<std::string>{"confirm: " + Cp("Текст \"новый.pua\" изменен. Сохранить?"_cp)})
             << step;
-        mainWindow.Editors().Windows()[0]->edited = false;
+        mainWindow.Editors().Windows()[0]->MarkKept();
         Ws().SetModified(Ws().Projects().back()->number, false);
         Run([&] { mainWindow.Run("tree.closeProject"); });
         QApplication::processEvents();
@@ -78,7 +78,7 @@ TEST_F(NothingLost, FailedSaveLeavesTheProjectAndItsWindowsModified) {
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.back().rfind(Cp("error: Не удается создать файл"_cp), 0), 0u) << asked.back();
     EXPECT_TRUE(Ws().Projects().back()->modified);
-    EXPECT_TRUE(w->edited);
+    EXPECT_TRUE(w->Edited());
 }
 
 TEST_F(NothingLost, YesAtExitThenAFailedSaveAsksAgainAtTheNextClose) {
@@ -133,7 +133,7 @@ TEST_F(NothingLost, OneBadModuleDoesNotKeepTheOthersFromDisk) {
     EXPECT_NE(Module(Project(0), "y\\d.pua"), nullptr);
     EXPECT_EQ(Project(0).filename, file.string());
     EXPECT_TRUE(Project(0).modified);
-    EXPECT_TRUE(mainWindow.Editors().Windows()[0]->edited);
+    EXPECT_TRUE(mainWindow.Editors().Windows()[0]->Edited());
 }
 
 TEST_F(NothingLost, StaleTemporaryFilesGoAtTheNextSaveAndOpen) {
@@ -183,8 +183,8 @@ TEST_F(NothingLost, CancelInAnyQuestionOfTheCloseSequenceClosesNothing) {
         EXPECT_EQ(w->editor->Lines(), TStringList{Cp("текст"_cp)}) << c.name;
         EXPECT_TRUE(Project(0).modified) << c.name;
         // Asked again, the window keeps its text unless told otherwise.
-        EXPECT_TRUE(w->edited || Module(Project(0), kNew)->lines == TStringList{Cp("текст"_cp)}) << c.name;
-        w->edited = false;
+        EXPECT_TRUE(w->Edited() || Module(Project(0), kNew)->lines == TStringList{Cp("текст"_cp)}) << c.name;
+        w->MarkKept();
         Ws().SetModified(Project(0).number, false);
         Run([&] { mainWindow.Run("tree.closeProject"); });
         QApplication::processEvents();

@@ -57,14 +57,14 @@ TEST_F(OtherWriters, AnotherProgramsVersionIsReadAgainUnlessTextIsUnsaved) {
     OtherProgramWrites(dir.path / "p" / "n.pua", "theirs\r\n", true);
     Run([&] { mainWindow.CheckFilesOnDisk(); });
     EXPECT_EQ(Text(m), "mine\nand more");
-    EXPECT_FALSE(m->edited);
+    EXPECT_FALSE(m->Edited());
     EXPECT_EQ(Module(p, "m.pua")->lines, (TStringList{"mine", "and more"}));
     int line = -1, index = -1;
     m->editor->getCursorPosition(&line, &index);
     EXPECT_EQ(line, 0);
     EXPECT_EQ(index, 1);
     EXPECT_EQ(Text(n), "typed n");
-    EXPECT_TRUE(n->edited);
+    EXPECT_TRUE(n->Edited());
     EXPECT_EQ(Module(p, "n.pua")->lines, TStringList{"n"});
 }
 

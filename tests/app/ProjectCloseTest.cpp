@@ -53,7 +53,7 @@ protected:
         owned->SetStateFilePath((dir / "last.xml").string());
     }
     void TearDown() override {
-        for (TEditorWindow* w : owned->Editors().Windows()) w->edited = false;
+        for (TEditorWindow* w : owned->Editors().Windows()) w->MarkKept();
         owned.reset();
         fs::remove_all(dir);
     }
@@ -110,7 +110,7 @@ TEST_F(ProjectClose, ActsOnTheClickedProjectWhateverWindowIsInFront) {
         EXPECT_EQ(Ws().CurrentNumber(), two);
 
         // The next round starts from nothing.
-        w->edited = false;
+        w->MarkKept();
         Guard(dialogs, [&] { Main().CloseAllEditors(); });
         QCoreApplication::processEvents();
         Ws().RemoveProject(two);
@@ -169,7 +169,7 @@ TEST_F(ProjectClose, DeleteOfAModuleWithUnsavedTextAsks) {
         EXPECT_EQ(still == nullptr, c.removed);
         if (still) EXPECT_EQ(still->editor->text(), QStringLiteral("typed"));
 
-        for (TEditorWindow* x : Main().Editors().Windows()) x->edited = false;
+        for (TEditorWindow* x : Main().Editors().Windows()) x->MarkKept();
         Guard(dialogs, [&] { Main().CloseAllEditors(); });
         QCoreApplication::processEvents();
         Ws().RemoveProject(one);
@@ -231,7 +231,7 @@ TEST_F(ProjectClose, AFailedSaveKeepsTheClickedProjectOpenAndTheOtherUntouched) 
     EXPECT_FALSE(Ws().Find(two)->modified);
     TEditorWindow* w2 = Main().FindEditorWindow(kNew, two, false);
     ASSERT_NE(w2, nullptr);
-    EXPECT_TRUE(w2->edited);
+    EXPECT_TRUE(w2->Edited());
     EXPECT_EQ(w2->editor->text(), QStringLiteral("p(\"два\")"));
     EXPECT_EQ(Ws().FindModule(one, kNew)->lines, TStringList{Cp("p(\"один\")"_cp)});
 }

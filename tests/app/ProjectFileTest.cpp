@@ -44,13 +44,13 @@ protected:
 TEST_F(ProjectFile, TypedTextIsSavedAndReadBackIntoAMaximisedWindow) {
     MakeProject();
     TEditorWindow* window = mainWindow.Editors().Windows()[0];
-    ASSERT_TRUE(window->edited);
+    ASSERT_TRUE(window->Edited());
     dialogs.answers = {(dir.path / "p" / "квест").string()};
     Run([&] { mainWindow.Run("project.save"); });
     const fs::path file = dir.path / "p" / "квест.xml";
     EXPECT_EQ(Slurp(file), JoinLines(kLines));
     EXPECT_EQ(Slurp(dir.path / "p" / "новый.pua"), Cp("p(\"Привет\")\r\n\r\n"_cp));
-    EXPECT_FALSE(window->edited);
+    EXPECT_FALSE(window->Edited());
     EXPECT_FALSE(Project(0).modified);
 
     Run([&] { ReadProjectFile(mainWindow.Host(), file.string(), true); });

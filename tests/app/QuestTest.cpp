@@ -94,7 +94,7 @@ TEST_F(Quest, StatusBarShowsCaretCodePageAndChange) {
     EXPECT_EQ(mainWindow.Status().modifiedLabel->text(), QStringLiteral("Изменён"));
     // Saving takes the text: the flag goes.
     mainWindow.Action("project.save")->trigger();
-    EXPECT_FALSE(w->edited);
+    EXPECT_FALSE(w->Edited());
     EXPECT_EQ(mainWindow.Status().modifiedLabel->text(), QString());
 }
 

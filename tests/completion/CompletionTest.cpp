@@ -112,12 +112,12 @@ TEST_F(Completion, FiltersByTheTypedWordAndInsertsTheItemText) {
     Key(w, Qt::Key_Down);
     EXPECT_EQ(proposal.Position(), 1);
 
-    w->edited = false;
+    w->MarkKept();
     Key(w, Qt::Key_Return);
     EXPECT_FALSE(proposal.Active());
     EXPECT_EQ(Line(w, 0), "x = string.format");
     EXPECT_EQ(w->editor->Lines().size(), 1u);  // Enter chose, it made no new line
-    EXPECT_TRUE(w->edited);
+    EXPECT_TRUE(w->Edited());
 }
 
 TEST_F(Completion, EndOfTokenCharactersEscapeAndLeavingTheWord) {
@@ -289,7 +289,7 @@ TEST_F(Completion, RefreshKeepsOnlyTheCurrentProjectsDeclarations) {
     ASSERT_EQ(modules.front()->name, Cp("ф.pua"_cp));
     TEditorWindow* w = Open("z.pua", a);
     w->editor->SetLines({"function typed(y)"});
-    w->edited = false;
+    w->MarkKept();
 
     Refresh(w);
     const TStringList declared(vocabulary.Items().begin() + 117, vocabulary.Items().end());
@@ -301,7 +301,7 @@ TEST_F(Completion, RefreshKeepsOnlyTheCurrentProjectsDeclarations) {
     EXPECT_TRUE(syn.IsKeyword("TYPED"));
     EXPECT_TRUE(syn.IsKeyword("GETN"));
     EXPECT_EQ(Module(a, "z.pua").lines, (TStringList{"function typed(y)"}));
-    EXPECT_FALSE(w->edited);
+    EXPECT_FALSE(w->Edited());
     // The tree is sorted afterwards.
     EXPECT_EQ(modules.front()->name, "c.pua");
 

@@ -125,7 +125,7 @@ TEST_F(EditorWindows, KeysOutsideScintillasMap) {
     e->SetCaretXY(0, 5);
     Key(w, Qt::Key_M, Qt::ControlModifier);
     EXPECT_EQ(e->lines(), 4);
-    EXPECT_FALSE(w->edited == false);
+    EXPECT_FALSE(w->Edited() == false);
     EXPECT_EQ(refreshes, 0);  // only Enter refreshes the vocabulary
     Key(w, Qt::Key_Return);
     EXPECT_EQ(refreshes, 1);
@@ -164,12 +164,12 @@ TEST_F(EditorWindows, WhatEntersIsInTheCodePage) {
     windows->OpenModule("m.pua", a);
     TEditorWindow* w = windows->Windows()[0];
     TSynEdit* e = w->editor;
-    EXPECT_FALSE(w->edited);
+    EXPECT_FALSE(w->Edited());
     QApplication::clipboard()->setText(QStringLiteral("я中😀ё"));
     e->SetCaretXY(0, 5);
     e->paste();
     Type(w, QStringLiteral("€Ω "));
-    EXPECT_TRUE(w->edited);
+    EXPECT_TRUE(w->Edited());
     EXPECT_EQ(e->Lines(), TStringList{Cp("  a  я??ё€?"_cp)});  // trailing blanks of an edited line go
     EXPECT_EQ(e->text(), QStringLiteral("  a  я??ё€? "));
 }
@@ -222,8 +222,8 @@ TEST_F(EditorWindows, CloseQuestionWithEachAnswer) {
         EXPECT_EQ(ws.Find(n)->node.empty(), c.closes) << c.answer;
         EXPECT_EQ(windows->Windows().size(), c.closes ? 0u : 1u) << c.answer;
         if (!c.closes) {
-            EXPECT_TRUE(w->edited);
-            w->edited = false;
+            EXPECT_TRUE(w->Edited());
+            w->MarkKept();
             w->close();
             QApplication::processEvents();
         }
@@ -243,14 +243,14 @@ TEST_F(EditorWindows, ExitQuestionMarksTheWindowsOwnProject) {
 
     dialogs.answers = {"cancel"};  // wb is first: most recently activated
     EXPECT_FALSE(windows->ConfirmEditorChanges());
-    EXPECT_TRUE(wb->edited);  // Cancel changes nothing and ends the questions
-    EXPECT_TRUE(wa->edited);
+    EXPECT_TRUE(wb->Edited());  // Cancel changes nothing and ends the questions
+    EXPECT_TRUE(wa->Edited());
     EXPECT_FALSE(ws.Find(a)->modified);
 
     dialogs.answers = {"no", "yes"};
     EXPECT_TRUE(windows->ConfirmEditorChanges());
-    EXPECT_TRUE(wb->edited);  // No leaves it to the exit to drop
-    EXPECT_FALSE(wa->edited);
+    EXPECT_TRUE(wb->Edited());  // No leaves it to the exit to drop
+    EXPECT_FALSE(wa->Edited());
     EXPECT_TRUE(ws.Find(a)->modified);   // A's window said Yes
     EXPECT_FALSE(ws.Find(b)->modified);  // not the current project
     EXPECT_EQ(Module(a, "m.pua").lines, TStringList{"1a"});
@@ -269,7 +269,7 @@ TEST_F(EditorWindows, AWindowTheUserEmptiedStaysEmptyWhenOpenedAgain) {
     windows->OpenModule("m.pua", a);
     EXPECT_EQ(windows->FindEditorWindow("m.pua", a, false), w);
     EXPECT_TRUE(w->editor->Empty());
-    EXPECT_TRUE(w->edited);
+    EXPECT_TRUE(w->Edited());
     w->editor->undo();  // the history is still there
     EXPECT_EQ(w->editor->Lines(), (TStringList{"one", "two"}));
 }
@@ -294,7 +294,7 @@ TEST_F(EditorWindows, LookupAndOrderWithASharedModuleName) {
     windows->OpenModule(name, b);
     EXPECT_EQ(windows->Windows().size(), 2u);
     EXPECT_EQ(wb->editor->Lines(), TStringList{"xb"});
-    EXPECT_TRUE(wb->edited);
+    EXPECT_TRUE(wb->Edited());
 
     // A name of another project only: nothing happens.
     ws.AddFile(a, TGroup::Modules, "only-a.pua", {"c"});
@@ -302,7 +302,7 @@ TEST_F(EditorWindows, LookupAndOrderWithASharedModuleName) {
     EXPECT_EQ(windows->Windows().size(), 2u);
 
     // Closing one project's windows leaves the other's.
-    wb->edited = false;
+    wb->MarkKept();
     windows->CloseProjectEditors(b);
     QApplication::processEvents();
     EXPECT_EQ(Order(), (std::vector<std::string>{name + "/1"}));
@@ -362,14 +362,14 @@ TEST_F(EditorWindows, LongLinesAreLaidOutOnceAndTheLongestOpenReadOnly) {
         Type(w, QStringLiteral("жж"));
         if (!c.cut) {
             EXPECT_TRUE(dialogs.asked.empty());
-            EXPECT_TRUE(w->edited);
+            EXPECT_TRUE(w->Edited());
             continue;
         }
         ASSERT_EQ(dialogs.asked.size(), 1u);
         EXPECT_EQ(dialogs.asked[0], Cp("message: Строка 2 модуля \"длинный.pua\" длиннее 1 МБ: модуль открыт только "
                                        "для чтения, а строка показана не целиком. Сохранение проекта оставит модуль "
                                        "как есть."_cp));
-        EXPECT_FALSE(w->edited);
+        EXPECT_FALSE(w->Edited());
         EXPECT_EQ(w->editor->text(1).size(), int(kLongestEditableLine + 4));  // cut, "...", LF
         w->TakeText();
         EXPECT_TRUE(w->ModuleHoldsText());

@@ -253,7 +253,7 @@ TEST_F(FindReplace, Scenarios) {
             EXPECT_EQ(dialogs.beeps, p.beeps);
             EXPECT_EQ(Selection(w), p.selection);
             EXPECT_EQ(Text(w), text);
-            EXPECT_EQ(w->edited, replaced);
+            EXPECT_EQ(w->Edited(), replaced);
         }
         // The whole-word option never changes the dialog's own text.
         if (s.presses.back().button == 'F') {
@@ -278,7 +278,7 @@ TEST_F(FindReplace, ReplaceAllIsOneUndoStep) {
     find->replaceDialog->SetReplaceText(QString::fromUtf8("кот"));
     find->replaceDialog->replaceAllButton->click();
     EXPECT_EQ(Text(w), "кот и кот\nкот");
-    EXPECT_TRUE(w->edited);
+    EXPECT_TRUE(w->Edited());
     w->editor->undo();
     EXPECT_EQ(Text(w), "дом и дом\nдом");
     w->editor->redo();
@@ -315,7 +315,7 @@ TEST_F(FindReplace, ReplaceAllEditsOnlyTheLinesOfItsHits) {
         EXPECT_EQ(w->editor->BookmarkLine(2), c.touchedLine) << c.replace;
         EXPECT_EQ(w->editor->BookmarkLine(3), c.hitLine) << c.replace;
         EXPECT_EQ(w->editor->BookmarkLine(4), c.tailLine) << c.replace;
-        w->edited = false;
+        w->MarkKept();
         const int number = w->Tag();
         w->close();
         QApplication::processEvents();

@@ -14,7 +14,28 @@ bool Is(const TScriptedWindow& w, std::string_view caption, std::int32_t tag) {
 
 }  // namespace
 
+TScriptedHost::~TScriptedHost() { workspace.RemoveListener(this); }
+
+void TScriptedHost::FileRenamed(const TProject&, const TProjectItem& file) {
+    for (TScriptedWindow& w : windows)
+        if (w.module == &file) w.caption = file.name;
+}
+
+void TScriptedHost::FileRemoving(const TProject&, const TProjectItem& file) {
+    for (TScriptedWindow& w : windows)
+        if (w.module == &file) w.module = nullptr;
+}
+
+void TScriptedHost::ProjectRemoving(const TProject& project) {
+    for (TScriptedWindow& w : windows)
+        if (w.tag == project.number) {
+            w.tag = 0;
+            w.module = nullptr;
+        }
+}
+
 TScriptedHost::TScriptedHost() {
+    workspace.AddListener(this);
     openDialog.filter = Cp("KESTRUN Проект|*.xml|Модуль|*.pua|Другие|*.*"_cp);
     saveDialog.filter = Cp("KESTRUN Проект|*.xml"_cp);
     saveDialog.save = true;
@@ -48,9 +69,6 @@ TScriptedHost::TScriptedHost() {
         for (TScriptedWindow& w : windows)
             if (w.tag == number && workspace.FindModule(number, w.caption)) w.edited = false;
     };
-    host.renameEditor = [this](std::string_view oldName, int number, std::string_view newName) {
-        if (TScriptedWindow* w = Window(oldName, number)) w->caption = std::string(newName);
-    };
     host.closeRemovedModule = [this](std::string_view name, int number) {
         std::erase_if(windows, [&](const TScriptedWindow& w) { return Is(w, name, number); });
         return true;
@@ -60,10 +78,6 @@ TScriptedHost::TScriptedHost() {
         if (!editorsClose) return false;
         std::erase_if(windows, [&](const TScriptedWindow& w) { return w.tag == number; });
         return true;
-    };
-    host.orphanProjectEditors = [this](int number) {
-        for (TScriptedWindow& w : windows)
-            if (w.tag == number) w.tag = 0;
     };
     // The vocabulary sorts the tree after every parse.
     host.parseModuleText = [this](const TStringList&) { workspace.SortTree(); };
@@ -144,6 +158,7 @@ TScriptedWindow& TScriptedHost::Make(std::string_view caption, std::int32_t tag)
     w.caption = std::string(caption);
     w.tag = tag;
     if (const TProjectItem* m = workspace.FindModule(tag, caption)) {
+        w.module = m;
         w.text = m->lines;
         w.keptRevision = m->revision;
     }

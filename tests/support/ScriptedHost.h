@@ -22,6 +22,7 @@
 
 // An editor window as the scripted host plays it.
 struct TScriptedWindow {
+    const TProjectItem* module = nullptr;  // followed through the workspace's notifications, as the real ones
     std::string caption;
     std::int32_t tag = 0;
     TStringList text;  // what it shows, in the code page
@@ -31,7 +32,7 @@ struct TScriptedWindow {
     std::uint64_t keptRevision = 0;  // the module's revision then
 };
 
-class TScriptedHost {
+class TScriptedHost : private TWorkspaceListener {
 public:
     TWorkspace workspace;
     TScriptedDialogs dialogs;
@@ -47,6 +48,7 @@ public:
     bool editorsClose = true;
 
     TScriptedHost();
+    ~TScriptedHost() override;
     TScriptedHost(const TScriptedHost&) = delete;
     TScriptedHost& operator=(const TScriptedHost&) = delete;
 
@@ -61,6 +63,9 @@ public:
     std::vector<std::string> Calls();
 
 private:
+    void FileRenamed(const TProject& project, const TProjectItem& file) override;
+    void FileRemoving(const TProject& project, const TProjectItem& file) override;
+    void ProjectRemoving(const TProject& project) override;
     TScriptedWindow& Front(std::size_t index);
     TScriptedWindow& Make(std::string_view caption, std::int32_t tag);
 };
