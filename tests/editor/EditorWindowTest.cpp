@@ -411,3 +411,47 @@ TEST_F(EditorWindows, ASaveLeavesAModuleWithAnOverlongLineByteForByte) {
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), bytes);
     std::filesystem::remove_all(folder);
 }
+
+// A window refers to its module: it follows a rename, loses the module when
+// it is removed, and loses its project when that goes; a later module or
+// project of the same name and number is not its own.
+TEST_F(EditorWindows, AWindowFollowsItsModuleThroughTheWorkspace) {
+    const int a = AddProject("P", Cp("кухня.pua"_cp), {"x"});
+    ws.AddFile(a, TGroup::Modules, "b.pua", {"b"});
+    windows->OpenModule(Cp("кухня.pua"_cp), a);
+    windows->OpenModule("b.pua", a);
+    TEditorWindow* w = windows->WindowOf(ws.FindModule(a, Cp("кухня.pua"_cp)));
+    ASSERT_NE(w, nullptr);
+    const TProjectItem* module = w->Module();
+    const std::vector<TEditorWindow*> before = windows->Windows();
+
+    ws.RenameFile(a, *module, Cp("зал.pua"_cp));
+    EXPECT_EQ(w->Caption(), Cp("зал.pua"_cp));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("зал.pua"));
+    EXPECT_EQ(w->Module(), module);
+    EXPECT_EQ(windows->WindowOf(module), w);
+    EXPECT_EQ(windows->Windows(), before);  // a query brings nothing forward
+
+    // Typing the module does not hold is the text as the user sees it.
+    Type(w, QStringLiteral("ё"));
+    TStringList held;
+    EXPECT_EQ(&windows->TextAsSeen(*module, held), &held);
+    EXPECT_EQ(held, TStringList{Cp("ёx"_cp)});
+    const TProjectItem* b = ws.FindModule(a, "b.pua");
+    EXPECT_EQ(&windows->TextAsSeen(*b, held), &b->lines);
+
+    TEditorWindow* wb = windows->WindowOf(b);
+    ws.RemoveFile(a, *b);
+    EXPECT_EQ(wb->Module(), nullptr);
+    ws.AddFile(a, TGroup::Modules, "b.pua", {"new"});
+    EXPECT_EQ(windows->WindowOf(ws.FindModule(a, "b.pua")), wb);  // its name again: it shows that one
+
+    w->MarkKept();
+    wb->MarkKept();
+    ws.RemoveProject(a);
+    EXPECT_EQ(w->Module(), nullptr);
+    EXPECT_EQ(w->Tag(), 0);
+    const int again = AddProject("P", Cp("зал.pua"_cp), {"y"});
+    EXPECT_EQ(again, a);
+    EXPECT_EQ(windows->WindowOf(ws.FindModule(again, Cp("зал.pua"_cp))), nullptr);
+}

@@ -218,6 +218,24 @@ TEST_F(Commands, RenameRules) {
     EXPECT_TRUE(a.modified);
 }
 
+// The module renamed is the node's file: a label that names another module
+// (the tree re-sorted or relabelled under the edit) never renames that one.
+TEST_F(Commands, RenameTakesTheNodesFileNotItsLabel) {
+    const TProject& a = New("a");
+    Ws().AddFile(a.number, TGroup::Modules, "b.pua", {"b"});
+    Ws().AddFile(a.number, TGroup::Modules, "c.pua", {"c"});
+    host.openModule("c.pua", a.number);
+    std::string label = "d.pua";
+    Run([&] { RenameNode(host, FileOf(a, "c.pua"), "b.pua", label); });
+    EXPECT_EQ(label, "d.pua");
+    ASSERT_NE(Module(a, "b.pua"), nullptr);
+    EXPECT_EQ(Module(a, "b.pua")->lines, TStringList{"b"});
+    ASSERT_NE(Module(a, "d.pua"), nullptr);
+    EXPECT_EQ(Module(a, "d.pua")->lines, TStringList{"c"});
+    // Its window follows the module through the workspace's notice.
+    EXPECT_NE(scripted.Window("d.pua", a.number), nullptr);
+}
+
 TEST_F(Commands, DeleteRules) {
     const TProject& a = New("a");
     const TProject& b = New("b");  // current
