@@ -193,64 +193,9 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
     host_.dialogs = dialogs_;
     host_.openDialog = &openDialog_;
     host_.saveDialog = &saveDialog_;
-    host_.openModuleMaximized = [this](std::string_view name, int number) {
-        OpenModule(name, number);
-        if (TEditorWindow* w = FindEditorWindow(name, number, true)) w->showMaximized();
-    };
-    host_.takeEditorTexts = [this](int number) {
-        for (TEditorWindow* w : editors_->WindowsOf(number)) w->TakeText();
-    };
-    host_.editorTextsSaved = [this](int number) {
-        for (TEditorWindow* w : editors_->WindowsOf(number))
-            if (w->Module()) w->MarkKept();
-    };
-    host_.openModule = [this](std::string_view name, int number) { OpenModule(name, number); };
-    host_.openNewModule = [this](std::string_view name, int number) {
-        if (TEditorWindow* w = FindEditorWindow(name, number, true)) w->showMaximized();
-    };
-    host_.closeProjectEditors = [this](int number) { return CloseProjectEditors(number); };
-    host_.closeRemovedModule = [this](std::string_view name, int number) {
-        TEditorWindow* w = editors_->WindowOf(workspace_.FindModule(number, name));
-        if (!w) return true;
-        if (w->Edited() && Dialogs().Confirm(FillIn("Текст \"%s\" изменен. Удалить модуль вместе с изменениями?"_cp,
-                                                    name)) != TAnswer::Yes)
-            return false;
-        // The text goes with the module: nothing is left to ask about or to
-        // recover.
-        if (w->Edited()) journal_->Answered(w, false);
-        w->MarkKept();
-        w->close();
-        return true;
-    };
-    host_.editorHoldsUnsavedText = [this](std::string_view name, int number) {
-        const TEditorWindow* w = editors_->WindowOf(workspace_.FindModule(number, name));
-        return w && w->Edited();
-    };
-    host_.refillEditor = [this](std::string_view name, int number) {
-        TEditorWindow* w = editors_->WindowOf(workspace_.FindModule(number, name));
-        if (!w) return;
-        int line = 0, index = 0;
-        w->editor->getCursorPosition(&line, &index);
-        const int top = w->editor->firstVisibleLine();
-        w->FillFromModule();
-        w->MarkKept();
-        line = std::min(line, std::max(0, w->editor->lines() - 1));
-        w->editor->setCursorPosition(line, std::min(index, w->editor->lineLength(line)));
-        w->editor->setFirstVisibleLine(top);
-    };
+    host_.editors = editors_.get();
     host_.showProject = [this](int number) { projectTree_->setCurrentItem(tree_.RootNode(number)); };
-    host_.frontProjectEditor = [this](int number) {
-        const std::vector<TEditorWindow*> windows = editors_->WindowsOf(number);
-        if (windows.empty()) return false;
-        FindEditorWindow(windows.front()->Caption(), number, false);
-        return true;
-    };
     host_.writeState = [this] { WriteStateFile(stateFile_); };
-    host_.confirmEditorChanges = [this] { return ConfirmEditorChanges(); };
-    host_.closeAllEditors = [this] {
-        for (TEditorWindow* w : editors_->Windows()) w->MarkKept();
-        CloseAllEditors();
-    };
     host_.projectSaved = [this](int number, const std::string& fileBefore) {
         // Where the journal keeps a project's copies: its file and folder; a
         // save changes the file alone.

@@ -3,6 +3,8 @@
 #include <QMdiArea>
 #include <algorithm>
 
+#include "platform/CodePage.h"
+#include "platform/Dialogs.h"
 #include "workspace/Workspace.h"
 
 TEditorWindows::TEditorWindows(QMdiArea* area, TEditorContext context) : area_(area), context_(std::move(context)) {
@@ -164,6 +166,68 @@ void TEditorWindows::OpenModule(std::string_view name, int number) {
         w->FillFromModule();  // activation handlers may have touched the workspace: looked up again
     }
     ws.SetCurrentNode(number, name);
+}
+
+void TEditorWindows::OpenNewModule(std::string_view name, int number) {
+    if (TEditorWindow* w = FindEditorWindow(name, number, true)) w->showMaximized();
+}
+
+void TEditorWindows::OpenModuleMaximized(std::string_view name, int number) {
+    OpenModule(name, number);
+    if (TEditorWindow* w = FindEditorWindow(name, number, true)) w->showMaximized();
+}
+
+void TEditorWindows::TakeEditorTexts(int number) {
+    for (TEditorWindow* w : WindowsOf(number)) w->TakeText();
+}
+
+void TEditorWindows::EditorTextsSaved(int number) {
+    for (TEditorWindow* w : WindowsOf(number))
+        if (w->Module()) w->MarkKept();
+}
+
+bool TEditorWindows::CloseRemovedModule(const TProjectItem& module) {
+    TEditorWindow* w = WindowOf(&module);
+    if (!w) return true;
+    if (w->Edited() && context_.dialogs->Confirm(FillIn("Текст \"%s\" изменен. Удалить модуль вместе с изменениями?"_cp,
+                                                        module.name)) != TAnswer::Yes)
+        return false;
+    // The text goes with the module: nothing is left to ask about or to
+    // recover.
+    if (w->Edited() && context_.answered) context_.answered(w, false);
+    w->MarkKept();
+    w->close();
+    return true;
+}
+
+bool TEditorWindows::EditorHoldsUnsavedText(const TProjectItem& module) const {
+    const TEditorWindow* w = WindowOf(&module);
+    return w && w->Edited();
+}
+
+void TEditorWindows::RefillEditor(const TProjectItem& module) {
+    TEditorWindow* w = WindowOf(&module);
+    if (!w) return;
+    int line = 0, index = 0;
+    w->editor->getCursorPosition(&line, &index);
+    const int top = w->editor->firstVisibleLine();
+    w->FillFromModule();
+    w->MarkKept();
+    line = std::min(line, std::max(0, w->editor->lines() - 1));
+    w->editor->setCursorPosition(line, std::min(index, w->editor->lineLength(line)));
+    w->editor->setFirstVisibleLine(top);
+}
+
+bool TEditorWindows::FrontProjectEditor(int number) {
+    const std::vector<TEditorWindow*> windows = WindowsOf(number);
+    if (windows.empty()) return false;
+    BringToFront(windows.front());
+    return true;
+}
+
+void TEditorWindows::CloseEditorsUnasked() {
+    for (TEditorWindow* w : Windows()) w->MarkKept();
+    CloseAllEditors();
 }
 
 void TEditorWindows::CloseAllEditors() {

@@ -15,11 +15,12 @@
 
 #include "editor/EditorWindow.h"
 #include "platform/StringList.h"
+#include "workspace/CommandHost.h"
 #include "workspace/Workspace.h"
 
 class QMdiArea;
 
-class TEditorWindows : public QObject, private TWorkspaceListener {
+class TEditorWindows : public QObject, public TEditorHost, private TWorkspaceListener {
     Q_OBJECT
 public:
     // `context.activated` and `context.closing` are ours; the rest is passed
@@ -42,15 +43,24 @@ public:
     // the first window of that caption in any project), brought
     // to the front; else a new one when `create`, else nullptr.
     TEditorWindow* FindEditorWindow(std::string_view caption, int tag, bool create);
-    // Opens a module of a project in its window (made and filled if needed).
-    void OpenModule(std::string_view name, int number);
     // Asks every window to close; each asks about its unsaved text.
     void CloseAllEditors();
+
+    // What the workspace commands ask of the windows.
+    void OpenModule(std::string_view name, int number) override;
+    void OpenNewModule(std::string_view name, int number) override;
+    void OpenModuleMaximized(std::string_view name, int number) override;
+    void TakeEditorTexts(int number) override;
+    void EditorTextsSaved(int number) override;
+    bool CloseRemovedModule(const TProjectItem& module) override;
+    bool CloseProjectEditors(int number) override;
+    bool EditorHoldsUnsavedText(const TProjectItem& module) const override;
+    void RefillEditor(const TProjectItem& module) override;
+    bool FrontProjectEditor(int number) override;
     // The exit question for every window (ConfirmEditorText); false at the
     // first Cancel, which ends the questions.
-    bool ConfirmEditorChanges();
-    // Asks every window of one project to close; false when one stayed open.
-    bool CloseProjectEditors(int number);
+    bool ConfirmEditorChanges() override;
+    void CloseEditorsUnasked() override;
 
     QMdiArea* Area() const { return area_; }
     // The editor whose right-click menu was made last: its commands work on

@@ -443,7 +443,7 @@ void TJournalKeeper::RestoreProject(const std::string& projectFile, const std::s
             older.push_back(f);
             continue;
         }
-        if (host_.openModule) host_.openModule(module, number);
+        if (host_.editors) host_.editors->OpenModule(module, number);
         TEditorWindow* w = editors_.WindowOf(workspace_.FindModule(number, module));
         if (!w) {
             homeless.push_back(f);

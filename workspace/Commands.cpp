@@ -164,11 +164,11 @@ void OpenProjectFile(TCommandHost& host, const std::string& path) {
         const std::int32_t number = open->number;
         ws.SetCurrent(number);
         if (host.showProject) host.showProject(number);
-        if (host.frontProjectEditor && host.frontProjectEditor(number)) return;
+        if (host.editors && host.editors->FrontProjectEditor(number)) return;
         const TProject* p = ws.Find(number);
         if (!p) return;
         const auto& main = p->groups[std::size_t(TGroup::Main)];
-        if (!main.empty() && host.openModuleMaximized) host.openModuleMaximized(main.front()->name, number);
+        if (!main.empty() && host.editors) host.editors->OpenModuleMaximized(main.front()->name, number);
         return;
     }
     ReadProjectFile(host, path, true);
@@ -195,7 +195,7 @@ void OpenFile(TCommandHost& host, const std::string& path) {
         if (!listed) continue;
         OpenProjectFile(host, project.string());
         const TProject* p = host.workspace->FindByFile(project.string());
-        if (p && host.openModule) host.openModule(*listed, p->number);
+        if (p && host.editors) host.editors->OpenModule(*listed, p->number);
         return;
     }
     host.dialogs->ShowMessage(FillIn("Модуль \"%s\" не входит ни в один проект в своей папке. Откройте его проект."_cp,
@@ -222,7 +222,7 @@ void ReloadChangedFiles(TCommandHost& host) {
         if (!m) continue;
         // Unsaved text stays: the next save asks before it replaces the
         // other program's version.
-        if ((host.editorHoldsUnsavedText && host.editorHoldsUnsavedText(c.name, c.number)) ||
+        if ((host.editors && host.editors->EditorHoldsUnsavedText(*m)) ||
             (!m->HoldsDiskText() && HashBytes(JoinLines(m->lines)) != m->disk.hash))
             continue;
         TFileStamp stamp;
@@ -234,36 +234,9 @@ void ReloadChangedFiles(TCommandHost& host) {
         }
         ws.SetText(*m, std::move(lines));
         ws.SetDisk(*m, std::move(stamp));
-        if (host.refillEditor) host.refillEditor(c.name, c.number);
+        if (host.editors) host.editors->RefillEditor(*m);
     }
 }
-
-namespace {
-
-// While it lives, the windows give nothing to a save and are not told of
-// one: what the user kept is in the modules' entries, and a window whose
-// text he declined stays changed until the program really ends (a later
-// Cancel may keep it open).
-class TWithoutWindowTexts {
-public:
-    explicit TWithoutWindowTexts(TCommandHost& host)
-        : host_(host),
-          take_(std::exchange(host.takeEditorTexts, nullptr)),
-          saved_(std::exchange(host.editorTextsSaved, nullptr)) {}
-    ~TWithoutWindowTexts() {
-        host_.takeEditorTexts = std::move(take_);
-        host_.editorTextsSaved = std::move(saved_);
-    }
-    TWithoutWindowTexts(const TWithoutWindowTexts&) = delete;
-    TWithoutWindowTexts& operator=(const TWithoutWindowTexts&) = delete;
-
-private:
-    TCommandHost& host_;
-    decltype(TCommandHost::takeEditorTexts) take_;
-    decltype(TCommandHost::editorTextsSaved) saved_;
-};
-
-}  // namespace
 
 bool ConfirmExit(TCommandHost& host) {
     TWorkspace& ws = *host.workspace;
@@ -272,7 +245,7 @@ bool ConfirmExit(TCommandHost& host) {
     if (host.writeState) Guard(*host.dialogs, host.writeState);
     // Every question comes before anything is closed or saved, so that Cancel
     // in any of them leaves the windows and projects as they are.
-    if (host.confirmEditorChanges && !host.confirmEditorChanges()) return false;
+    if (host.editors && !host.editors->ConfirmEditorChanges()) return false;
     std::vector<std::int32_t> toSave;
     for (std::size_t i = 0; i < ws.Projects().size(); ++i) {
         const TProject& p = *ws.Projects()[i];
@@ -283,7 +256,12 @@ bool ConfirmExit(TCommandHost& host) {
         if (a == TAnswer::Yes) toSave.push_back(p.number);
     }
     {
-        TWithoutWindowTexts windowsAside(host);
+        const bool aside = std::exchange(host.windowTextsAside, true);
+        struct TBack {
+            TCommandHost& host;
+            bool aside;
+            ~TBack() { host.windowTextsAside = aside; }
+        } back{host, aside};
         for (std::int32_t number : toSave) {
             const TProject* p = ws.Find(number);
             if (!p) continue;
@@ -295,7 +273,7 @@ bool ConfirmExit(TCommandHost& host) {
             if (host.projectSaved) host.projectSaved(number, fileBefore);
         }
     }
-    if (host.closeAllEditors) host.closeAllEditors();
+    if (host.editors) host.editors->CloseEditorsUnasked();
     return true;
 }
 
@@ -311,14 +289,14 @@ void NewProject(TCommandHost& host, const std::string& folder) {
     const std::string module = Cp("новый.pua"_cp);
     ws.AddFile(number, TGroup::Main, module);
     ws.SetCurrent(number);
-    if (host.openNewModule) host.openNewModule(module, number);
+    if (host.editors) host.editors->OpenNewModule(module, number);
 }
 
 void CloseProject(TCommandHost& host, int number) {
     TWorkspace& ws = *host.workspace;
     if (!ws.Exists(number)) return;
     // A window whose question was cancelled stays, and so does its project.
-    if (host.closeProjectEditors && !host.closeProjectEditors(number)) return;
+    if (host.editors && !host.editors->CloseProjectEditors(number)) return;
     // The windows' questions may have run anything; look the project up again.
     const TProject* p = ws.Find(number);
     if (!p) return;
@@ -468,7 +446,7 @@ void OpenNode(TCommandHost& host, const TNode& node) {
     }
     // Also when it is the project's last module already: its window may be
     // behind another project's, and the double click must show it.
-    if (c && host.openModule) host.openModule(label, c->number);
+    if (c && host.editors) host.editors->OpenModule(label, c->number);
 }
 
 void RenameNode(TCommandHost& host, const TNode& node, const std::string& oldLabel, std::string& label) {
@@ -532,13 +510,13 @@ void RemoveNode(TCommandHost& host, const TNode& node) {
     TWorkspace& ws = *host.workspace;
     if (node.kind != TNode::File) return;  // none, a root or a group
     if (const TProject* c = ws.Current(); c && c->number == node.project && node.group == TGroup::Main) return;
-    if (node.group != TGroup::Content && host.closeRemovedModule) {
-        const std::string name = node.file->name;
-        if (!host.closeRemovedModule(name, node.project)) return;
-        // The question may have run anything: the module is looked up again.
+    if (node.group != TGroup::Content && host.editors) {
+        const TProjectItem* module = node.file;
+        if (!host.editors->CloseRemovedModule(*module)) return;
+        // The question may have run anything: the module must still be one
+        // of the project's.
         const TProject* p = ws.Find(node.project);
-        const TProjectItem* module = p ? p->Module(name) : nullptr;
-        if (module) ws.RemoveFile(node.project, *module);
+        if (p && ListsFile(*p, module)) ws.RemoveFile(node.project, *module);
         return;
     }
     ws.RemoveFile(node.project, *node.file);

@@ -62,7 +62,7 @@ std::optional<TWrite> Decide(TCommandHost& host, const fs::path& file, std::stri
 bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string& path) {
     TWorkspace& ws = *host.workspace;
     if (!ws.Exists(number)) return false;
-    if (host.takeEditorTexts) host.takeEditorTexts(number);
+    if (host.editors && !host.windowTextsAside) host.editors->TakeEditorTexts(number);
     const TProject* p = ws.Find(number);
     if (!p) return false;
     const std::string base = Folder(path);
@@ -185,7 +185,7 @@ bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string
     }
     if (kept || !leaveOut.empty()) return false;
     ws.SetModified(number, false);
-    if (host.editorTextsSaved) host.editorTextsSaved(number);
+    if (host.editors && !host.windowTextsAside) host.editors->EditorTextsSaved(number);
     return true;
 }
 
@@ -308,5 +308,5 @@ void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain,
         const TProjectItem* main = opened->Module(mainName);
         hasMain = main && main->missing.empty();
     }
-    if (openmain && hasMain && host.openModuleMaximized) host.openModuleMaximized(mainName, ws.CurrentNumber());
+    if (openmain && hasMain && host.editors) host.editors->OpenModuleMaximized(mainName, ws.CurrentNumber());
 }

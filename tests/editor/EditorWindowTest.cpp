@@ -395,10 +395,7 @@ TEST_F(EditorWindows, ASaveLeavesAModuleWithAnOverlongLineByteForByte) {
     TCommandHost host;
     host.workspace = &ws;
     host.dialogs = &dialogs;
-    host.takeEditorTexts = [&](int number) {
-        for (TEditorWindow* w : windows->Windows())
-            if (w->Tag() == number) w->TakeText();
-    };
+    host.editors = windows.get();
     ReadProjectFile(host, (folder / "p.xml").string(), false);
     const int n = ws.CurrentNumber();
     windows->OpenModule(name, n);

@@ -43,80 +43,95 @@ TScriptedHost::TScriptedHost() {
     host.dialogs = &dialogs;
     host.openDialog = &openDialog;
     host.saveDialog = &saveDialog;
-    host.openModule = [this](std::string_view name, int number) {
-        if (!workspace.FindModule(number, name)) return;
-        if (TScriptedWindow* w = Window(name, number))
-            Front(std::size_t(w - windows.data()));
-        else
-            Make(name, number);
-        workspace.SetCurrentNode(number, name);
-    };
-    host.openNewModule = [this](std::string_view name, int number) { Make(name, number).maximized = true; };
-    host.openModuleMaximized = [this](std::string_view name, int number) {
-        host.openModule(name, number);
-        if (TScriptedWindow* w = Window(name, number)) w->maximized = true;
-    };
-    host.takeEditorTexts = [this](int number) {
-        for (TScriptedWindow& w : windows) {
-            const TProjectItem* m = w.tag == number ? workspace.FindModule(number, w.caption) : nullptr;
-            if (!m || (w.kept && w.keptRevision == m->revision)) continue;
-            workspace.SetText(*m, w.text);
-            w.kept = true;
-            w.keptRevision = m->revision;
-        }
-    };
-    host.editorTextsSaved = [this](int number) {
-        for (TScriptedWindow& w : windows)
-            if (w.tag == number && workspace.FindModule(number, w.caption)) w.edited = false;
-    };
-    host.closeRemovedModule = [this](std::string_view name, int number) {
-        std::erase_if(windows, [&](const TScriptedWindow& w) { return Is(w, name, number); });
-        return true;
-    };
-    host.closeProjectEditors = [this](int number) {
-        calls.push_back("project editors " + std::to_string(number));
-        if (!editorsClose) return false;
-        std::erase_if(windows, [&](const TScriptedWindow& w) { return w.tag == number; });
-        return true;
-    };
+    host.editors = this;
     // The vocabulary sorts the tree after every parse.
     host.parseModuleText = [this](const TStringList&) { workspace.SortTree(); };
     host.today = [] { return std::string("14.12.2026"); };
-    host.editorHoldsUnsavedText = [this](std::string_view name, int number) {
-        const TScriptedWindow* w = Window(name, number);
-        return w && w->edited;
-    };
-    host.refillEditor = [this](std::string_view name, int number) {
-        calls.push_back("refill " + std::string(name) + "/" + std::to_string(number));
-        TScriptedWindow* w = Window(name, number);
-        const TProjectItem* m = workspace.FindModule(number, name);
-        if (!w || !m) return;
-        w->text = m->lines;
-        w->edited = false;
-        w->kept = true;
-        w->keptRevision = m->revision;
-    };
     host.showProject = [this](int number) { calls.push_back("show " + std::to_string(number)); };
-    host.frontProjectEditor = [this](int number) {
-        for (std::size_t i = 0; i < windows.size(); ++i)
-            if (windows[i].tag == number) {
-                Front(i);
-                return true;
-            }
-        return false;
-    };
     host.writeState = [this] { calls.push_back("state"); };
-    host.confirmEditorChanges = [this] {
-        calls.push_back("editors asked");
-        return editorsClose;
-    };
-    host.closeAllEditors = [this] {
-        calls.push_back("editors closed");
-        windows.clear();
-    };
     host.projectSaved = [this](int number, const std::string& fileBefore) {
         calls.push_back("saved " + std::to_string(number) + " (was " + fileBefore + ")");
     };
+}
+
+void TScriptedHost::OpenModule(std::string_view name, int number) {
+    if (!workspace.FindModule(number, name)) return;
+    if (TScriptedWindow* w = Window(name, number))
+        Front(std::size_t(w - windows.data()));
+    else
+        Make(name, number);
+    workspace.SetCurrentNode(number, name);
+}
+
+void TScriptedHost::OpenNewModule(std::string_view name, int number) { Make(name, number).maximized = true; }
+
+void TScriptedHost::OpenModuleMaximized(std::string_view name, int number) {
+    OpenModule(name, number);
+    if (TScriptedWindow* w = Window(name, number)) w->maximized = true;
+}
+
+void TScriptedHost::TakeEditorTexts(int number) {
+    for (TScriptedWindow& w : windows) {
+        const TProjectItem* m = w.tag == number ? w.module : nullptr;
+        if (!m || (w.kept && w.keptRevision == m->revision)) continue;
+        workspace.SetText(*m, w.text);
+        w.kept = true;
+        w.keptRevision = m->revision;
+    }
+}
+
+void TScriptedHost::EditorTextsSaved(int number) {
+    for (TScriptedWindow& w : windows)
+        if (w.tag == number && w.module) w.edited = false;
+}
+
+bool TScriptedHost::CloseRemovedModule(const TProjectItem& module) {
+    std::erase_if(windows, [&](const TScriptedWindow& w) { return w.module == &module; });
+    return true;
+}
+
+bool TScriptedHost::CloseProjectEditors(int number) {
+    calls.push_back("project editors " + std::to_string(number));
+    if (!editorsClose) return false;
+    std::erase_if(windows, [&](const TScriptedWindow& w) { return w.tag == number; });
+    return true;
+}
+
+bool TScriptedHost::EditorHoldsUnsavedText(const TProjectItem& module) const {
+    for (const TScriptedWindow& w : windows)
+        if (w.module == &module) return w.edited;
+    return false;
+}
+
+void TScriptedHost::RefillEditor(const TProjectItem& module) {
+    for (TScriptedWindow& w : windows)
+        if (w.module == &module) {
+            calls.push_back("refill " + w.caption + "/" + std::to_string(w.tag));
+            w.text = module.lines;
+            w.edited = false;
+            w.kept = true;
+            w.keptRevision = module.revision;
+            return;
+        }
+}
+
+bool TScriptedHost::FrontProjectEditor(int number) {
+    for (std::size_t i = 0; i < windows.size(); ++i)
+        if (windows[i].tag == number) {
+            Front(i);
+            return true;
+        }
+    return false;
+}
+
+bool TScriptedHost::ConfirmEditorChanges() {
+    calls.push_back("editors asked");
+    return editorsClose;
+}
+
+void TScriptedHost::CloseEditorsUnasked() {
+    calls.push_back("editors closed");
+    windows.clear();
 }
 
 TScriptedWindow* TScriptedHost::Window(std::string_view caption, std::int32_t tag) {
@@ -126,7 +141,7 @@ TScriptedWindow* TScriptedHost::Window(std::string_view caption, std::int32_t ta
 }
 
 TScriptedWindow& TScriptedHost::Type(std::string_view caption, std::int32_t tag, TStringList text) {
-    host.openModule(caption, tag);
+    OpenModule(caption, tag);
     TScriptedWindow* w = Window(caption, tag);
     if (!w) throw std::logic_error("no module " + std::string(caption));
     w->text = std::move(text);

@@ -32,7 +32,7 @@ struct TScriptedWindow {
     std::uint64_t keptRevision = 0;  // the module's revision then
 };
 
-class TScriptedHost : private TWorkspaceListener {
+class TScriptedHost : public TEditorHost, private TWorkspaceListener {
 public:
     TWorkspace workspace;
     TScriptedDialogs dialogs;
@@ -51,6 +51,20 @@ public:
     ~TScriptedHost() override;
     TScriptedHost(const TScriptedHost&) = delete;
     TScriptedHost& operator=(const TScriptedHost&) = delete;
+
+    // The windows as the commands see them.
+    void OpenModule(std::string_view name, int number) override;
+    void OpenNewModule(std::string_view name, int number) override;
+    void OpenModuleMaximized(std::string_view name, int number) override;
+    void TakeEditorTexts(int number) override;
+    void EditorTextsSaved(int number) override;
+    bool CloseRemovedModule(const TProjectItem& module) override;
+    bool CloseProjectEditors(int number) override;
+    bool EditorHoldsUnsavedText(const TProjectItem& module) const override;
+    void RefillEditor(const TProjectItem& module) override;
+    bool FrontProjectEditor(int number) override;
+    bool ConfirmEditorChanges() override;
+    void CloseEditorsUnasked() override;
 
     // The window of a module, or nullptr.
     TScriptedWindow* Window(std::string_view caption, std::int32_t tag);

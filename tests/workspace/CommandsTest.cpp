@@ -175,7 +175,7 @@ TEST_F(Commands, RenameRules) {
     Ws().AddFile(a.number, TGroup::Content, "c.png");
     const TNode module = FileOf(a, "m.pua");
     const TNode content = FileOf(a, "c.png");
-    host.openModule(kNew, 1);
+    scripted.OpenModule(kNew, 1);
     Ws().SetCurrentNode(a.number, kNew);
 
     struct Case {
@@ -224,7 +224,7 @@ TEST_F(Commands, RenameTakesTheNodesFileNotItsLabel) {
     const TProject& a = New("a");
     Ws().AddFile(a.number, TGroup::Modules, "b.pua", {"b"});
     Ws().AddFile(a.number, TGroup::Modules, "c.pua", {"c"});
-    host.openModule("c.pua", a.number);
+    scripted.OpenModule("c.pua", a.number);
     std::string label = "d.pua";
     Run([&] { RenameNode(host, FileOf(a, "c.pua"), "b.pua", label); });
     EXPECT_EQ(label, "d.pua");
@@ -282,7 +282,7 @@ TEST_F(Commands, DoubleClickOnAnotherProjectsModule) {
     EXPECT_EQ(a.node, "m.pua");
     // Its window behind another project's: the click brings it forward,
     // although it is the project's last module already.
-    host.openModule(kNew, b.number);
+    scripted.OpenModule(kNew, b.number);
     EXPECT_EQ(Windows().front(), kNew + "/2");
     click(FileOf(a, "m.pua"));
     EXPECT_EQ(Windows().front(), "m.pua/1");
@@ -381,8 +381,7 @@ TEST_F(Commands, ExitSavesWhatTheUserKeptAndNotTheTextHeDeclined) {
     EXPECT_EQ(Slurp(dir / "p" / "n.pua"), "n\r\n");
     EXPECT_FALSE(Project(0).modified);
     // The windows take part in the next save again.
-    EXPECT_TRUE(host.takeEditorTexts);
-    EXPECT_TRUE(host.editorTextsSaved);
+    EXPECT_FALSE(host.windowTextsAside);
 }
 
 // A save at exit that is cancelled (a new project's save dialog) or fails
@@ -418,7 +417,6 @@ TEST_F(Commands, ASaveAtExitThatIsCancelledOrFailsKeepsEverything) {
         EXPECT_TRUE(scripted.windows[0].edited);
         EXPECT_TRUE(Project(0).modified);
         EXPECT_FALSE(fs::exists(file));
-        EXPECT_TRUE(host.takeEditorTexts);
-        EXPECT_TRUE(host.editorTextsSaved);
+        EXPECT_FALSE(host.windowTextsAside);
     }
 }

@@ -126,7 +126,7 @@ TEST_F(OtherWriters, ReplacingAnotherProgramsVersionIsAsked) {
 // save to ask about.
 TEST_F(OtherWriters, AnotherProgramsVersionIsReadAgainUnlessTextIsUnsaved) {
     const TProject& p = Opened();
-    host.openModule("m.pua", p.number);
+    scripted.OpenModule("m.pua", p.number);
     Type(p, "n.pua", "typed n");
     OtherProgramWrites(dir / "p" / "m.pua", "mine\r\nand more\r\n", false);
     OtherProgramWrites(dir / "p" / "n.pua", "theirs\r\n", true);

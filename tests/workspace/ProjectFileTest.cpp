@@ -244,7 +244,7 @@ TEST_F(ProjectFile, TheSameProjectFileIsOpenedOnce) {
     fs::create_symlink(dir / "p1", dir / "link");
     for (const fs::path& path : {dir / "p1" / "p.xml", dir / "link" / "p.xml"}) {
         SCOPED_TRACE(path.string());
-        host.openModule(kNew, two);  // the other project's window in front
+        scripted.OpenModule(kNew, two);  // the other project's window in front
         scripted.Calls();
         Run([&] { OpenProjectFile(host, path.string()); });
         EXPECT_EQ(ProjectCount(), 2u);
