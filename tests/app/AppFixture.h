@@ -18,6 +18,7 @@
 #include "platform/Exception.h"
 #include "platform/StringList.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -29,16 +30,6 @@ struct TempDir {
     }
     ~TempDir() { fs::remove_all(path); }
 };
-
-inline std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void Spit(const fs::path& p, const std::string& s) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << s;
-}
 
 class AppTest : public ::testing::Test {
 protected:

@@ -17,19 +17,10 @@
 #include "platform/Exception.h"
 #include "platform/StringList.h"
 #include "tests/support/ScriptedHost.h"
+#include "tests/support/TestFiles.h"
 #include "workspace/Commands.h"
 
 namespace fs = std::filesystem;
-
-inline std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void Spit(const fs::path& p, const std::string& s) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << s;
-}
 
 class CommandTest : public ::testing::Test {
 protected:
