@@ -636,16 +636,36 @@ void TMainWindow::CheckProjectSpelling() {
     proofreader_->CheckProject(workspace_, *editors_, workspace_.CurrentNumber());
 }
 
+namespace {
+
+// Keys as the menus show them ("Alt+Влево" with Qt's Russian texts); what is
+// no single key ("Ctrl+0…9", "F2 в дереве") stays as written. X's Backtab is
+// Shift+Tab to the user.
+QString KeysShown(const std::string& keys) {
+    QStringList shown;
+    for (const QString& key : QString::fromStdString(keys).split(QStringLiteral(", "))) {
+        const QKeySequence sequence(QString(key).replace(QStringLiteral("Backtab"), QStringLiteral("Tab")),
+                                    QKeySequence::PortableText);
+        QString text = key;
+        if (sequence.count() == 1 && sequence.toString(QKeySequence::PortableText) ==
+                                         QString(key).replace(QStringLiteral("Backtab"), QStringLiteral("Tab")))
+            text = sequence.toString(QKeySequence::NativeText);
+        if (!shown.contains(text)) shown.push_back(text);
+    }
+    return shown.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
 void TMainWindow::ShowKeys() {
     // Every key the program answers to: the commands', the widgets' own and
     // the editor's key table.
     QString text = QStringLiteral("<table cellspacing=\"4\">");
     for (const TKeyRow& row : KeyRows(actions_, TSynEdit::KeyTable()))
         text += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>")
-                    .arg(QString::fromStdString(row.keys).toHtmlEscaped(),
-                         QString::fromStdString(row.help).toHtmlEscaped());
+                    .arg(KeysShown(row.keys).toHtmlEscaped(), QString::fromStdString(row.help).toHtmlEscaped());
     text += QStringLiteral("</table>");
-    ShowRichTextBox(this, QStringLiteral("Клавиши"), text);
+    ShowLongRichText(this, QStringLiteral("Клавиши"), text);
 }
 
 void TMainWindow::ShowAbout() {

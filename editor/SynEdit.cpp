@@ -251,10 +251,14 @@ std::vector<TKeyHelp> TSynEdit::KeyTable() {
     for (const TBinding& b : kBindings) {
         std::string keys = KeyText(b.key);
         if (b.alternate) keys += ", " + KeyText(b.alternate);
-        table.push_back({keys, b.help, "editor", {}});
+        TKeyHelp help{keys, b.help, "editor", {}};
+        // The keys that keyPressEvent answers itself for a line break.
+        if (b.command == QsciCommand::Newline) {
+            help.keys += ", Ctrl+M, Enter";
+            help.each = {KeyText(b.key), KeyText(b.alternate), "Ctrl+M", "Enter", "Shift+Enter"};
+        }
+        table.push_back(std::move(help));
     }
-    // The keys that keyPressEvent answers itself.
-    table.push_back({"Ctrl+M, Enter", "новая строка", "editor", {"Ctrl+M", "Enter", "Shift+Enter"}});
     std::vector<std::string> go, set;
     for (int digit = 0; digit <= 9; ++digit) {
         go.push_back("Ctrl+" + std::to_string(digit));

@@ -1,6 +1,8 @@
 #include "platform/DialogsQt.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -8,7 +10,10 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStringList>
+#include <QTextBrowser>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "platform/CodePageQt.h"
@@ -104,6 +109,27 @@ std::optional<std::string> TQtDialogs::BrowseFolder() {
 }
 
 void TQtDialogs::Beep() { QApplication::beep(); }
+
+void ShowLongRichText(QWidget* parent, const QString& title, const QString& html) {
+    QDialog box(parent);
+    box.setWindowTitle(title);
+    auto* text = new QTextBrowser(&box);
+    text->setHtml(html);
+    text->setFrameShape(QFrame::NoFrame);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    auto* layout = new QVBoxLayout(&box);
+    layout->addWidget(text);
+    layout->addWidget(buttons);
+    // As tall as the text, but never taller than the screen it opens on.
+    const QScreen* screen = parent ? parent->screen() : QApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+    text->document()->setTextWidth(std::min(640, room.width() * 3 / 4));
+    const QSizeF size = text->document()->size();
+    box.resize(std::min(int(size.width()) + 48, room.width() * 9 / 10),
+               std::min(int(size.height()) + buttons->sizeHint().height() + 48, room.height() * 8 / 10));
+    box.exec();
+}
 
 void ShowRichTextBox(QWidget* parent, const QString& title, const QString& html) {
     QMessageBox box(QMessageBox::NoIcon, title, html, QMessageBox::Ok, parent);

@@ -28,6 +28,9 @@ private:
 // A box of formatted text with one OK button ("Клавиши", "О программе"):
 // nothing is asked, so it stays out of TDialogs, which tests script.
 void ShowRichTextBox(QWidget* parent, const QString& title, const QString& html);
+// The same for a text that may be longer than the screen (the key list):
+// it scrolls, and the box stays within the screen.
+void ShowLongRichText(QWidget* parent, const QString& title, const QString& html);
 
 // "Описание|*.xml|Другие|*.*" as Qt's filter list "Описание (*.xml)", ...
 QStringList QtFilters(std::string_view filter);
