@@ -124,10 +124,13 @@ void ShowLongRichText(QWidget* parent, const QString& title, const QString& html
     // As tall as the text, but never taller than the screen it opens on.
     const QScreen* screen = parent ? parent->screen() : QApplication::primaryScreen();
     const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
-    text->document()->setTextWidth(std::min(640, room.width() * 3 / 4));
-    const QSizeF size = text->document()->size();
-    box.resize(std::min(int(size.width()) + 48, room.width() * 9 / 10),
-               std::min(int(size.height()) + buttons->sizeHint().height() + 48, room.height() * 8 / 10));
+    text->document()->adjustSize();  // its natural width: the table unwrapped
+    const QSizeF natural = text->document()->size();
+    const int width = std::min(int(natural.width()) + 40, room.width() * 9 / 10);
+    text->document()->setTextWidth(width - 40);
+    const int height = std::min(int(text->document()->size().height()) + 16,
+                                room.height() * 8 / 10 - buttons->sizeHint().height() - 40);
+    text->setMinimumSize(width, std::max(120, height));
     box.exec();
 }
 
