@@ -1,8 +1,11 @@
 #include "app/SingleInstance.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QStandardPaths>
 
@@ -21,11 +24,20 @@ TSingleInstance::TSingleInstance(QString name, QObject* parent) : QObject(parent
     connect(&server_, &QLocalServer::newConnection, this, &TSingleInstance::Accept);
 }
 
-QString TSingleInstance::SocketPath() {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty()) dir = QDir::tempPath() + QStringLiteral("/kestrunide-") + QString::number(::getuid());
-    QDir().mkpath(dir);
-    return dir + QStringLiteral("/kestrunide.socket");
+QString TSingleInstance::SocketPath(const QString& stateFile, const QString& root) {
+    const QString dir = root + QStringLiteral("/kestrunide-") + QString::number(::getuid());
+    const QByteArray folder = QFile::encodeName(dir);
+    ::mkdir(folder.constData(), 0700);
+    // Another user's folder, or a link someone put there, is never used: the
+    // hand-over would give our files to their program.
+    struct stat st {};
+    if (::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return QString();
+    if ((st.st_mode & 077) != 0 && ::chmod(folder.constData(), 0700) != 0) return QString();
+    const QByteArray key =
+        QCryptographicHash::hash(QFileInfo(stateFile).absoluteFilePath().toUtf8(), QCryptographicHash::Sha256)
+            .toHex()
+            .left(16);
+    return dir + QStringLiteral("/") + QString::fromLatin1(key) + QStringLiteral(".socket");
 }
 
 bool TSingleInstance::HandOver(const QStringList& files, int timeoutMs) {
@@ -40,6 +52,10 @@ bool TSingleInstance::HandOver(const QStringList& files, int timeoutMs) {
 }
 
 bool TSingleInstance::Listen() {
+    // Qt's listen puts its socket in place by renaming over the path: only a
+    // socket may be replaced so, never a file someone put there.
+    struct stat st {};
+    if (::lstat(QFile::encodeName(name_).constData(), &st) == 0 && !S_ISSOCK(st.st_mode)) return false;
     // Only this user may connect.
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     if (server_.listen(name_)) return true;

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -58,9 +59,15 @@ int main(int argc, char** argv) {
     // `kestrunide FILE...`: project files, or modules of a project.
     QStringList files;
     for (const QString& arg : TApplication::arguments().mid(1)) files << QFileInfo(arg).absoluteFilePath();
-    TSingleInstance instance(TSingleInstance::SocketPath());
-    if (instance.HandOver(files)) return 0;
-    instance.Listen();
+    // Two programs writing one workspace file would drop each other's
+    // projects from it: the one socket is the workspace file's.
+    const std::string stateFile =
+        StateFilePath(QCoreApplication::applicationDirPath().toStdString(),
+                      QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString());
+    const QString socket = TSingleInstance::SocketPath(QString::fromStdString(stateFile));
+    TSingleInstance instance(socket);
+    if (!socket.isEmpty() && instance.HandOver(files)) return 0;
+    if (!socket.isEmpty()) instance.Listen();
 
     TMainWindow mainWindow;
     app.dialogs = &mainWindow.Dialogs();

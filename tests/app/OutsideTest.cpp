@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLocalServer>
 #include <QSignalSpy>
@@ -88,6 +90,43 @@ TEST_F(Outside, ASocketLeftByACrashIsTakenOver) {
     EXPECT_TRUE(instance.Listen());
     TSingleInstance later(QString::fromStdString(path));
     EXPECT_TRUE(later.HandOver({}));
+}
+
+// Two programs meet when they would write one workspace file, whatever
+// runtime folder each was given; a folder of another user is never used, and
+// a file that is no socket is never deleted.
+TEST_F(Outside, TheSocketIsTheUsersAndTheWorkspaceFiles) {
+    const QString root = QString::fromStdString(dir.path.string());
+    const QString state = QString::fromStdString((dir.path / "cfg" / "last.xml").string());
+    qputenv("XDG_RUNTIME_DIR", QByteArray((dir.path / "run1").string().c_str()));
+    const QString first = TSingleInstance::SocketPath(state, root);
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString second = TSingleInstance::SocketPath(state, root);
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(first, second);
+    EXPECT_NE(TSingleInstance::SocketPath(state + QStringLiteral(".other"), root), first);
+    EXPECT_EQ(QFileInfo(first).dir().path(), root + QStringLiteral("/kestrunide-") + QString::number(::getuid()));
+    EXPECT_EQ(fs::status(QFileInfo(first).dir().path().toStdString()).permissions() & fs::perms::all,
+              fs::perms::owner_all);
+
+    // A regular file where the socket should be stays, and nobody listens.
+    Spit(first.toStdString(), "mine");
+    TSingleInstance instance(first);
+    EXPECT_FALSE(instance.Listen());
+    EXPECT_EQ(Slurp(first.toStdString()), "mine");
+
+    // A folder that is a link to somewhere else is not ours.
+    const fs::path other = dir.path / "other";
+    fs::create_directories(other / "elsewhere");
+    fs::create_directory_symlink(other / "elsewhere", other / ("kestrunide-" + std::to_string(::getuid())));
+    EXPECT_TRUE(TSingleInstance::SocketPath(state, QString::fromStdString(other.string())).isEmpty());
+    // Nor one of another user (only root can make one to try).
+    if (::getuid() == 0) {
+        const fs::path foreign = dir.path / "foreign";
+        fs::create_directories(foreign / "kestrunide-0");
+        ASSERT_EQ(::chown((foreign / "kestrunide-0").c_str(), 65534, 65534), 0);
+        EXPECT_TRUE(TSingleInstance::SocketPath(state, QString::fromStdString(foreign.string())).isEmpty());
+    }
 }
 
 // Open project, Add module and Add content each start on their own files,
