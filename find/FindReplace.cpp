@@ -347,6 +347,12 @@ void TFindReplace::ReplaceFromDialog(TReplaceDialog& dialog) {
     TEditorWindow* w = Target();
     if (!w) return;
     TSynEdit* e = w->editor;
+    // A module shown cut is read-only: nothing may be replaced, nor counted
+    // as replaced.
+    if (e->isReadOnly()) {
+        if (status) status(QStringLiteral("Модуль открыт только для чтения: ничего не заменено"));
+        return;
+    }
     const std::string find8 = find ? codepage::ToUtf8(*find) : std::string();
     const std::string replace = ReplacementOf(dialog.ReplaceText());
 

@@ -285,6 +285,24 @@ TEST_F(FindReplace, ReplaceAllIsOneUndoStep) {
     EXPECT_EQ(Text(w), "кот и кот\nкот");
 }
 
+// A read-only window (a module shown cut) replaces nothing and says so,
+// with Replace and with Replace All.
+TEST_F(FindReplace, AReadOnlyWindowReplacesNothing) {
+    QString said;
+    find->status = [&](const QString& text) { said = text; };
+    TEditorWindow* w = Open("м.pua", "дом и дом");
+    w->editor->setReadOnly(true);
+    Type(find->replaceDialog, "дом", false);
+    find->replaceDialog->SetReplaceText(QString::fromUtf8("кот"));
+    for (QPushButton* button : {find->replaceDialog->replaceAllButton, find->replaceDialog->replaceButton}) {
+        said.clear();
+        button->click();
+        EXPECT_EQ(Text(w), "дом и дом");
+        EXPECT_FALSE(w->Edited());
+        EXPECT_TRUE(said.contains(QStringLiteral("только для чтения"))) << said.toStdString();
+    }
+}
+
 TEST_F(FindReplace, ReplaceAllEditsOnlyTheLinesOfItsHits) {
     // Lines between two hits keep their trailing blanks; a line the user had
     // edited before still loses them. Bookmarks stay with their lines.
