@@ -7,7 +7,7 @@
 # are). A crash input found is kept as a named fixture in fuzz/corpus/<name>.
 # xml_load_pool_fuzzer runs the same target over the release allocator; the
 # other targets (project_file, state_file, journal_copy, module_scan,
-# highlight, find_replace, room_graph) are built by CMake in OUT_DIR/cmake,
+# highlight, find_replace, room_graph, proofreader) are built by CMake in OUT_DIR/cmake,
 # the libraries they exercise compiled for coverage and sanitizers too.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -38,7 +38,7 @@ cmake -S "$root" -B "$out/cmake" -G Ninja -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_BU
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DKESTRUN_FUZZ=ON -DKESTRUN_TESTS=OFF >/dev/null
-targets=(project_file state_file journal_copy module_scan highlight find_replace room_graph)
+targets=(project_file state_file journal_copy module_scan highlight find_replace room_graph proofreader)
 cmake --build "$out/cmake" --target "${targets[@]/%/_fuzzer}"
 for t in "${targets[@]}"; do
   ln -sf "cmake/fuzz/${t}_fuzzer" "$out/${t}_fuzzer"

@@ -1,7 +1,8 @@
 // libFuzzer target: arbitrary bytes as a project file, read into a fresh
 // workspace beside two module files that exist. The read either adds one
-// project whose file lines can be made again, or fails with the program's
-// exception and leaves no project behind.
+// project, or fails with the program's exception and leaves no project
+// behind. What was read is written back as a project file and read again: the
+// same title, author, date and files in the same groups.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
         return 0;
     }
     fuzz::Check(ws.Projects().size() <= 1, "one file made more than one project");
-    for (const auto& p : ws.Projects()) ProjectFileLines(*p);
+    if (ws.Projects().empty()) return 0;
+    const TProject& first = *ws.Projects().front();
+    const std::filesystem::path again = folder / "again.xml";
+    std::string text;
+    for (const std::string& line : ProjectFileLines(first)) text += line + "\r\n";
+    fuzz::WriteFile(again, text);
+    TWorkspace ws2;
+    host.workspace = &ws2;
+    try {
+        ReadProjectFile(host, again.string(), false);
+    } catch (const Exception&) {
+        fuzz::Broken("a project file written from a project cannot be read back");
+    }
+    fuzz::Check(ws2.Projects().size() == 1, "the written project file made no project");
+    const TProject& second = *ws2.Projects().front();
+    fuzz::Check(second.title == first.title && second.author == first.author && second.created == first.created,
+                "the project's properties changed on the way");
+    for (std::size_t g = 0; g < first.groups.size(); ++g) {
+        fuzz::Check(first.groups[g].size() == second.groups[g].size(), "a group lost or gained files");
+        for (std::size_t k = 0; k < first.groups[g].size(); ++k)
+            fuzz::Check(first.groups[g][k]->name == second.groups[g][k]->name, "a file's name changed");
+    }
     return 0;
 }
