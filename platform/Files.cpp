@@ -71,7 +71,8 @@ void WriteAll(int fd, const char* p, std::size_t n, const std::filesystem::path&
 }
 
 // Opens a fresh temporary file in the target's folder, with the target's
-// permissions when it exists (else the usual ones for a new file).
+// permissions, owner and group when it exists (else the usual ones for a new
+// file).
 void OpenTemp(TempFile& tmp, const std::filesystem::path& target) {
     Step("open");
     std::string pattern = target.string() + std::string(kTempMarker) + "XXXXXX";
@@ -85,6 +86,15 @@ void OpenTemp(TempFile& tmp, const std::filesystem::path& target) {
     mode_t mode;
     if (::stat(target.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
+        // The file keeps its owner and group where we may set them (the
+        // group the user chose for a shared quest). Before the mode: a change
+        // of owner clears its set-id bits.
+        if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+            // Not the administrator: the group alone, where the user is in
+            // it; else the new file stays ours.
+            const int groupOnly = ::fchown(fd, uid_t(-1), st.st_gid);
+            static_cast<void>(groupOnly);
+        }
     } else {
         mode_t mask = ::umask(0);
         ::umask(mask);

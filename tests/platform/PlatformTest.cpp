@@ -292,6 +292,27 @@ TEST(Files, FailedWriteLeavesOldFileWholeAndNoLitter) {
     EXPECT_EQ(Slurp(file), "new");
 }
 
+// A save replaces the file by a new one: it keeps the old one's mode, owner
+// and group (owner and group where the user may set them: the test changes
+// them as the administrator only).
+TEST(Files, ASaveKeepsModeOwnerAndGroup) {
+    TempDir d;
+    const fs::path f = d.path / "m.pua";
+    SaveLinesToFile(f, {"a"});
+    ASSERT_EQ(::chmod(f.c_str(), 0640), 0);
+    const bool root = ::getuid() == 0;
+    if (root) ASSERT_EQ(::chown(f.c_str(), 4321, 1234), 0);
+    SaveLinesToFile(f, {"b"});
+    struct stat st {};
+    ASSERT_EQ(::stat(f.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 4321u);
+        EXPECT_EQ(st.st_gid, 1234u);
+    }
+    EXPECT_EQ(LoadLinesFromFile(f), TStringList{"b"});
+}
+
 TEST(Files, ErrorsCarryTheFileName) {
     TempDir dir;
     try {
