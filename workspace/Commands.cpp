@@ -206,6 +206,34 @@ void OpenFiles(TCommandHost& host, const std::vector<std::string>& paths) {
     for (const std::string& path : paths) Guard(*host.dialogs, [&] { OpenFile(host, path); });
 }
 
+namespace {
+
+// What a text read as Windows-1251 looks like it really is, when it is no
+// such text: "двоичные данные" (a zero byte), "UTF-8" (letters beyond ASCII,
+// all in valid UTF-8 sequences); else nullptr.
+const char* NotWindows1251(const TStringList& lines) {
+    bool multibyte = false, valid = true;
+    for (const std::string& line : lines) {
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const auto c = static_cast<unsigned char>(line[i]);
+            if (c == 0) return "двоичные данные";
+            if (c < 0x80 || !valid) continue;
+            const std::size_t length = c >= 0xF0 && c < 0xF8 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+            bool ok = length != 0 && i + length <= line.size();
+            for (std::size_t k = 1; ok && k < length; ++k)
+                ok = (static_cast<unsigned char>(line[i + k]) & 0xC0) == 0x80;
+            if (!ok) valid = false;
+            if (ok) {
+                multibyte = true;
+                i += length - 1;
+            }
+        }
+    }
+    return valid && multibyte ? "UTF-8" : nullptr;
+}
+
+}  // namespace
+
 void ReloadChangedFiles(TCommandHost& host) {
     TWorkspace& ws = *host.workspace;
     struct TChanged {
@@ -231,6 +259,28 @@ void ReloadChangedFiles(TCommandHost& host) {
             lines = LoadLinesFromFile(m->disk.path, &stamp);
         } catch (const Exception&) {
             continue;  // gone or unreadable again: the save will say so
+        }
+        // Bytes that are no Windows-1251 text (UTF-8 from another editor, a
+        // binary file) would come in garbled: the user chooses, once per
+        // version of the file, and the text in the program stays meanwhile.
+        if (const char* what = NotWindows1251(lines)) {
+            const TFileStamp& last = m->notReadAgain;
+            if (last.known && last.dev == stamp.dev && last.ino == stamp.ino && last.size == stamp.size &&
+                last.mtimeNs == stamp.mtimeNs)
+                continue;
+            const std::string name = m->name;
+            const TAnswer a = host.dialogs->Confirm(
+                FillIn(FillIn("Файл \"%s\" изменён другой программой, но это не текст в кодировке Windows-1251 "
+                              "(похоже на %s). Прочитать его всё равно?"_cp,
+                              name),
+                       codepage::FromUtf8(what)));
+            // The question may have run anything: looked up again.
+            m = ws.FindModule(c.number, c.name);
+            if (!m) continue;
+            if (a != TAnswer::Yes) {
+                ws.SetNotReadAgain(*m, std::move(stamp));
+                continue;
+            }
         }
         ws.SetText(*m, std::move(lines));
         ws.SetDisk(*m, std::move(stamp));

@@ -281,6 +281,10 @@ void TWorkspace::SetDisk(const TProjectItem& file, TFileStamp stamp, bool holdsT
     item.diskRevision = holdsText ? item.revision : 0;
 }
 
+void TWorkspace::SetNotReadAgain(const TProjectItem& file, TFileStamp stamp) {
+    const_cast<TProjectItem&>(file).notReadAgain = std::move(stamp);
+}
+
 void TWorkspace::SetMissing(std::int32_t number, const TProjectItem& file, std::string reason) {
     TProject* p = Mutable(number);
     auto& item = const_cast<TProjectItem&>(file);

@@ -55,6 +55,9 @@ struct TProjectItem {
     // Why the module's file could not be read when the project was opened
     // (it is kept in the project file but never written); empty: it was.
     std::string missing;
+    // A version of the file the user chose not to read again (it was no
+    // Windows-1251 text): not asked about twice.
+    TFileStamp notReadAgain;
     // Whether `lines` is what the file held when last read or written.
     bool HoldsDiskText() const { return disk.known && revision == diskRevision; }
 };
@@ -184,6 +187,7 @@ public:
     // it stands; or, with `holdsText` false, the user chose to replace that
     // file with the text.
     void SetDisk(const TProjectItem& file, TFileStamp stamp, bool holdsText = true);
+    void SetNotReadAgain(const TProjectItem& file, TFileStamp stamp);
     // Why the file cannot be read; empty: it was read after all.
     void SetMissing(std::int32_t number, const TProjectItem& file, std::string reason);
 
