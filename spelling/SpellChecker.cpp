@@ -96,9 +96,12 @@ bool TSpellChecker::Known(std::string_view word) const {
     }
     if (yo && dictionary->spell(codepage::ToUtf8(variant))) return true;
     if (ies.empty()) return false;
+    // Only the first kMostYoVariants "е" are ever tried as "ё": a mask has
+    // no bit for the others, and a shift of a word's 33rd would be past its width.
+    const std::size_t tried = std::min<std::size_t>(ies.size(), kMostYoVariants);
     auto withYo = [&](std::uint32_t mask) {
         std::string s(word);
-        for (std::size_t b = 0; b < ies.size(); ++b)
+        for (std::size_t b = 0; b < tried; ++b)
             if (mask & (1u << b)) s[ies[b]] = static_cast<char>(s[ies[b]] == char(kSmallIe) ? kSmallYo : kCapitalYo);
         return dictionary->spell(codepage::ToUtf8(s));
     };

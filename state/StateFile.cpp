@@ -231,6 +231,7 @@ void ReadStateFile(TStateHost& host, const std::string& path) {
         if (host.commands->dialogs) host.commands->dialogs->ShowError(message);
     }
 
+    TStringList unlisted;  // windows of modules their projects do not list
     for (int32_t k = 0; k < children->Count(); ++k) {
         TXmlDNode* child = children->Item(k);
         if (child->NodeType() != ntElement) continue;
@@ -266,6 +267,12 @@ void ReadStateFile(TStateHost& host, const std::string& path) {
             const int y = StateInteger(element->GetAttribute("editory", "0"));
             if (!ws.Exists(tag)) continue;
             host.windowsRestored.insert(k);
+            // A module its project no longer lists would get an empty window
+            // whose text no save writes: it gets none, and the user is told.
+            if (!ws.FindModule(tag, caption)) {
+                unlisted.push_back(FillIn(FillIn("\"%s\" (проект \"%s\")"_cp, caption), ws.Find(tag)->title));
+                continue;
+            }
             host.editors->OpenModule(caption, tag);
             TEditorWindow* w = host.editors->FindEditorWindow(caption, tag, true);
             // The place it gets back when the user restores it from
@@ -291,4 +298,7 @@ void ReadStateFile(TStateHost& host, const std::string& path) {
             w->editor->SetCaretXY(line, std::clamp<long long>(x, 1, text.size() + 1) - 1);
         }
     }
+    if (!unlisted.empty() && host.commands->dialogs)
+        host.commands->dialogs->ShowMessage(Cp("Окна этих модулей не открыты: их нет в их проектах:"_cp) +
+                                            MessageLines(unlisted));
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 #include "platform/CodePage.h"
@@ -288,6 +289,87 @@ void ReloadChangedFiles(TCommandHost& host) {
     }
 }
 
+namespace {
+
+// A module by its project and name: the windows' questions may run anything.
+struct TModuleRef {
+    std::int32_t project = 0;
+    std::string name;
+};
+
+// The modules whose windows hold text the user typed and has not saved.
+std::vector<TModuleRef> ModulesWithUnsavedWindows(TCommandHost& host) {
+    std::vector<TModuleRef> out;
+    for (const auto& p : host.workspace->Projects())
+        for (const TProjectItem* m : p->Modules())
+            if (host.editors->EditorHoldsUnsavedText(*m)) out.push_back({p->number, m->name});
+    return out;
+}
+
+// A module file written alone, without its project file.
+struct TModuleAlone {
+    TModuleRef module;
+    fs::path file;
+};
+
+// What becomes of the text the user kept at a window's Yes in a project he
+// then does not save. His Yes was to keep that text, and No to the project
+// cannot take it back unsaid: the module file is written alone, through the
+// same safe writer as a save, when the project file on disk lists it (so it
+// is opened with its project again). One it does not list (a new module, a
+// project never saved) cannot be written alone without a file no project
+// knows: it is named in `unwritten`, for the message before the program
+// ends. A file someone else wrote since is replaced only when the user says
+// so. False at Cancel.
+bool DecideModulesAlone(TCommandHost& host, const std::vector<TModuleRef>& kept,
+                        const std::vector<std::int32_t>& toSave, std::vector<TModuleAlone>& write,
+                        TStringList& unwritten) {
+    TWorkspace& ws = *host.workspace;
+    for (const TModuleRef& ref : kept) {
+        if (std::find(toSave.begin(), toSave.end(), ref.project) != toSave.end()) continue;
+        const TProject* p = ws.Find(ref.project);
+        const TProjectItem* m = p ? p->Module(ref.name) : nullptr;
+        if (!m || m->HoldsDiskText()) continue;
+        std::optional<fs::path> file;
+        if (!p->filename.empty() && m->missing.empty() && ModuleListedIn(p->filename, m->name))
+            file = HostPathOrNone(ModulesFolder(*p), m->name);
+        if (!file) {
+            unwritten.push_back(FillIn(FillIn("\"%s\" (проект \"%s\")"_cp, m->name), p->title));
+            continue;
+        }
+        const std::string bytes = JoinLines(m->lines);
+        const TOnDisk state = CompareWithDisk(*file, m->disk);
+        if (state == TOnDisk::Same && HashBytes(bytes) == m->disk.hash) continue;
+        if (state == TOnDisk::Changed || state == TOnDisk::Other) {
+            const TAnswer a = host.dialogs->Confirm(ReplaceQuestion(m->name, state));
+            if (a == TAnswer::Cancel) return false;
+            if (a == TAnswer::No) continue;
+        }
+        write.push_back({ref, *file});
+    }
+    return true;
+}
+
+// Writes the module files decided on; every failure is reported in one
+// error, which keeps the program running with the text still in the modules.
+void WriteModulesAlone(TCommandHost& host, const std::vector<TModuleAlone>& write) {
+    TWorkspace& ws = *host.workspace;
+    std::string failures;
+    for (const TModuleAlone& w : write) {
+        const TProject* p = ws.Find(w.module.project);
+        const TProjectItem* m = p ? p->Module(w.module.name) : nullptr;
+        if (!m) continue;
+        try {
+            ws.SetDisk(*m, SaveLinesToFile(w.file, m->lines));
+        } catch (...) {
+            failures += (failures.empty() ? "" : "\n") + ErrorMessage(std::current_exception());
+        }
+    }
+    if (!failures.empty()) throw Exception(failures);
+}
+
+}  // namespace
+
 bool ConfirmExit(TCommandHost& host) {
     TWorkspace& ws = *host.workspace;
     // The state is written before any question; its failure does not keep
@@ -295,7 +377,16 @@ bool ConfirmExit(TCommandHost& host) {
     if (host.writeState) Guard(*host.dialogs, host.writeState);
     // Every question comes before anything is closed or saved, so that Cancel
     // in any of them leaves the windows and projects as they are.
-    if (host.editors && !host.editors->ConfirmEditorChanges()) return false;
+    std::vector<TModuleRef> kept;
+    if (host.editors) {
+        kept = ModulesWithUnsavedWindows(host);
+        if (!host.editors->ConfirmEditorChanges()) return false;
+        // A window that holds its text no longer was answered Yes.
+        std::erase_if(kept, [&](const TModuleRef& ref) {
+            const TProjectItem* m = ws.FindModule(ref.project, ref.name);
+            return !m || host.editors->EditorHoldsUnsavedText(*m);
+        });
+    }
     std::vector<std::int32_t> toSave;
     for (std::size_t i = 0; i < ws.Projects().size(); ++i) {
         const TProject& p = *ws.Projects()[i];
@@ -305,6 +396,9 @@ bool ConfirmExit(TCommandHost& host) {
         if (a == TAnswer::Cancel) return false;
         if (a == TAnswer::Yes) toSave.push_back(p.number);
     }
+    std::vector<TModuleAlone> alone;
+    TStringList unwritten;
+    if (!DecideModulesAlone(host, kept, toSave, alone, unwritten)) return false;
     {
         const bool aside = std::exchange(host.windowTextsAside, true);
         struct TBack {
@@ -323,6 +417,11 @@ bool ConfirmExit(TCommandHost& host) {
             if (host.projectSaved) host.projectSaved(number, fileBefore);
         }
     }
+    WriteModulesAlone(host, alone);
+    if (!unwritten.empty())
+        host.dialogs->ShowMessage(
+            Cp("Текст этих модулей не сохранен: их проекты не сохранены, а в файлах проектов их нет:"_cp) +
+            MessageLines(unwritten));
     if (host.editors) host.editors->CloseEditorsUnasked();
     return true;
 }

@@ -63,6 +63,8 @@ std::vector<std::string> Flagged(TSpellChecker& checker, const std::vector<std::
 }
 
 TEST(Spelling, WhatIsFlagged) {
+    std::string manyIe;
+    for (int k = 0; k < 40; ++k) manyIe += "е";
     ASSERT_TRUE(Dictionaries()->russian) << "the tests need Debian's hunspell-ru";
     ASSERT_TRUE(Dictionaries()->english) << "the tests need Debian's hunspell-en-us";
     struct Case {
@@ -96,6 +98,7 @@ TEST(Spelling, WhatIsFlagged) {
         {"ё and е both as the Russian dictionary allows",
          {"p(\"ещё еще ёлка елка зелёный зеленый Ёжик ежик\")", "p(\"зелённый\")"},
          {"зелённый"}},
+        {"a word of more \"е\" than a mask has bits", {"p(\"" + manyIe + "\")"}, {manyIe}},
         {"English words go to the English dictionary",
          {"p(\"Hello wrold, don't panic\") -- TODO: countItems, HTTP"},
          {"wrold"}},

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <array>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
+#include "editor/EditorWindows.h"
+#include "platform/CodePage.h"
 #include "state/StateFile.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "workspace/Commands.h"
@@ -126,4 +131,42 @@ TEST_F(StateRestore, AProjectFileWithoutAProjectLeavesTheOthersAsTheyWere) {
     EXPECT_EQ(ws.CurrentNumber(), 3);
     EXPECT_EQ(ws.Projects()[0]->expanded, (std::array<bool, 4>{}));
     EXPECT_TRUE(dialogs.asked.empty());
+}
+
+namespace {
+
+// The restore with editor windows to open.
+class StateRestoreWindows : public StateRestore {
+protected:
+    QMdiArea area;
+    std::unique_ptr<TEditorWindows> windows;
+
+    void SetUp() override {
+        TEditorContext c;
+        c.workspace = &ws;
+        c.dialogs = &dialogs;
+        windows = std::make_unique<TEditorWindows>(&area, c);
+        area.resize(800, 600);
+        host.editors = windows.get();
+    }
+    void TearDown() override {
+        for (auto* sub : area.subWindowList()) delete sub;
+    }
+};
+
+}  // namespace
+
+// A window of a module its project does not list (removed, or the project
+// file written by someone else since) would be an empty window whose text
+// nothing saves: none opens, and one message names them all.
+TEST_F(StateRestoreWindows, NoWindowOpensForAModuleItsProjectDoesNotList) {
+    Restore(StateOf({"1", "2"},
+                    "<window tag=\"1\" caption=\"gone.pua\"/><window tag=\"1\" caption=\"m.pua\"/>"
+                    "<window tag=\"2\" caption=\"other.pua\"/><window tag=\"9\" caption=\"m.pua\"/>"));
+    std::vector<std::string> open;
+    for (TEditorWindow* w : windows->Windows()) open.push_back(w->Caption() + "/" + std::to_string(w->Tag()));
+    EXPECT_EQ(open, std::vector<std::string>{"m.pua/1"});
+    EXPECT_EQ(dialogs.asked, std::vector<std::string>{
+                                 "message: " + Cp("Окна этих модулей не открыты: их нет в их проектах:\n\"gone.pua\" "
+                                                  "(проект \"P0\")\n\"other.pua\" (проект \"P1\")"_cp)});
 }

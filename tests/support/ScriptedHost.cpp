@@ -126,7 +126,21 @@ bool TScriptedHost::FrontProjectEditor(int number) {
 
 bool TScriptedHost::ConfirmEditorChanges() {
     calls.push_back("editors asked");
-    return editorsClose;
+    if (!windowsAsk) return editorsClose;
+    for (TScriptedWindow& w : windows) {
+        if (!w.edited) continue;
+        const TAnswer a = dialogs.Confirm(FillIn("Текст \"%s\" изменен. Сохранить?"_cp, w.caption));
+        if (a == TAnswer::Cancel) return false;
+        if (a != TAnswer::Yes) continue;
+        if (w.module) {
+            workspace.SetText(*w.module, w.text);
+            w.kept = true;
+            w.keptRevision = w.module->revision;
+            workspace.SetModified(w.tag, true);
+        }
+        w.edited = false;
+    }
+    return true;
 }
 
 void TScriptedHost::CloseEditorsUnasked() {

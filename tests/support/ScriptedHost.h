@@ -46,6 +46,10 @@ public:
     std::vector<std::string> calls;
     // What the windows' questions answer: false as if the user cancelled one.
     bool editorsClose = true;
+    // The exit's windows ask their questions through the dialogs, as the
+    // real ones do: each changed window, front first; Yes gives its text to
+    // its module and marks the project modified, Cancel ends the questions.
+    bool windowsAsk = false;
 
     TScriptedHost();
     ~TScriptedHost() override;
