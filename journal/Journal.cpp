@@ -258,13 +258,16 @@ TRecoveryCopy ReadRecoveryCopy(const fs::path& path) {
         constexpr std::uint64_t kTail = 1 + 4 + 16 + 1;  // "\nend <sum>\n"
         const std::uint64_t after = size - r.At();
         if (n > after || after - n < kTail) r.Fail();
-        // Anything after the copy must be patch records.
+        // Bytes after the copy are patch records, the last maybe cut short
+        // or damaged anywhere, its first word too: the decoder ends the copy
+        // there. But the copy's own end must be where the header says.
         if (after - n > kTail) {
-            char word[kPatchWord.size()] = {};
-            const auto at = off_t(r.At() + n + kTail);
-            if (::pread(f.fd, word, sizeof word, at) != ssize_t(sizeof word) ||
-                std::string_view(word, sizeof word) != kPatchWord)
-                r.Fail();
+            char tail[kTail] = {};
+            if (::pread(f.fd, tail, sizeof tail, off_t(r.At() + n)) != ssize_t(sizeof tail)) r.Fail();
+            TCopyReader end(std::string_view(tail, sizeof tail), path);
+            end.Expect("\nend ");
+            if (!AllOf(end.Take(16), ::isxdigit)) end.Fail();
+            end.Expect("\n");
         }
     }
     if (size > kMaxRecoveryCopySize)
@@ -291,16 +294,12 @@ std::string EncodeRecoveryPatch(std::size_t head, std::size_t tail, std::string_
 namespace {
 
 // The patch records after a copy's text applied to it, up to the first
-// that is cut short or damaged: that one and what follows are a write the
-// crash interrupted.
+// that is cut short or damaged (its first word too, down to a single byte
+// written): that one and what follows are a write the crash interrupted.
 void ApplyPatches(TCopyReader& r, std::string_view bytes, std::string& text) {
     TStringList lines;
     bool split = false;
     while (!r.AtEnd()) {
-        // What follows a copy is patch records, the last maybe cut short;
-        // anything else is no copy of ours.
-        const std::string_view rest = bytes.substr(r.At());
-        if (!rest.starts_with(kPatchWord) && !kPatchWord.starts_with(rest)) r.Fail();
         try {
             const std::size_t start = r.At();
             r.Expect(kPatchWord);
