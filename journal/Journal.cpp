@@ -27,6 +27,7 @@ namespace {
 constexpr std::string_view kMagic = "KESTRUNIDE recovery copy 1\n";
 constexpr std::string_view kExtension = ".recovery";
 constexpr std::string_view kPatchWord = "patch ";  // what a patch record starts with
+constexpr std::string_view kSavedField = "saved";  // the module's name as the project file on disk lists it
 constexpr const char* kLockName = "lock";
 
 // A 64-bit checksum, eight bytes a step: every step is a bijection of the
@@ -103,6 +104,12 @@ public:
         std::string value(Take(n));
         Expect("\n");
         return value;
+    }
+    // A field that copies written before it existed lack: empty then.
+    std::string OptionalField(std::string_view name) {
+        const std::string_view rest = bytes_.substr(at_);
+        if (!rest.starts_with(name) || !rest.substr(name.size()).starts_with(' ')) return {};
+        return Field(name);
     }
     std::size_t At() const { return at_; }
     bool AtEnd() const { return at_ == bytes_.size(); }
@@ -213,13 +220,14 @@ constexpr std::size_t kHeaderRoom = 1 << 20;
 
 }  // namespace
 
-std::string EncodeRecoveryCopy(const TRecoveryKey& key, std::string_view text) {
+std::string EncodeRecoveryCopy(const TRecoveryKey& key, std::string_view text, std::string_view saved) {
     std::string out;
-    out.reserve(text.size() + key.projectFile.size() + key.folder.size() + key.module.size() + 128);
+    out.reserve(text.size() + key.projectFile.size() + key.folder.size() + key.module.size() + saved.size() + 128);
     out += kMagic;
     AppendField(out, "project", key.projectFile);
     AppendField(out, "folder", key.folder);
     AppendField(out, "module", key.module);
+    if (!saved.empty()) AppendField(out, kSavedField, saved);
     out += "text ";
     out += std::to_string(text.size());
     out += '\n';
@@ -252,6 +260,7 @@ TRecoveryCopy ReadRecoveryCopy(const fs::path& path) {
         r.Field("project");
         r.Field("folder");
         r.Field("module");
+        r.OptionalField(kSavedField);
         r.Expect("text ");
         const std::uint64_t n = r.Number();
         r.Expect("\n");
@@ -341,6 +350,7 @@ TRecoveryCopy DecodeRecoveryCopy(std::string_view bytes, const fs::path& path) {
     copy.key.projectFile = r.Field("project");
     copy.key.folder = r.Field("folder");
     copy.key.module = r.Field("module");
+    copy.saved = r.OptionalField(kSavedField);
     r.Expect("text ");
     const std::size_t n = r.Number();
     r.Expect("\n");
@@ -417,9 +427,9 @@ void TJournal::OpenRun() {
     run_ = run;
 }
 
-void TJournal::Write(const TRecoveryKey& key, std::string_view text) {
+void TJournal::Write(const TRecoveryKey& key, std::string_view text, std::string_view saved) {
     OpenRun();
-    WriteFileAtomic(run_ / RecoveryFileName(key), EncodeRecoveryCopy(key, text));
+    WriteFileAtomic(run_ / RecoveryFileName(key), EncodeRecoveryCopy(key, text, saved));
 }
 
 void TJournal::Append(const TRecoveryKey& key, std::string_view record) {
@@ -610,7 +620,8 @@ void TJournalWriter::Run() {
         } else {
             try {
                 if (job.snapshot)
-                    journal_.Write(job.key, ModuleTextFromDocument(job.snapshot->document, job.snapshot->editedLines));
+                    journal_.Write(job.key, ModuleTextFromDocument(job.snapshot->document, job.snapshot->editedLines),
+                                   job.snapshot->saved);
                 else
                     journal_.Remove(job.key);
             } catch (const Exception& e) {

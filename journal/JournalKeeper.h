@@ -25,6 +25,7 @@ class TDialogs;
 class TEditorWindow;
 class TEditorWindows;
 class TWorkspace;
+struct TProjectItem;
 struct TCommandHost;
 
 class TChangedLines;
@@ -87,6 +88,9 @@ private:
     void ForgetWindow(TEditorWindow* window);
     void DropKeys(const TProjectId& id);
     void ReportWriteError();
+    // The module of project `number` a recovered copy belongs to: by its
+    // name, else by the name the project file on disk lists it under.
+    const TProjectItem* ModuleOfCopy(int number, const TRecoveryCopy& copy) const;
     // Puts the recovered copies of one project back into editor windows.
     void RestoreProject(const std::string& projectFile, const std::string& folder,
                         const std::vector<TFoundCopy*>& copies, std::vector<const TFoundCopy*>& homeless,

@@ -385,6 +385,52 @@ TEST_F(JournalTest, ARenamedModulesCopyMovesWithIt) {
     EXPECT_EQ(DecodeRecoveryCopy(Slurp(copies[0]), "x").key.module, label);
 }
 
+// Typed in, renamed in the tree, killed before the project was saved: the
+// project file read again at the next start lists the module under its old
+// name, and the text comes back into it.
+TEST_F(JournalTest, AModuleRenamedAndNotSavedComesBackAfterACrash) {
+    const TProjects projects(dir.path, true);
+    const std::string renamed = Cp("начало.pua"_cp);
+    {
+        TScriptedDialogs killedDialogs;
+        auto killed = std::make_unique<TMainWindow>(&killedDialogs);
+        killed->SetStateFilePath((dir.path / "killed.xml").string());
+        killed->Journal().SetRoot(Root());
+        ReadProjectFile(killed->Host(), projects.a.string(), true);
+        Type(killed->FindEditorWindow(projects.aModule, -1, false), QStringLiteral("Ёжик "));
+        const TProject& p = *killed->Workspace().Projects()[0];
+        std::string label = renamed;
+        Guard(killedDialogs, [&] {
+            killed->TreeLabelEdited(killed->Tree().FileNode(p.File(projects.aModule)), projects.aModule, label);
+        });
+        ASSERT_EQ(label, renamed);
+        ASSERT_TRUE(p.modified);
+        killed->Journal().WriteChanges();
+        killed->Journal().Flush();
+        // Killed: nothing is saved, nothing asked, the copy stays.
+        for (TEditorWindow* w : killed->Editors().Windows()) w->MarkKept();
+        killed.reset();
+    }
+    const auto copies = Copies(Root());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(DecodeRecoveryCopy(Slurp(copies[0]), "x").key.module, renamed);
+
+    dialogs.answers = {"yes"};
+    mainWindow.WindowActivated();
+    const auto asked = AskedAfterStart();
+    ASSERT_EQ(asked.size(), 1u) << asked.back();
+    EXPECT_TRUE(asked[0].starts_with("confirm: ")) << asked[0];
+    EXPECT_NE(asked[0].find("\"" + renamed + "\""), std::string::npos) << asked[0];
+    TEditorWindow* w = Window(projects.aModule);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(JoinLines(w->editor->Lines()), JoinLines(projects.ATyped()));
+    EXPECT_TRUE(w->Edited());
+    // The copy is this run's now, under the name the module has.
+    const auto now = Copies(Root());
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_EQ(now[0].parent_path(), mainWindow.Journal().Files().RunFolder());
+}
+
 // A journal folder that cannot be made is reported at the first copy that
 // fails, not only when more typing asks for another.
 TEST_F(JournalTest, AFailedCopyIsReportedAtOnce) {

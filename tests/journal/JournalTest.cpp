@@ -78,6 +78,13 @@ TEST(JournalCopy, RoundTripsEveryByteAndTheKey) {
     const TRecoveryCopy empty = DecodeRecoveryCopy(EncodeRecoveryCopy(unsaved, ""), "x");
     EXPECT_EQ(empty.key, unsaved);
     EXPECT_EQ(empty.text, "");
+    EXPECT_EQ(empty.saved, "");
+    // A module renamed since the project file was saved: the name that file
+    // lists comes back beside the new one.
+    const TRecoveryCopy renamed = DecodeRecoveryCopy(EncodeRecoveryCopy(kKey, text, Cp("папка\\старый.pua"_cp)), "x");
+    EXPECT_EQ(renamed.key, kKey);
+    EXPECT_EQ(renamed.saved, Cp("папка\\старый.pua"_cp));
+    EXPECT_EQ(renamed.text, text);
 }
 
 TEST(JournalCopy, AnyCutOrChangedByteIsRefusedWhole) {
