@@ -619,7 +619,9 @@ void TJournalWriter::Run() {
             }
         } else {
             try {
-                if (job.snapshot)
+                if (job.snapshot && job.snapshot->fileText)
+                    journal_.Write(job.key, job.snapshot->document, job.snapshot->saved);
+                else if (job.snapshot)
                     journal_.Write(job.key, ModuleTextFromDocument(job.snapshot->document, job.snapshot->editedLines),
                                    job.snapshot->saved);
                 else

@@ -160,6 +160,9 @@ public:
         bool patch = false;
         std::size_t head = 0, tail = 0, lines = 0;
         std::string saved;  // of a whole copy: the module's name in the project file on disk
+        // `document` is the module's text as its file would hold it already
+        // (a recovered text restored into its module): written as it is.
+        bool fileText = false;
     };
 
     // `failed`, when given, is called on the writer's thread at the first

@@ -162,6 +162,9 @@ void TJournalKeeper::WriteWindow(TEditorWindow* window) {
         last = lastKey_.end();
     }
     if (!key) return;
+    // A cut copy of its module is no text of the user's: a copy of it would
+    // take the place of the text it stands for.
+    if (window->ShowsCutText()) return;
     TTrack& track = TrackOf(window);
     // Patches go to a copy this window wrote under this key, whole so far,
     // and no other window's.
@@ -448,6 +451,7 @@ void TJournalKeeper::RestoreProject(const std::string& projectFile, const std::s
     // The copies come newest first: the first of a module is restored, the
     // older ones are kept for the user to look at.
     std::set<std::string> restored;
+    TStringList withoutWindow;  // restored into their modules only: a line too long to edit
     for (TFoundCopy* f : copies) {
         const TProjectItem* item = ModuleOfCopy(number, *f->copy);
         if (!item) {
@@ -459,14 +463,28 @@ void TJournalKeeper::RestoreProject(const std::string& projectFile, const std::s
             older.push_back(f);
             continue;
         }
-        if (host_.editors) host_.editors->OpenModule(module, number);
-        TEditorWindow* w = editors_.WindowOf(workspace_.FindModule(number, module));
+        TStringList lines = SplitLines(f->copy->text);
+        const bool tooLong = std::any_of(lines.begin(), lines.end(),
+                                         [](const std::string& line) { return line.size() > kLongestEditableLine; });
+        if (!tooLong && host_.editors) host_.editors->OpenModule(module, number);
+        TEditorWindow* w = editors_.WindowOf(item);
+        if (tooLong || (w && w->ShowsCutText())) {
+            // No window can hold the text whole: the module takes it, as a
+            // window's text kept for the project's save, and its copy is
+            // written from the module's text.
+            restored.insert(module);
+            RestoreIntoModule(number, *item, std::move(lines), f->copy->text);
+            if (w) editors_.RefillEditor(*item);
+            if (tooLong) withoutWindow.push_back(Quoted(module));
+            Files().Discard(*f);
+            continue;
+        }
         if (!w) {
             homeless.push_back(f);
             continue;
         }
         restored.insert(module);
-        w->editor->SetLines(SplitLines(f->copy->text));
+        w->editor->SetLines(lines);
         w->MarkEdited();
         // The text is this run's unsaved text now: its own copy is written
         // before the old one goes.
@@ -475,6 +493,29 @@ void TJournalKeeper::RestoreProject(const std::string& projectFile, const std::s
         ReportWriteError();
         Files().Discard(*f);
     }
+    if (!withoutWindow.empty())
+        dialogs_.ShowMessage(
+            Cp("Несохраненный текст этих модулей восстановлен, но в нем есть строка длиннее 1 МБ: он "
+               "возвращен в проект без окна редактора, а окно модуля показывает его только для чтения и не "
+               "целиком. Сохраните проект, чтобы записать этот текст в файлы модулей:"_cp) +
+            MessageLines(withoutWindow));
+}
+
+void TJournalKeeper::RestoreIntoModule(int number, const TProjectItem& module, TStringList lines,
+                                       const std::string& text) {
+    workspace_.SetText(module, std::move(lines));
+    workspace_.SetModified(number, true);
+    const auto id = ProjectId(number);
+    if (!id) return;
+    const TRecoveryKey key{id->first, id->second, module.name};
+    TJournalWriter::TSnapshot copy;
+    copy.document = text;
+    copy.fileText = true;
+    if (const TProject* p = workspace_.Find(number)) copy.saved = SavedNameOf(*p, &module);
+    Writer().Write(key, std::move(copy));
+    written_.insert(key);
+    Writer().Flush();
+    ReportWriteError();
 }
 
 const TProjectItem* TJournalKeeper::ModuleOfCopy(int number, const TRecoveryCopy& copy) const {
