@@ -17,14 +17,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
     } catch (const Exception&) {
         return 0;
     }
-    const std::string again = EncodeRecoveryCopy(copy.key, copy.text);
+    const std::string again = EncodeRecoveryCopy(copy.key, copy.text, copy.saved);
     TRecoveryCopy back;
     try {
         back = DecodeRecoveryCopy(again, "again.recovery");
     } catch (const Exception&) {
         fuzz::Broken("an encoded copy does not decode");
     }
-    fuzz::Check(back.key == copy.key && back.text == copy.text, "a copy changed on its way back");
+    fuzz::Check(back.key == copy.key && back.text == copy.text && back.saved == copy.saved,
+                "a copy changed on its way back");
     fuzz::Check(RecoveryFileName(copy.key).find('/') == std::string::npos, "a copy's file name holds a slash");
     return 0;
 }

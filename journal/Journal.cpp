@@ -27,6 +27,7 @@ namespace {
 constexpr std::string_view kMagic = "KESTRUNIDE recovery copy 1\n";
 constexpr std::string_view kExtension = ".recovery";
 constexpr std::string_view kPatchWord = "patch ";  // what a patch record starts with
+constexpr std::string_view kSavedField = "saved";  // the module's name as the project file on disk lists it
 constexpr const char* kLockName = "lock";
 
 // A 64-bit checksum, eight bytes a step: every step is a bijection of the
@@ -103,6 +104,12 @@ public:
         std::string value(Take(n));
         Expect("\n");
         return value;
+    }
+    // A field that copies written before it existed lack: empty then.
+    std::string OptionalField(std::string_view name) {
+        const std::string_view rest = bytes_.substr(at_);
+        if (!rest.starts_with(name) || !rest.substr(name.size()).starts_with(' ')) return {};
+        return Field(name);
     }
     std::size_t At() const { return at_; }
     bool AtEnd() const { return at_ == bytes_.size(); }
@@ -213,13 +220,14 @@ constexpr std::size_t kHeaderRoom = 1 << 20;
 
 }  // namespace
 
-std::string EncodeRecoveryCopy(const TRecoveryKey& key, std::string_view text) {
+std::string EncodeRecoveryCopy(const TRecoveryKey& key, std::string_view text, std::string_view saved) {
     std::string out;
-    out.reserve(text.size() + key.projectFile.size() + key.folder.size() + key.module.size() + 128);
+    out.reserve(text.size() + key.projectFile.size() + key.folder.size() + key.module.size() + saved.size() + 128);
     out += kMagic;
     AppendField(out, "project", key.projectFile);
     AppendField(out, "folder", key.folder);
     AppendField(out, "module", key.module);
+    if (!saved.empty()) AppendField(out, kSavedField, saved);
     out += "text ";
     out += std::to_string(text.size());
     out += '\n';
@@ -252,19 +260,23 @@ TRecoveryCopy ReadRecoveryCopy(const fs::path& path) {
         r.Field("project");
         r.Field("folder");
         r.Field("module");
+        r.OptionalField(kSavedField);
         r.Expect("text ");
         const std::uint64_t n = r.Number();
         r.Expect("\n");
         constexpr std::uint64_t kTail = 1 + 4 + 16 + 1;  // "\nend <sum>\n"
         const std::uint64_t after = size - r.At();
         if (n > after || after - n < kTail) r.Fail();
-        // Anything after the copy must be patch records.
+        // Bytes after the copy are patch records, the last maybe cut short
+        // or damaged anywhere, its first word too: the decoder ends the copy
+        // there. But the copy's own end must be where the header says.
         if (after - n > kTail) {
-            char word[kPatchWord.size()] = {};
-            const auto at = off_t(r.At() + n + kTail);
-            if (::pread(f.fd, word, sizeof word, at) != ssize_t(sizeof word) ||
-                std::string_view(word, sizeof word) != kPatchWord)
-                r.Fail();
+            char tail[kTail] = {};
+            if (::pread(f.fd, tail, sizeof tail, off_t(r.At() + n)) != ssize_t(sizeof tail)) r.Fail();
+            TCopyReader end(std::string_view(tail, sizeof tail), path);
+            end.Expect("\nend ");
+            if (!AllOf(end.Take(16), ::isxdigit)) end.Fail();
+            end.Expect("\n");
         }
     }
     if (size > kMaxRecoveryCopySize)
@@ -291,16 +303,12 @@ std::string EncodeRecoveryPatch(std::size_t head, std::size_t tail, std::string_
 namespace {
 
 // The patch records after a copy's text applied to it, up to the first
-// that is cut short or damaged: that one and what follows are a write the
-// crash interrupted.
+// that is cut short or damaged (its first word too, down to a single byte
+// written): that one and what follows are a write the crash interrupted.
 void ApplyPatches(TCopyReader& r, std::string_view bytes, std::string& text) {
     TStringList lines;
     bool split = false;
     while (!r.AtEnd()) {
-        // What follows a copy is patch records, the last maybe cut short;
-        // anything else is no copy of ours.
-        const std::string_view rest = bytes.substr(r.At());
-        if (!rest.starts_with(kPatchWord) && !kPatchWord.starts_with(rest)) r.Fail();
         try {
             const std::size_t start = r.At();
             r.Expect(kPatchWord);
@@ -342,6 +350,7 @@ TRecoveryCopy DecodeRecoveryCopy(std::string_view bytes, const fs::path& path) {
     copy.key.projectFile = r.Field("project");
     copy.key.folder = r.Field("folder");
     copy.key.module = r.Field("module");
+    copy.saved = r.OptionalField(kSavedField);
     r.Expect("text ");
     const std::size_t n = r.Number();
     r.Expect("\n");
@@ -418,9 +427,9 @@ void TJournal::OpenRun() {
     run_ = run;
 }
 
-void TJournal::Write(const TRecoveryKey& key, std::string_view text) {
+void TJournal::Write(const TRecoveryKey& key, std::string_view text, std::string_view saved) {
     OpenRun();
-    WriteFileAtomic(run_ / RecoveryFileName(key), EncodeRecoveryCopy(key, text));
+    WriteFileAtomic(run_ / RecoveryFileName(key), EncodeRecoveryCopy(key, text, saved));
 }
 
 void TJournal::Append(const TRecoveryKey& key, std::string_view record) {
@@ -610,8 +619,11 @@ void TJournalWriter::Run() {
             }
         } else {
             try {
-                if (job.snapshot)
-                    journal_.Write(job.key, ModuleTextFromDocument(job.snapshot->document, job.snapshot->editedLines));
+                if (job.snapshot && job.snapshot->fileText)
+                    journal_.Write(job.key, job.snapshot->document, job.snapshot->saved);
+                else if (job.snapshot)
+                    journal_.Write(job.key, ModuleTextFromDocument(job.snapshot->document, job.snapshot->editedLines),
+                                   job.snapshot->saved);
                 else
                     journal_.Remove(job.key);
             } catch (const Exception& e) {

@@ -20,6 +20,7 @@
 //   project <n> <project file, host path>\n     (empty for a project never saved)
 //   folder <n> <project folder, host path>\n
 //   module <n> <module name, code page>\n
+//   saved <n> <module name as the project file on disk lists it>\n  (only when known)
 //   text <n>\n<n bytes of text>\n
 //   end <checksum of everything before "end", 16 hex digits>\n
 // so a copy cut short or damaged anywhere is recognised and never applied.
@@ -55,11 +56,15 @@ struct TRecoveryKey {
 };
 
 // A copy's file contents and back. Decode fails with a message naming `path`
-// when the bytes are not one whole, undamaged copy.
-std::string EncodeRecoveryCopy(const TRecoveryKey& key, std::string_view text);
+// when the bytes are not one whole, undamaged copy. `saved` is the module's
+// name as the project file on disk lists it: a module renamed and not saved
+// since is found under that name after a crash, for the project file read
+// again knows no other.
+std::string EncodeRecoveryCopy(const TRecoveryKey& key, std::string_view text, std::string_view saved = {});
 struct TRecoveryCopy {
     TRecoveryKey key;
-    std::string text;  // the module's text as its file would hold it
+    std::string text;   // the module's text as its file would hold it
+    std::string saved;  // the module's name in the project file on disk; empty when not known
 };
 TRecoveryCopy DecodeRecoveryCopy(std::string_view bytes, const std::filesystem::path& path);
 // A patch record: of the text so far, the first `head` and last `tail` lines
@@ -105,8 +110,9 @@ public:
     // This run's folder (made, and locked, at the first write).
     const std::filesystem::path& RunFolder() const { return run_; }
 
-    // Writes the copy of a key atomically; throws the file helpers' errors.
-    void Write(const TRecoveryKey& key, std::string_view text);
+    // Writes the copy of a key atomically (`saved` as EncodeRecoveryCopy
+    // takes it); throws the file helpers' errors.
+    void Write(const TRecoveryKey& key, std::string_view text, std::string_view saved = {});
     // Appends a patch record to the key's copy written by this run, and
     // waits until it is on disk; throws when there is no such copy.
     void Append(const TRecoveryKey& key, std::string_view record);
@@ -153,6 +159,10 @@ public:
         std::vector<long> editedLines;  // sorted
         bool patch = false;
         std::size_t head = 0, tail = 0, lines = 0;
+        std::string saved;  // of a whole copy: the module's name in the project file on disk
+        // `document` is the module's text as its file would hold it already
+        // (a recovered text restored into its module): written as it is.
+        bool fileText = false;
     };
 
     // `failed`, when given, is called on the writer's thread at the first

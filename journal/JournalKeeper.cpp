@@ -52,15 +52,30 @@ std::string TimeForMessage(std::int64_t ns) {
 
 // Whether the module's file was written after the copy: by another program
 // since the crash, so restoring the copy would undo that.
-bool ChangedSinceCopy(const TRecoveryKey& key, std::int64_t copyTime) {
+bool ChangedSinceCopy(const TRecoveryCopy& copy, std::int64_t copyTime) {
     try {
-        const fs::path file = HostPath(key.folder, key.module);
+        const fs::path file = HostPath(copy.key.folder, copy.saved.empty() ? copy.key.module : copy.saved);
         struct stat st {};
         if (::stat(file.c_str(), &st) != 0) return false;
         return std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec > copyTime;
     } catch (const Exception&) {
         return false;
     }
+}
+
+// The folder the module names of a project are relative to.
+std::string ModulesFolderOf(const TProject& p) {
+    return p.filename.empty() ? p.dir : fs::path(p.filename).parent_path().string();
+}
+
+// The module's name as the project file on disk lists it, when it differs
+// from the name it has now (renamed since the last save): the file the
+// module was last read from or written to tells. Empty when it is the same
+// or not known.
+std::string SavedNameOf(const TProject& p, const TProjectItem* module) {
+    if (!module || p.filename.empty() || !module->disk.known || module->disk.path.empty()) return {};
+    const std::string saved = NameInProject(ModulesFolderOf(p), fs::path(module->disk.path));
+    return saved == module->name ? std::string() : saved;
 }
 
 }  // namespace
@@ -147,6 +162,9 @@ void TJournalKeeper::WriteWindow(TEditorWindow* window) {
         last = lastKey_.end();
     }
     if (!key) return;
+    // A cut copy of its module is no text of the user's: a copy of it would
+    // take the place of the text it stands for.
+    if (window->ShowsCutText()) return;
     TTrack& track = TrackOf(window);
     // Patches go to a copy this window wrote under this key, whole so far,
     // and no other window's.
@@ -168,6 +186,7 @@ void TJournalKeeper::WriteWindow(TEditorWindow* window) {
         Writer().Write(*key, std::move(*patch));
     } else {
         TJournalWriter::TSnapshot whole = SnapshotOf(*window->editor);
+        if (const TProject* p = workspace_.Find(window->Tag())) whole.saved = SavedNameOf(*p, window->Module());
         track.whole = whole.document.size();
         track.lineBreaks = whole.document.find('\r') != std::string::npos;
         track.patched = 0;
@@ -358,8 +377,7 @@ void TJournalKeeper::OfferRecovery() {
         for (TFoundCopy* f : copies) {
             if (!modules.empty()) modules += ", ";
             modules += Quoted(f->copy->key.module) + Cp(" от "_cp) + TimeForMessage(times[f]);
-            if (!newProject && ChangedSinceCopy(f->copy->key, times[f]))
-                modules += Cp(", файл модуля изменен позже"_cp);
+            if (!newProject && ChangedSinceCopy(*f->copy, times[f])) modules += Cp(", файл модуля изменен позже"_cp);
         }
         const std::string question = newProject ? Cp("Восстановить несохраненный текст нового проекта в папке "_cp) +
                                                       Quoted(HostForMessage(id.second)) + " (" + modules + ")?"
@@ -433,24 +451,40 @@ void TJournalKeeper::RestoreProject(const std::string& projectFile, const std::s
     // The copies come newest first: the first of a module is restored, the
     // older ones are kept for the user to look at.
     std::set<std::string> restored;
+    TStringList withoutWindow;  // restored into their modules only: a line too long to edit
     for (TFoundCopy* f : copies) {
-        const std::string& module = f->copy->key.module;
-        if (!workspace_.FindModule(number, module)) {
+        const TProjectItem* item = ModuleOfCopy(number, *f->copy);
+        if (!item) {
             homeless.push_back(f);
             continue;
         }
+        const std::string module = item->name;
         if (restored.count(module)) {
             older.push_back(f);
             continue;
         }
-        if (host_.editors) host_.editors->OpenModule(module, number);
-        TEditorWindow* w = editors_.WindowOf(workspace_.FindModule(number, module));
+        TStringList lines = SplitLines(f->copy->text);
+        const bool tooLong = std::any_of(lines.begin(), lines.end(),
+                                         [](const std::string& line) { return line.size() > kLongestEditableLine; });
+        if (!tooLong && host_.editors) host_.editors->OpenModule(module, number);
+        TEditorWindow* w = editors_.WindowOf(item);
+        if (tooLong || (w && w->ShowsCutText())) {
+            // No window can hold the text whole: the module takes it, as a
+            // window's text kept for the project's save, and its copy is
+            // written from the module's text.
+            restored.insert(module);
+            RestoreIntoModule(number, *item, std::move(lines), f->copy->text);
+            if (w) editors_.RefillEditor(*item);
+            if (tooLong) withoutWindow.push_back(Quoted(module));
+            Files().Discard(*f);
+            continue;
+        }
         if (!w) {
             homeless.push_back(f);
             continue;
         }
         restored.insert(module);
-        w->editor->SetLines(SplitLines(f->copy->text));
+        w->editor->SetLines(lines);
         w->MarkEdited();
         // The text is this run's unsaved text now: its own copy is written
         // before the old one goes.
@@ -459,4 +493,51 @@ void TJournalKeeper::RestoreProject(const std::string& projectFile, const std::s
         ReportWriteError();
         Files().Discard(*f);
     }
+    if (!withoutWindow.empty())
+        dialogs_.ShowMessage(
+            Cp("Несохраненный текст этих модулей восстановлен, но в нем есть строка длиннее 1 МБ: он "
+               "возвращен в проект без окна редактора, а окно модуля показывает его только для чтения и не "
+               "целиком. Сохраните проект, чтобы записать этот текст в файлы модулей:"_cp) +
+            MessageLines(withoutWindow));
+}
+
+void TJournalKeeper::RestoreIntoModule(int number, const TProjectItem& module, TStringList lines,
+                                       const std::string& text) {
+    workspace_.SetText(module, std::move(lines));
+    workspace_.SetModified(number, true);
+    const auto id = ProjectId(number);
+    if (!id) return;
+    const TRecoveryKey key{id->first, id->second, module.name};
+    TJournalWriter::TSnapshot copy;
+    copy.document = text;
+    copy.fileText = true;
+    if (const TProject* p = workspace_.Find(number)) copy.saved = SavedNameOf(*p, &module);
+    Writer().Write(key, std::move(copy));
+    written_.insert(key);
+    Writer().Flush();
+    ReportWriteError();
+}
+
+const TProjectItem* TJournalKeeper::ModuleOfCopy(int number, const TRecoveryCopy& copy) const {
+    if (const TProjectItem* m = workspace_.FindModule(number, copy.key.module)) return m;
+    // Renamed and killed before the project was saved: the project file
+    // read again lists the module under the name it was saved with.
+    if (copy.saved.empty()) return nullptr;
+    if (const TProjectItem* m = workspace_.FindModule(number, copy.saved)) return m;
+    // The same file under another spelling of its name.
+    const TProject* p = workspace_.Find(number);
+    if (!p) return nullptr;
+    const std::string folder = ModulesFolderOf(*p);
+    auto fileOf = [&](const std::string& name) {
+        try {
+            return HostPath(folder, name).string();
+        } catch (const Exception&) {
+            return std::string();
+        }
+    };
+    const std::string file = fileOf(copy.saved);
+    if (file.empty()) return nullptr;
+    for (const TProjectItem* m : p->Modules())
+        if (SameFile(fileOf(m->name), file)) return m;
+    return nullptr;
 }

@@ -20,11 +20,13 @@
 #include <vector>
 
 #include "journal/Journal.h"
+#include "platform/StringList.h"
 
 class TDialogs;
 class TEditorWindow;
 class TEditorWindows;
 class TWorkspace;
+struct TProjectItem;
 struct TCommandHost;
 
 class TChangedLines;
@@ -87,6 +89,13 @@ private:
     void ForgetWindow(TEditorWindow* window);
     void DropKeys(const TProjectId& id);
     void ReportWriteError();
+    // The module of project `number` a recovered copy belongs to: by its
+    // name, else by the name the project file on disk lists it under.
+    const TProjectItem* ModuleOfCopy(int number, const TRecoveryCopy& copy) const;
+    // A recovered text no editor window can hold whole goes into its module
+    // (`lines`, from `text` as the copy held it): the project counts as
+    // modified, and this run's copy is written from the text itself.
+    void RestoreIntoModule(int number, const TProjectItem& module, TStringList lines, const std::string& text);
     // Puts the recovered copies of one project back into editor windows.
     void RestoreProject(const std::string& projectFile, const std::string& folder,
                         const std::vector<TFoundCopy*>& copies, std::vector<const TFoundCopy*>& homeless,

@@ -385,6 +385,124 @@ TEST_F(JournalTest, ARenamedModulesCopyMovesWithIt) {
     EXPECT_EQ(DecodeRecoveryCopy(Slurp(copies[0]), "x").key.module, label);
 }
 
+// Typed in, renamed in the tree, killed before the project was saved: the
+// project file read again at the next start lists the module under its old
+// name, and the text comes back into it.
+TEST_F(JournalTest, AModuleRenamedAndNotSavedComesBackAfterACrash) {
+    const TProjects projects(dir.path, true);
+    const std::string renamed = Cp("начало.pua"_cp);
+    {
+        TScriptedDialogs killedDialogs;
+        auto killed = std::make_unique<TMainWindow>(&killedDialogs);
+        killed->SetStateFilePath((dir.path / "killed.xml").string());
+        killed->Journal().SetRoot(Root());
+        ReadProjectFile(killed->Host(), projects.a.string(), true);
+        Type(killed->FindEditorWindow(projects.aModule, -1, false), QStringLiteral("Ёжик "));
+        const TProject& p = *killed->Workspace().Projects()[0];
+        std::string label = renamed;
+        Guard(killedDialogs, [&] {
+            killed->TreeLabelEdited(killed->Tree().FileNode(p.File(projects.aModule)), projects.aModule, label);
+        });
+        ASSERT_EQ(label, renamed);
+        ASSERT_TRUE(p.modified);
+        killed->Journal().WriteChanges();
+        killed->Journal().Flush();
+        // Killed: nothing is saved, nothing asked, the copy stays.
+        for (TEditorWindow* w : killed->Editors().Windows()) w->MarkKept();
+        killed.reset();
+    }
+    const auto copies = Copies(Root());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(DecodeRecoveryCopy(Slurp(copies[0]), "x").key.module, renamed);
+
+    dialogs.answers = {"yes"};
+    mainWindow.WindowActivated();
+    const auto asked = AskedAfterStart();
+    ASSERT_EQ(asked.size(), 1u) << asked.back();
+    EXPECT_TRUE(asked[0].starts_with("confirm: ")) << asked[0];
+    EXPECT_NE(asked[0].find("\"" + renamed + "\""), std::string::npos) << asked[0];
+    TEditorWindow* w = Window(projects.aModule);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(JoinLines(w->editor->Lines()), JoinLines(projects.ATyped()));
+    EXPECT_TRUE(w->Edited());
+    // The copy is this run's now, under the name the module has.
+    const auto now = Copies(Root());
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_EQ(now[0].parent_path(), mainWindow.Journal().Files().RunFolder());
+}
+
+// A recovered text with a line too long to edit (kept from the file, or
+// made so by the typing) cannot be shown whole: it goes into its module,
+// the project counts as modified, and the copy of this run holds it, never
+// the window's cut copy. A short text for a module whose file has such a
+// line comes back into a window that can edit it.
+TEST_F(JournalTest, ARecoveredTextTooLongToEditStaysWhole) {
+    const std::string longLine(kLongestEditableLine + 10, 'x');
+    const std::string module = Cp("длинный.pua"_cp);
+    struct Case {
+        const char* name;
+        bool longOnDisk, longCopy;
+    };
+    for (const Case c : {Case{"long on disk and in the copy", true, true}, Case{"made long by typing", false, true},
+                         Case{"long on disk, short in the copy", true, false}}) {
+        SCOPED_TRACE(c.name);
+        TempDir place;
+        // A start of its own for each case.
+        auto started = std::make_unique<TMainWindow>(&dialogs);
+        TMainWindow& form = *started;
+        const fs::path root = place.path / "journal", project = place.path / "д" / "длинный.xml";
+        form.SetStateFilePath((place.path / "last.xml").string());
+        form.Journal().SetRoot(root);
+        Spit(project, Cp("<project title=\"Д\" author=\"я\" created=\"1.1.2026\">\r\n<file "
+                         "flag=\"main\">длинный.pua</file>\r\n</project>\r\n"_cp));
+        Spit(project.parent_path() / codepage::ToUtf8(module),
+             JoinLines({"-- disk", c.longOnDisk ? longLine : std::string("short")}));
+        const TStringList typed = {Cp("-- набрано"_cp), c.longCopy ? longLine + "y" : std::string("short")};
+        {
+            TJournal crashed(root);
+            crashed.Write({project.string(), project.parent_path().string() + "/", module}, JoinLines(typed));
+        }
+        const fs::path crashedCopy = Copies(root).at(0);
+        Asked();
+        dialogs.answers = {"yes"};
+        form.WindowActivated();
+        const auto asked = Asked();
+        const TProject& p = *form.Workspace().Projects().at(0);
+        ASSERT_TRUE(p.Module(module));
+        EXPECT_TRUE(p.Module(module)->lines == typed);  // a megabyte each: not printed
+        EXPECT_TRUE(p.modified);
+        const auto copies = Copies(root);
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(copies[0].parent_path(), form.Journal().Files().RunFolder());
+        EXPECT_FALSE(fs::exists(crashedCopy));
+        EXPECT_TRUE(DecodeRecoveryCopy(Slurp(copies[0]), "x").text == JoinLines(typed));
+        const bool said = std::any_of(asked.begin(), asked.end(), [&](const std::string& a) {
+            return a.starts_with("message: " + Cp("Несохраненный текст этих модулей восстановлен"_cp)) &&
+                   a.find("\"" + module + "\"") != std::string::npos;
+        });
+        EXPECT_EQ(said, c.longCopy);
+        TEditorWindow* w = form.FindEditorWindow(module, -1, false);
+        if (!c.longCopy) {
+            ASSERT_TRUE(w);
+            EXPECT_FALSE(w->ShowsCutText());
+            EXPECT_TRUE(w->editor->Lines() == typed);
+        } else if (w) {
+            EXPECT_TRUE(w->ShowsCutText());
+        }
+        // Later writes of the journal never put a cut window's text in place
+        // of the module's.
+        if (w) {
+            w->MarkEdited();
+            form.Journal().TextChanged(w);
+            form.Journal().WriteChanges();
+            form.Journal().Flush();
+            EXPECT_TRUE(DecodeRecoveryCopy(Slurp(Copies(root).at(0)), "x").text == JoinLines(typed));
+        }
+        for (TEditorWindow* e : form.Editors().Windows()) e->MarkKept();
+        started.reset();
+    }
+}
+
 // A journal folder that cannot be made is reported at the first copy that
 // fails, not only when more typing asks for another.
 TEST_F(JournalTest, AFailedCopyIsReportedAtOnce) {

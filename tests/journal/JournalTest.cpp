@@ -78,6 +78,13 @@ TEST(JournalCopy, RoundTripsEveryByteAndTheKey) {
     const TRecoveryCopy empty = DecodeRecoveryCopy(EncodeRecoveryCopy(unsaved, ""), "x");
     EXPECT_EQ(empty.key, unsaved);
     EXPECT_EQ(empty.text, "");
+    EXPECT_EQ(empty.saved, "");
+    // A module renamed since the project file was saved: the name that file
+    // lists comes back beside the new one.
+    const TRecoveryCopy renamed = DecodeRecoveryCopy(EncodeRecoveryCopy(kKey, text, Cp("папка\\старый.pua"_cp)), "x");
+    EXPECT_EQ(renamed.key, kKey);
+    EXPECT_EQ(renamed.saved, Cp("папка\\старый.pua"_cp));
+    EXPECT_EQ(renamed.text, text);
 }
 
 TEST(JournalCopy, AnyCutOrChangedByteIsRefusedWhole) {
@@ -98,7 +105,9 @@ TEST(JournalCopy, AnyCutOrChangedByteIsRefusedWhole) {
         changed[at] = char(changed[at] ^ 0x04);
         EXPECT_TRUE(refused(changed)) << "byte " << at;
     }
-    EXPECT_TRUE(refused(whole + "x"));
+    // A byte after the copy is a patch record the crash cut off at its
+    // first byte: the copy stands as it is.
+    EXPECT_EQ(DecodeRecoveryCopy(whole + "x", "x").text, "a\r\n" + EveryByte() + "\r\n");
 }
 
 // Typing in a big module appends patches to its copy: each applies to the
@@ -114,13 +123,13 @@ TEST(JournalCopy, PatchesApplyUpToTheFirstDamagedOne) {
     EXPECT_EQ(text(base + first + second + third), "Y\r\nc\r\nd\r\n\r\n");
     for (std::size_t n = 0; n < third.size(); ++n)
         EXPECT_EQ(text(base + first + second + third.substr(0, n)), "Y\r\nc\r\nd\r\n") << "cut at " << n;
-    for (std::size_t at = std::string_view("patch ").size(); at < second.size(); ++at) {
+    for (std::size_t at = 0; at < second.size(); ++at) {
         std::string damaged = second;
         damaged[at] = char(damaged[at] ^ 0x04);
         EXPECT_EQ(text(base + first + damaged + third), "a\r\nX\r\nY\r\nc\r\nd\r\n") << "byte " << at;
     }
-    // Anything else after the copy is no copy of ours.
-    EXPECT_THROW(text(base + first + "x"), Exception);
+    // Whatever else follows is a record the crash spoiled: it ends the copy.
+    EXPECT_EQ(text(base + first + "x" + second), "a\r\nX\r\nY\r\nc\r\nd\r\n");
     // Lines the text has not: no patch of this copy.
     EXPECT_EQ(text(base + EncodeRecoveryPatch(3, 2, "Z\r\n")), "a\r\nb\r\nc\r\nd\r\n");
 }
@@ -266,6 +275,49 @@ TEST(JournalRuns, ADamagedCopyIsReportedAndKept) {
     EXPECT_NE(found[0].error.find(PathForMessage(file)), std::string::npos);
     next.ReleaseEndedRuns();
     EXPECT_TRUE(fs::exists(file));
+}
+
+// Start-up reads a copy's file as the decoder reads its bytes: a patch
+// record cut off within its first word, or damaged there, ends the copy, and
+// the text up to it is offered.
+TEST(JournalRuns, ARecordCutOrDamagedInItsFirstWordEndsTheCopy) {
+    TempDir dir;
+    const fs::path root = dir.path / "journal";
+    const std::string patched = "a\r\nX\r\nc\r\n";
+    const std::string record = EncodeRecoveryPatch(3, 0, "Y\r\n");
+    struct Case {
+        std::string name;
+        std::string after;  // what follows the first, whole record
+    };
+    std::vector<Case> cases;
+    for (std::size_t n = 1; n <= 6; ++n) cases.push_back({"cut after " + std::to_string(n), record.substr(0, n)});
+    for (std::size_t at = 0; at < 6; ++at) {
+        std::string damaged = record;
+        damaged[at] = char(damaged[at] ^ 0x04);
+        cases.push_back({"damaged byte " + std::to_string(at), damaged});
+    }
+    std::vector<fs::path> files;
+    for (const Case& c : cases) {
+        TRecoveryKey key = kKey;
+        key.module = c.name;
+        TJournal crashed(root);
+        crashed.Write(key, "a\r\nb\r\nc\r\n");
+        const fs::path file = crashed.RunFolder() / RecoveryFileName(key);
+        std::ofstream(file, std::ios::binary | std::ios::app) << EncodeRecoveryPatch(1, 1, "X\r\n") + c.after;
+        files.push_back(file);
+    }
+    TJournal next(root);
+    const std::vector<TFoundCopy> found = next.ClaimCopiesOfEndedRuns();
+    ASSERT_EQ(found.size(), cases.size());
+    for (const TFoundCopy& f : found) {
+        const auto at = std::find(files.begin(), files.end(), f.file);
+        ASSERT_NE(at, files.end()) << f.file;
+        const Case& c = cases[std::size_t(at - files.begin())];
+        ASSERT_TRUE(f.copy) << c.name << ": " << f.error;
+        EXPECT_EQ(f.copy->key.module, c.name);
+        EXPECT_EQ(f.copy->text, patched) << c.name;
+    }
+    next.ReleaseEndedRuns();
 }
 
 // Whatever else lies in the journal's folder is never followed, opened,
