@@ -370,3 +370,50 @@ TEST_F(OtherWriters, AMissingModuleIsShownAndKept) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->text, TStringList{"back"});
 }
+
+// Deleting a module whose text no file holds asks once, whoever holds the
+// text: its window (typed there), or the module alone (the window closed
+// with Yes, the text waiting for the project's save).
+TEST_F(OtherWriters, DeletingUnsavedTextIsAskedOnce) {
+    enum TText { Unchanged, Kept, Typed, KeptAndShown };
+    const struct {
+        const char* name;  // n.pua was read, c.pua is new
+        TText text;
+        const char* answer;  // nullptr: nothing asked
+        bool removed;
+    } cases[] = {
+        {"n.pua", Unchanged, nullptr, true},  {"n.pua", Kept, "no", false},        {"n.pua", Kept, "yes", true},
+        {"n.pua", Typed, "no", false},        {"n.pua", Typed, "yes", true},       {"n.pua", KeptAndShown, "no", false},
+        {"n.pua", KeptAndShown, "yes", true}, {"c.pua", Unchanged, nullptr, true}, {"c.pua", Kept, "no", false},
+        {"c.pua", Kept, "yes", true},
+    };
+    for (const auto& c : cases) {
+        const std::string label =
+            std::string(c.name) + " " + std::to_string(c.text) + " " + (c.answer ? c.answer : "-");
+        fs::remove_all(dir / "p");
+        const TProject& p = Opened();
+        if (std::string(c.name) == "c.pua") {
+            dialogs.answers = {"c.pua"};
+            Run([&] { CreateModule(host); });
+            std::erase_if(scripted.windows, [&](const TScriptedWindow& w) { return w.caption == "c.pua"; });
+        }
+        ASSERT_NE(Module(p, c.name), nullptr) << label;
+        if (c.text == Kept || c.text == KeptAndShown) Ws().SetText(*Module(p, c.name), {"typed"});
+        if (c.text == KeptAndShown) scripted.OpenModule(c.name, p.number);
+        if (c.text == Typed) Type(p, c.name, "typed");
+        Asked();
+        dialogs.answers.clear();
+        if (c.answer) dialogs.answers = {c.answer};
+        Run([&] { RemoveNode(host, FileOf(p, c.name)); });
+        std::vector<std::string> expected;
+        if (c.answer)
+            expected = {"confirm: " + FillIn("Текст \"%s\" изменен. Удалить модуль вместе с изменениями?"_cp, c.name)};
+        EXPECT_EQ(Asked(), expected) << label;
+        EXPECT_EQ(Module(p, c.name) == nullptr, c.removed) << label;
+        EXPECT_EQ(scripted.Window(c.name, p.number) == nullptr, c.removed || c.text == Kept) << label;
+        for (TScriptedWindow& w : scripted.windows) w.edited = false;
+        Ws().SetModified(p.number, false);
+        Run([&] { CloseProject(host, p.number); });
+        Asked();
+    }
+}
