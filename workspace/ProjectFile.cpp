@@ -1,5 +1,6 @@
 #include "workspace/ProjectFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -36,16 +37,26 @@ namespace {
 // What a save does with one file.
 enum class TWrite { Skip, Write, Keep };
 
-// Whether a file is written: not when the disk holds its bytes already as
-// this program left them; asked when someone else wrote there since, or when
-// a file this program never read is in the way. Nothing when the user
-// cancels the save.
+bool SamePlace(const TFileStamp& disk, const fs::path& file) {
+    return disk.known && fs::path(disk.path).lexically_normal() == file.lexically_normal();
+}
+
+// A project file stands for the same project whatever order its files are
+// listed in: the tree sorts them after the file was read, and that alone is
+// no change to write.
+std::uint64_t ListedHash(TStringList lines) {
+    std::sort(lines.begin(), lines.end());
+    return HashBytes(JoinLines(lines));
+}
+
+// Whether a file is written: not when `unchanged` (what this program last
+// read or wrote there is what it would write); asked when someone else wrote
+// there since, or when a file this program never read is in the way. Nothing
+// when the user cancels the save.
 std::optional<TWrite> Decide(TCommandHost& host, const fs::path& file, std::string_view name, const TFileStamp& disk,
-                             std::string_view bytes) {
+                             bool unchanged) {
     const TOnDisk state = CompareWithDisk(file, disk);
-    const bool ours = disk.known && fs::path(disk.path).lexically_normal() == file.lexically_normal() &&
-                      HashBytes(bytes) == disk.hash;
-    if (ours && state != TOnDisk::Missing) return TWrite::Skip;  // unchanged here: a newer disk version stays
+    if (unchanged && state != TOnDisk::Missing) return TWrite::Skip;  // a newer disk version stays
     if (state == TOnDisk::Missing || state == TOnDisk::Same) return TWrite::Write;
     switch (host.dialogs->Confirm(ReplaceQuestion(name, state))) {
         case TAnswer::Yes:
@@ -102,7 +113,12 @@ bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string
         if (!module) return false;
         m.bytes = JoinLines(module->lines);
         m.revision = module->revision;
-        auto what = Decide(host, m.file, m.name, module->disk, m.bytes);
+        // Text not changed here is never written, whatever line ends its
+        // file has: the bytes it would be written as need not be the file's.
+        // A text taken back whole from its window still is the file's.
+        const bool unchanged =
+            SamePlace(module->disk, m.file) && (module->HoldsDiskText() || HashBytes(m.bytes) == module->disk.hash);
+        auto what = Decide(host, m.file, m.name, module->disk, unchanged);
         if (!what) return false;
         m.what = *what;
         if (m.what != TWrite::Write) std::string().swap(m.bytes);
@@ -113,13 +129,13 @@ bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string
     // The project file is decided as it would be written in full; a module
     // that cannot be written leaves it only when it never was written.
     // An unchanged project keeps its file as it is, however it was written.
-    const bool samePlace =
-        p->disk.known && fs::path(p->disk.path).lexically_normal() == fs::path(path).lexically_normal();
-    const std::string projectBytes = JoinLines(ProjectFileLines(*p, {}));
+    const bool samePlace = SamePlace(p->disk, path);
+    const TStringList projectLines = ProjectFileLines(*p, {});
     std::optional<TWrite> projectWhat = TWrite::Skip;
-    if (p->modified || !samePlace || HashBytes(projectBytes) != p->listed ||
+    if (p->modified || !samePlace || ListedHash(projectLines) != p->listed ||
         CompareWithDisk(path, p->disk) == TOnDisk::Missing)
-        projectWhat = Decide(host, path, projectName, p->disk, projectBytes);
+        projectWhat =
+            Decide(host, path, projectName, p->disk, samePlace && HashBytes(JoinLines(projectLines)) == p->disk.hash);
     if (!projectWhat) return false;
     p = ws.Find(number);
     if (!p) return false;
@@ -168,7 +184,7 @@ bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string
     if (*projectWhat == TWrite::Write || (*projectWhat == TWrite::Skip && !leaveOut.empty())) {
         try {
             const TStringList lines = ProjectFileLines(*p, leaveOut);
-            ws.SetProjectDisk(number, SaveLinesToFile(path, lines), HashBytes(JoinLines(lines)));
+            ws.SetProjectDisk(number, SaveLinesToFile(path, lines), ListedHash(lines));
             ws.SetFileName(number, path);
         } catch (...) {
             failures.push_back(ErrorMessage(std::current_exception()));
@@ -288,8 +304,7 @@ void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain,
     // What the file stands for, however it was written: a save without a
     // change of it leaves it alone.
     if (const TProject* opened = ws.Find(number))
-        ws.SetProjectDisk(number, contents->stamp,
-                          repeated.empty() ? HashBytes(JoinLines(ProjectFileLines(*opened))) : 0);
+        ws.SetProjectDisk(number, contents->stamp, repeated.empty() ? ListedHash(ProjectFileLines(*opened)) : 0);
     if (!missing.empty() && host.dialogs)
         host.dialogs->ShowMessage(FillIn("Не все модули проекта \"%s\" удалось прочитать. Они показаны в дереве "
                                          "серым и остаются в проекте:"_cp,

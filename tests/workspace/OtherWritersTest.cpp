@@ -417,3 +417,55 @@ TEST_F(OtherWriters, DeletingUnsavedTextIsAskedOnce) {
         Asked();
     }
 }
+
+// Whatever a file's line ends, only text changed here makes it a candidate
+// for the save: another program's version of a module nobody typed in stays
+// unasked, and a project file the program did not change stays, however its
+// files are ordered. Typed text is still written, and asked about over
+// another program's version.
+TEST_F(OtherWriters, LineEndsDoNotMakeAFileChanged) {
+    const struct {
+        const char* ends;
+        const char* before;  // n.pua as the program reads it
+        const char* theirs;  // as another program writes it then
+    } cases[] = {
+        {"CR LF", "n\r\nn2\r\n", "theirs\r\n"},
+        {"LF", "n\nn2\n", "theirs\n"},
+        {"CR", "n\rn2\r", "theirs\r"},
+        {"no final", "n\r\nn2", "theirs"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(dir / "p");
+        Spit(dir / "p" / "m.pua", "m\r\n");
+        Spit(dir / "p" / "z.pua", "z\r\n");
+        Spit(dir / "p" / "n.pua", c.before);
+        // Listed out of the tree's order.
+        WriteProjectXml(dir / "p" / "p.xml",
+                        "<file flag=\"main\">m.pua</file><file flag=\"module\">z.pua</file>"
+                        "<file flag=\"module\">n.pua</file>");
+        const std::string xml = Slurp(dir / "p" / "p.xml");
+        const TProject& p = Open(dir / "p" / "p.xml");
+        const ino_t project = Inode(dir / "p" / "p.xml");
+        OtherProgramWrites(dir / "p" / "n.pua", c.theirs, false);
+        Save();
+        EXPECT_EQ(Asked(), std::vector<std::string>{}) << c.ends;
+        EXPECT_EQ(Slurp(dir / "p" / "n.pua"), c.theirs) << c.ends;
+        EXPECT_EQ(Slurp(dir / "p" / "p.xml"), xml) << c.ends;
+        EXPECT_EQ(Inode(dir / "p" / "p.xml"), project) << c.ends;
+        EXPECT_FALSE(p.modified) << c.ends;
+
+        // Typed text over another program's version: asked, and written.
+        Run([&] { ReloadChangedFiles(host); });
+        Type(p, "n.pua", "typed");
+        OtherProgramWrites(dir / "p" / "n.pua", c.before, true);
+        dialogs.answers = {"yes"};
+        Save();
+        EXPECT_EQ(Asked(), std::vector<std::string>{"confirm: " + Cp("Файл \"n.pua\" изменён другой программой. "
+                                                                     "Заменить его?"_cp)})
+            << c.ends;
+        EXPECT_EQ(Slurp(dir / "p" / "n.pua"), "typed\r\n") << c.ends;
+        EXPECT_FALSE(Edited(p, "n.pua")) << c.ends;
+        Run([&] { CloseProject(host, p.number); });
+        Asked();
+    }
+}
