@@ -49,15 +49,7 @@ std::uint64_t ListedHash(TStringList lines) {
     return HashBytes(JoinLines(lines));
 }
 
-// Whether a file is written: not when `unchanged` (what this program last
-// read or wrote there is what it would write); asked when someone else wrote
-// there since, or when a file this program never read is in the way. Nothing
-// when the user cancels the save.
-std::optional<TWrite> Decide(TCommandHost& host, const fs::path& file, std::string_view name, const TFileStamp& disk,
-                             bool unchanged) {
-    const TOnDisk state = CompareWithDisk(file, disk);
-    if (unchanged && state != TOnDisk::Missing) return TWrite::Skip;  // a newer disk version stays
-    if (state == TOnDisk::Missing || state == TOnDisk::Same) return TWrite::Write;
+std::optional<TWrite> Ask(TCommandHost& host, std::string_view name, TOnDisk state) {
     switch (host.dialogs->Confirm(ReplaceQuestion(name, state))) {
         case TAnswer::Yes:
             return TWrite::Write;
@@ -66,6 +58,39 @@ std::optional<TWrite> Decide(TCommandHost& host, const fs::path& file, std::stri
         default:
             return std::nullopt;
     }
+}
+
+// Whether a file is written: not when `unchanged` (what this program last
+// read or wrote there is what it would write); asked when someone else wrote
+// there since, or when a file this program never read is in the way. Nothing
+// when the user cancels the save. `seen` is the file as decided on (unknown
+// when there was none), for Recheck.
+std::optional<TWrite> Decide(TCommandHost& host, const fs::path& file, std::string_view name, const TFileStamp& disk,
+                             bool unchanged, TFileStamp& seen) {
+    seen = disk;
+    const TOnDisk state = CompareWithDisk(file, disk);
+    if (unchanged && state != TOnDisk::Missing) return TWrite::Skip;  // a newer disk version stays
+    if (state == TOnDisk::Same) return TWrite::Write;
+    seen = {};
+    if (state == TOnDisk::Missing) return TWrite::Write;
+    try {
+        ReadWholeFile(file, &seen);
+    } catch (const Exception&) {
+        seen = {};  // nothing to tell a later version by: asked again before it is written
+    }
+    return Ask(host, name, state);
+}
+
+// Right before a file is written: while the save's questions were on screen,
+// another program may have written a file decided on before them. Asked
+// (again) then; written unasked when it is still as seen, or gone.
+std::optional<TWrite> Recheck(TCommandHost& host, const fs::path& file, std::string_view name, const TFileStamp& disk,
+                              const TFileStamp& seen) {
+    if (const TOnDisk now = CompareWithDisk(file, seen); now == TOnDisk::Same || now == TOnDisk::Missing)
+        return TWrite::Write;
+    const TOnDisk state = CompareWithDisk(file, disk);
+    if (state == TOnDisk::Missing || state == TOnDisk::Same) return TWrite::Write;
+    return Ask(host, name, state);
 }
 
 }  // namespace
@@ -86,6 +111,7 @@ bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string
         std::string name;
         fs::path file;
         TWrite what = TWrite::Write;
+        TFileStamp seen;             // the file as decided on
         std::string bytes;           // what is written, as decided on: joined once
         std::uint64_t revision = 0;  // of the text they were joined from
     };
@@ -118,7 +144,7 @@ bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string
         // A text taken back whole from its window still is the file's.
         const bool unchanged =
             SamePlace(module->disk, m.file) && (module->HoldsDiskText() || HashBytes(m.bytes) == module->disk.hash);
-        auto what = Decide(host, m.file, m.name, module->disk, unchanged);
+        auto what = Decide(host, m.file, m.name, module->disk, unchanged, m.seen);
         if (!what) return false;
         m.what = *what;
         if (m.what != TWrite::Write) std::string().swap(m.bytes);
@@ -132,10 +158,11 @@ bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string
     const bool samePlace = SamePlace(p->disk, path);
     const TStringList projectLines = ProjectFileLines(*p, {});
     std::optional<TWrite> projectWhat = TWrite::Skip;
+    TFileStamp projectSeen = p->disk;
     if (p->modified || !samePlace || ListedHash(projectLines) != p->listed ||
         CompareWithDisk(path, p->disk) == TOnDisk::Missing)
-        projectWhat =
-            Decide(host, path, projectName, p->disk, samePlace && HashBytes(JoinLines(projectLines)) == p->disk.hash);
+        projectWhat = Decide(host, path, projectName, p->disk,
+                             samePlace && HashBytes(JoinLines(projectLines)) == p->disk.hash, projectSeen);
     if (!projectWhat) return false;
     p = ws.Find(number);
     if (!p) return false;
@@ -144,9 +171,23 @@ bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string
     bool kept = *projectWhat == TWrite::Keep;
     // The modules first, the project file last: a save killed half-way
     // leaves the old project file, which lists what is on disk.
-    for (const TModuleFile& m : modules) {
+    bool stopped = false;  // Cancel to a question asked again: nothing more is written
+    for (TModuleFile& m : modules) {
         const TProjectItem* module = p->Module(m.name);
         if (!module) continue;
+        if (m.what == TWrite::Write) {
+            const auto again = Recheck(host, m.file, m.name, module->disk, m.seen);
+            // The question may have run anything.
+            p = ws.Find(number);
+            if (!p) return false;
+            if (!again) {
+                stopped = true;
+                break;
+            }
+            m.what = *again;
+            module = p->Module(m.name);
+            if (!module) continue;
+        }
         if (m.what == TWrite::Keep) kept = true;
         // Text taken back whole from its window, unchanged: it is what the
         // file holds, and counts so when another program writes the file.
@@ -180,6 +221,16 @@ bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string
             continue;
         }
         if (!fs::exists(file, ec)) leaveOut.insert(module);
+    }
+    if (stopped) {
+        projectWhat = TWrite::Keep;
+        kept = true;
+    } else if (*projectWhat == TWrite::Write || (*projectWhat == TWrite::Skip && !leaveOut.empty())) {
+        const auto again = Recheck(host, path, projectName, p->disk, projectSeen);
+        p = ws.Find(number);
+        if (!p) return false;
+        projectWhat = again.value_or(TWrite::Keep);
+        if (*projectWhat == TWrite::Keep) kept = true;
     }
     if (*projectWhat == TWrite::Write || (*projectWhat == TWrite::Skip && !leaveOut.empty())) {
         try {

@@ -469,3 +469,57 @@ TEST_F(OtherWriters, LineEndsDoNotMakeAFileChanged) {
         Asked();
     }
 }
+
+// A file decided on before a question of the save is looked at again right
+// before it is written: another program may have written it while the
+// question was on screen. Asked then, and each answer does what it says;
+// nothing changed meanwhile, nothing more is asked.
+TEST_F(OtherWriters, AFileWrittenWhileTheSaveAsksIsAskedAbout) {
+    const std::string askN = "confirm: " + Cp("Файл \"n.pua\" изменён другой программой. Заменить его?"_cp);
+    const std::string askM = "confirm: " + Cp("Файл \"m.pua\" изменён другой программой. Заменить его?"_cp);
+    const struct {
+        bool meanwhile;  // another program writes m.pua while n.pua is asked about
+        const char* answerN;
+        const char* answerM;  // nullptr: not asked again
+        const char* mainAfter;
+        const char* nAfter;
+        bool saved;
+    } cases[] = {
+        {false, "yes", nullptr, "typed m\r\n", "typed n\r\n", true},
+        {true, "yes", "yes", "typed m\r\n", "typed n\r\n", true},
+        {true, "yes", "no", "meanwhile\r\n", "typed n\r\n", false},
+        {true, "no", "yes", "typed m\r\n", "theirs\r\n", false},
+        {true, "no", "no", "meanwhile\r\n", "theirs\r\n", false},
+        {true, "yes", "cancel", "meanwhile\r\n", "theirs\r\n", false},  // nothing more is written
+        {true, "cancel", nullptr, "meanwhile\r\n", "theirs\r\n", false},
+    };
+    for (const auto& c : cases) {
+        const std::string label = std::string(c.answerN) + "/" + (c.answerM ? c.answerM : "-");
+        fs::remove_all(dir / "p");
+        const TProject& p = Opened();
+        Type(p, "n.pua", "typed n");
+        Type(p, "m.pua", "typed m");
+        OtherProgramWrites(dir / "p" / "n.pua", "theirs\r\n", false);
+        if (c.meanwhile)
+            dialogs.whileAsking = [&](std::string_view text) {
+                if (text.find("n.pua") != std::string_view::npos)
+                    OtherProgramWrites(dir / "p" / "m.pua", "meanwhile\r\n", false);
+            };
+        dialogs.answers = {c.answerN};
+        if (c.answerM) dialogs.answers.push_back(c.answerM);
+        Save();
+        dialogs.whileAsking = nullptr;
+        std::vector<std::string> expected{askN};
+        if (c.answerM) expected.push_back(askM);
+        EXPECT_EQ(Asked(), expected) << label;
+        EXPECT_EQ(Slurp(dir / "p" / "m.pua"), c.mainAfter) << label;
+        EXPECT_EQ(Slurp(dir / "p" / "n.pua"), c.nAfter) << label;
+        // A save that did not write everything leaves every text unsaved.
+        EXPECT_EQ(Edited(p, "m.pua"), !c.saved) << label;
+        EXPECT_EQ(Edited(p, "n.pua"), !c.saved) << label;
+        for (TScriptedWindow& w : scripted.windows) w.edited = false;
+        Ws().SetModified(p.number, false);
+        Run([&] { CloseProject(host, p.number); });
+        Asked();
+    }
+}
