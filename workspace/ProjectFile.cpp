@@ -49,6 +49,10 @@ std::uint64_t ListedHash(TStringList lines) {
     return HashBytes(JoinLines(lines));
 }
 
+std::string NotReplacedError(std::string_view name) {
+    return FillIn("Файл \"%s\" не заменен. Проект не сохранен."_cp, name);
+}
+
 std::optional<TWrite> Ask(TCommandHost& host, std::string_view name, TOnDisk state) {
     switch (host.dialogs->Confirm(ReplaceQuestion(name, state))) {
         case TAnswer::Yes:
@@ -166,6 +170,15 @@ bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string
     if (!projectWhat) return false;
     p = ws.Find(number);
     if (!p) return false;
+    // A file this project never read or wrote, kept at No, is another's: a
+    // project file naming it would hand it to the next open (or a recovery's
+    // save) as the module's. The save is not done; the user may choose
+    // another place, or replace it after all.
+    for (const TModuleFile& m : modules) {
+        const TProjectItem* module = p->Module(m.name);
+        if (m.what == TWrite::Keep && module && !SamePlace(module->disk, m.file))
+            throw Exception(NotReplacedError(m.name));
+    }
 
     RemoveStaleTempFiles(targets);
     bool kept = *projectWhat == TWrite::Keep;
@@ -187,6 +200,11 @@ bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string
             m.what = *again;
             module = p->Module(m.name);
             if (!module) continue;
+            if (m.what == TWrite::Keep && !SamePlace(module->disk, m.file)) {
+                failures.push_back(NotReplacedError(m.name));
+                stopped = true;
+                break;
+            }
         }
         if (m.what == TWrite::Keep) kept = true;
         // Text taken back whole from its window, unchanged: it is what the

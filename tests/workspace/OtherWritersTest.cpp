@@ -523,3 +523,47 @@ TEST_F(OtherWriters, AFileWrittenWhileTheSaveAsksIsAskedAbout) {
         Asked();
     }
 }
+
+// Save As into a folder holding another quest's module: No to replacing it
+// saves nothing, for no project file may name a file the project never
+// wrote; the project stays where it was, unsaved. Yes writes it all there.
+TEST_F(OtherWriters, NoToAnotherQuestsFileSavesNothing) {
+    const struct {
+        bool fresh;  // a new project's first save, or Save As of an opened one
+        const char* answer;
+        bool saved;
+    } cases[] = {
+        {false, "no", false}, {false, "yes", true}, {false, "cancel", false}, {true, "no", false}, {true, "yes", true},
+    };
+    for (const auto& c : cases) {
+        const std::string label = std::string(c.fresh ? "new " : "opened ") + c.answer;
+        fs::remove_all(dir / "p");
+        fs::remove_all(dir / "q");
+        const TProject& p = c.fresh ? New("p") : Opened();
+        const std::string main = c.fresh ? kNew : "m.pua";
+        const std::string before = p.filename;
+        Type(p, main.c_str(), "typed");
+        Spit(dir / "q" / main, "another quest\r\n");
+        Asked();
+        dialogs.answers = {(dir / "q" / "q.xml").string(), c.answer};
+        SaveCurrentAs();
+        auto asked = Asked();
+        ASSERT_GE(asked.size(), 2u) << label;
+        EXPECT_EQ(asked[1], "confirm: " + FillIn("Файл \"%s\" уже существует. Заменить его?"_cp, main)) << label;
+        if (std::string(c.answer) == "no") {
+            ASSERT_EQ(asked.size(), 3u) << label;
+            EXPECT_EQ(asked[2], "error: " + FillIn("Файл \"%s\" не заменен. Проект не сохранен."_cp, main)) << label;
+        } else {
+            EXPECT_EQ(asked.size(), 2u) << label;
+        }
+        EXPECT_EQ(fs::exists(dir / "q" / "q.xml"), c.saved) << label;
+        EXPECT_EQ(Slurp(dir / "q" / main), c.saved ? "typed\r\n" : "another quest\r\n") << label;
+        if (!c.fresh) EXPECT_EQ(fs::exists(dir / "q" / "n.pua"), c.saved) << label;
+        EXPECT_EQ(p.filename, c.saved ? (dir / "q" / "q.xml").string() : before) << label;
+        EXPECT_EQ(Edited(p, main.c_str()), !c.saved) << label;
+        for (TScriptedWindow& w : scripted.windows) w.edited = false;
+        Ws().SetModified(p.number, false);
+        Run([&] { CloseProject(host, p.number); });
+        Asked();
+    }
+}
