@@ -184,7 +184,7 @@ bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string
     bool kept = *projectWhat == TWrite::Keep;
     // The modules first, the project file last: a save killed half-way
     // leaves the old project file, which lists what is on disk.
-    bool stopped = false;  // Cancel to a question asked again: nothing more is written
+    bool stopped = false;  // a question asked again ended the save: nothing more is written
     for (TModuleFile& m : modules) {
         const TProjectItem* module = p->Module(m.name);
         if (!module) continue;
