@@ -655,15 +655,37 @@ void RenameNode(TCommandHost& host, const TNode& node, const std::string& oldLab
     ws.SetModified(number, true);
 }
 
+namespace {
+
+// Text that no file holds: changed since it was last read or written (a text
+// taken back whole from its window is still the file's), or a new module's
+// typed text.
+bool HoldsUnsavedText(const TProjectItem& m) {
+    if (m.HoldsDiskText()) return false;
+    if (m.disk.known) return HashBytes(JoinLines(m.lines)) != m.disk.hash;
+    return !(m.lines.empty() || (m.lines.size() == 1 && m.lines[0].empty()));
+}
+
+}  // namespace
+
 void RemoveNode(TCommandHost& host, const TNode& node) {
     TWorkspace& ws = *host.workspace;
     if (node.kind != TNode::File) return;  // none, a root or a group
     if (const TProject* c = ws.Current(); c && c->number == node.project && node.group == TGroup::Main) return;
-    if (node.group != TGroup::Content && host.editors) {
+    if (node.group != TGroup::Content) {
         const TProjectItem* module = node.file;
-        if (!host.editors->CloseRemovedModule(*module)) return;
+        // A window with typed text asks itself; text kept in the module
+        // alone (its window closed with Yes, waiting for the project's save)
+        // is asked about here, or it would go without a word.
+        const bool windowAsks = host.editors && host.editors->EditorHoldsUnsavedText(*module);
+        if (!windowAsks && HoldsUnsavedText(*module) &&
+            host.dialogs->Confirm(
+                FillIn("Текст \"%s\" изменен. Удалить модуль вместе с изменениями?"_cp, module->name)) != TAnswer::Yes)
+            return;
         // The question may have run anything: the module must still be one
-        // of the project's.
+        // of the project's, before and after its window goes.
+        if (const TProject* p = ws.Find(node.project); !p || !ListsFile(*p, module)) return;
+        if (host.editors && !host.editors->CloseRemovedModule(*module)) return;
         const TProject* p = ws.Find(node.project);
         if (p && ListsFile(*p, module)) ws.RemoveFile(node.project, *module);
         return;

@@ -1,5 +1,6 @@
 #include "workspace/ProjectFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -36,17 +37,23 @@ namespace {
 // What a save does with one file.
 enum class TWrite { Skip, Write, Keep };
 
-// Whether a file is written: not when the disk holds its bytes already as
-// this program left them; asked when someone else wrote there since, or when
-// a file this program never read is in the way. Nothing when the user
-// cancels the save.
-std::optional<TWrite> Decide(TCommandHost& host, const fs::path& file, std::string_view name, const TFileStamp& disk,
-                             std::string_view bytes) {
-    const TOnDisk state = CompareWithDisk(file, disk);
-    const bool ours = disk.known && fs::path(disk.path).lexically_normal() == file.lexically_normal() &&
-                      HashBytes(bytes) == disk.hash;
-    if (ours && state != TOnDisk::Missing) return TWrite::Skip;  // unchanged here: a newer disk version stays
-    if (state == TOnDisk::Missing || state == TOnDisk::Same) return TWrite::Write;
+bool SamePlace(const TFileStamp& disk, const fs::path& file) {
+    return disk.known && fs::path(disk.path).lexically_normal() == file.lexically_normal();
+}
+
+// A project file stands for the same project whatever order its files are
+// listed in: the tree sorts them after the file was read, and that alone is
+// no change to write.
+std::uint64_t ListedHash(TStringList lines) {
+    std::sort(lines.begin(), lines.end());
+    return HashBytes(JoinLines(lines));
+}
+
+std::string NotReplacedError(std::string_view name) {
+    return FillIn("Файл \"%s\" не заменен. Проект не сохранен."_cp, name);
+}
+
+std::optional<TWrite> Ask(TCommandHost& host, std::string_view name, TOnDisk state) {
     switch (host.dialogs->Confirm(ReplaceQuestion(name, state))) {
         case TAnswer::Yes:
             return TWrite::Write;
@@ -55,6 +62,39 @@ std::optional<TWrite> Decide(TCommandHost& host, const fs::path& file, std::stri
         default:
             return std::nullopt;
     }
+}
+
+// Whether a file is written: not when `unchanged` (what this program last
+// read or wrote there is what it would write); asked when someone else wrote
+// there since, or when a file this program never read is in the way. Nothing
+// when the user cancels the save. `seen` is the file as decided on (unknown
+// when there was none), for Recheck.
+std::optional<TWrite> Decide(TCommandHost& host, const fs::path& file, std::string_view name, const TFileStamp& disk,
+                             bool unchanged, TFileStamp& seen) {
+    seen = disk;
+    const TOnDisk state = CompareWithDisk(file, disk);
+    if (unchanged && state != TOnDisk::Missing) return TWrite::Skip;  // a newer disk version stays
+    if (state == TOnDisk::Same) return TWrite::Write;
+    seen = {};
+    if (state == TOnDisk::Missing) return TWrite::Write;
+    try {
+        ReadWholeFile(file, &seen);
+    } catch (const Exception&) {
+        seen = {};  // nothing to tell a later version by: asked again before it is written
+    }
+    return Ask(host, name, state);
+}
+
+// Right before a file is written: while the save's questions were on screen,
+// another program may have written a file decided on before them. Asked
+// (again) then; written unasked when it is still as seen, or gone.
+std::optional<TWrite> Recheck(TCommandHost& host, const fs::path& file, std::string_view name, const TFileStamp& disk,
+                              const TFileStamp& seen) {
+    if (const TOnDisk now = CompareWithDisk(file, seen); now == TOnDisk::Same || now == TOnDisk::Missing)
+        return TWrite::Write;
+    const TOnDisk state = CompareWithDisk(file, disk);
+    if (state == TOnDisk::Missing || state == TOnDisk::Same) return TWrite::Write;
+    return Ask(host, name, state);
 }
 
 }  // namespace
@@ -75,6 +115,7 @@ bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string
         std::string name;
         fs::path file;
         TWrite what = TWrite::Write;
+        TFileStamp seen;             // the file as decided on
         std::string bytes;           // what is written, as decided on: joined once
         std::uint64_t revision = 0;  // of the text they were joined from
     };
@@ -102,7 +143,12 @@ bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string
         if (!module) return false;
         m.bytes = JoinLines(module->lines);
         m.revision = module->revision;
-        auto what = Decide(host, m.file, m.name, module->disk, m.bytes);
+        // Text not changed here is never written, whatever line ends its
+        // file has: the bytes it would be written as need not be the file's.
+        // A text taken back whole from its window still is the file's.
+        const bool unchanged =
+            SamePlace(module->disk, m.file) && (module->HoldsDiskText() || HashBytes(m.bytes) == module->disk.hash);
+        auto what = Decide(host, m.file, m.name, module->disk, unchanged, m.seen);
         if (!what) return false;
         m.what = *what;
         if (m.what != TWrite::Write) std::string().swap(m.bytes);
@@ -113,24 +159,53 @@ bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string
     // The project file is decided as it would be written in full; a module
     // that cannot be written leaves it only when it never was written.
     // An unchanged project keeps its file as it is, however it was written.
-    const bool samePlace =
-        p->disk.known && fs::path(p->disk.path).lexically_normal() == fs::path(path).lexically_normal();
-    const std::string projectBytes = JoinLines(ProjectFileLines(*p, {}));
+    const bool samePlace = SamePlace(p->disk, path);
+    const TStringList projectLines = ProjectFileLines(*p, {});
     std::optional<TWrite> projectWhat = TWrite::Skip;
-    if (p->modified || !samePlace || HashBytes(projectBytes) != p->listed ||
+    TFileStamp projectSeen = p->disk;
+    if (p->modified || !samePlace || ListedHash(projectLines) != p->listed ||
         CompareWithDisk(path, p->disk) == TOnDisk::Missing)
-        projectWhat = Decide(host, path, projectName, p->disk, projectBytes);
+        projectWhat = Decide(host, path, projectName, p->disk,
+                             samePlace && HashBytes(JoinLines(projectLines)) == p->disk.hash, projectSeen);
     if (!projectWhat) return false;
     p = ws.Find(number);
     if (!p) return false;
+    // A file this project never read or wrote, kept at No, is another's: a
+    // project file naming it would hand it to the next open (or a recovery's
+    // save) as the module's. The save is not done; the user may choose
+    // another place, or replace it after all.
+    for (const TModuleFile& m : modules) {
+        const TProjectItem* module = p->Module(m.name);
+        if (m.what == TWrite::Keep && module && !SamePlace(module->disk, m.file))
+            throw Exception(NotReplacedError(m.name));
+    }
 
     RemoveStaleTempFiles(targets);
     bool kept = *projectWhat == TWrite::Keep;
     // The modules first, the project file last: a save killed half-way
     // leaves the old project file, which lists what is on disk.
-    for (const TModuleFile& m : modules) {
+    bool stopped = false;  // a question asked again ended the save: nothing more is written
+    for (TModuleFile& m : modules) {
         const TProjectItem* module = p->Module(m.name);
         if (!module) continue;
+        if (m.what == TWrite::Write) {
+            const auto again = Recheck(host, m.file, m.name, module->disk, m.seen);
+            // The question may have run anything.
+            p = ws.Find(number);
+            if (!p) return false;
+            if (!again) {
+                stopped = true;
+                break;
+            }
+            m.what = *again;
+            module = p->Module(m.name);
+            if (!module) continue;
+            if (m.what == TWrite::Keep && !SamePlace(module->disk, m.file)) {
+                failures.push_back(NotReplacedError(m.name));
+                stopped = true;
+                break;
+            }
+        }
         if (m.what == TWrite::Keep) kept = true;
         // Text taken back whole from its window, unchanged: it is what the
         // file holds, and counts so when another program writes the file.
@@ -165,10 +240,20 @@ bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string
         }
         if (!fs::exists(file, ec)) leaveOut.insert(module);
     }
+    if (stopped) {
+        projectWhat = TWrite::Keep;
+        kept = true;
+    } else if (*projectWhat == TWrite::Write || (*projectWhat == TWrite::Skip && !leaveOut.empty())) {
+        const auto again = Recheck(host, path, projectName, p->disk, projectSeen);
+        p = ws.Find(number);
+        if (!p) return false;
+        projectWhat = again.value_or(TWrite::Keep);
+        if (*projectWhat == TWrite::Keep) kept = true;
+    }
     if (*projectWhat == TWrite::Write || (*projectWhat == TWrite::Skip && !leaveOut.empty())) {
         try {
             const TStringList lines = ProjectFileLines(*p, leaveOut);
-            ws.SetProjectDisk(number, SaveLinesToFile(path, lines), HashBytes(JoinLines(lines)));
+            ws.SetProjectDisk(number, SaveLinesToFile(path, lines), ListedHash(lines));
             ws.SetFileName(number, path);
         } catch (...) {
             failures.push_back(ErrorMessage(std::current_exception()));
@@ -288,8 +373,7 @@ void ReadProjectFile(TCommandHost& host, const std::string& path, bool openmain,
     // What the file stands for, however it was written: a save without a
     // change of it leaves it alone.
     if (const TProject* opened = ws.Find(number))
-        ws.SetProjectDisk(number, contents->stamp,
-                          repeated.empty() ? HashBytes(JoinLines(ProjectFileLines(*opened))) : 0);
+        ws.SetProjectDisk(number, contents->stamp, repeated.empty() ? ListedHash(ProjectFileLines(*opened)) : 0);
     if (!missing.empty() && host.dialogs)
         host.dialogs->ShowMessage(FillIn("Не все модули проекта \"%s\" удалось прочитать. Они показаны в дереве "
                                          "серым и остаются в проекте:"_cp,

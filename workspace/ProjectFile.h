@@ -27,7 +27,11 @@ std::string ReplaceQuestion(std::string_view name, TOnDisk state);
 // Cancel stops the save before anything is written). Every file that can be
 // written is; the ones that could not are reported in one error, and then the
 // project and its windows stay modified as they were; a module never written
-// is left out of the project file then. True when everything was written.
+// is left out of the project file then. No to replacing a file the project
+// never read or wrote (Save As into another quest's folder) writes nothing:
+// no project file may name another's file; it is reported as not saved. A
+// file another program writes while the save's questions are open is asked
+// about before it is written. True when everything was written.
 bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string& path);
 
 // Makes every folder along the path; true when they all exist at the end.

@@ -78,7 +78,7 @@ struct TProject {
     std::array<TGroup, 3> groupOrder{TGroup::Main, TGroup::Modules, TGroup::Content};
     std::array<bool, 4> expanded{};  // by TBranch: what the user left expanded
     TFileStamp disk;                 // the project file as last read or written
-    std::uint64_t listed = 0;        // HashBytes of its lines (ProjectFileLines) then
+    std::uint64_t listed = 0;        // a hash of its lines (ProjectFileLines) then, in any order
 
     // The module or content file of that name in any group; nullptr.
     const TProjectItem* File(std::string_view name) const;

@@ -174,17 +174,27 @@ TEST_F(ProjectClose, DeleteOfAModuleWithUnsavedTextAsks) {
         QCoreApplication::processEvents();
         Ws().RemoveProject(one);
     }
-    // A module whose window holds nothing unsaved goes with its window, unasked.
-    const std::int32_t one = Project("p1", Cp("Один"_cp), "p(1)");
-    const TProjectItem* m = Ws().AddFile(one, TGroup::Modules, "m.pua", {"x"});
-    Main().OpenModule("m.pua", one);
-    Select(Main().Tree().FileNode(m));
-    dialogs.asked.clear();
-    Guard(dialogs, [&] { Main().TreeKeyReleased(Qt::Key_Delete); });
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(dialogs.asked.empty());
-    EXPECT_EQ(Ws().FindModule(one, "m.pua"), nullptr);
-    for (TEditorWindow* x : Main().Editors().Windows()) EXPECT_NE(x->Caption(), "m.pua");
+    // A module with nothing unsaved, in its window or not, goes with its
+    // window unasked; text the module alone holds (never written) is asked
+    // about once, by the command, and not again by its untouched window.
+    const struct {
+        TStringList text;
+        bool asked;
+    } alone[] = {{{}, false}, {{"x"}, true}};
+    for (const auto& c : alone) {
+        const std::int32_t one = Project("p1", Cp("Один"_cp), "p(1)");
+        const TProjectItem* m = Ws().AddFile(one, TGroup::Modules, "m.pua", c.text);
+        Main().OpenModule("m.pua", one);
+        Select(Main().Tree().FileNode(m));
+        dialogs.asked.clear();
+        dialogs.answers = {"yes"};
+        Guard(dialogs, [&] { Main().TreeKeyReleased(Qt::Key_Delete); });
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialogs.asked.size(), c.asked ? 1u : 0u);
+        EXPECT_EQ(Ws().FindModule(one, "m.pua"), nullptr);
+        for (TEditorWindow* x : Main().Editors().Windows()) EXPECT_NE(x->Caption(), "m.pua");
+        Ws().RemoveProject(one);
+    }
 }
 
 using ProjectOpen = ProjectClose;

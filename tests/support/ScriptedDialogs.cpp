@@ -11,6 +11,7 @@ std::string TScriptedDialogs::Next(std::string_view what) {
 
 TAnswer TScriptedDialogs::Confirm(std::string_view text) {
     asked.push_back("confirm: " + std::string(text));
+    if (whileAsking) whileAsking(text);
     std::string a = Next(asked.back());
     if (a == "yes") return TAnswer::Yes;
     if (a == "no") return TAnswer::No;

@@ -2,6 +2,7 @@
 // Kept out of the program: only tests, benchmarks and tools link it.
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,9 @@ public:
     TFileDialog lastDialog;           // the file dialog as it was shown last
     std::vector<std::string> asked;   // what was asked, in order
     int beeps = 0;                    // beeps sounded
+    // Runs while a confirmation is open, before its answer is taken: what
+    // another program does meanwhile. Given the confirmation's text.
+    std::function<void(std::string_view)> whileAsking;
 
     TAnswer Confirm(std::string_view text) override;
     void ShowMessage(std::string_view text) override;

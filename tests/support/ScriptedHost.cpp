@@ -86,6 +86,12 @@ void TScriptedHost::EditorTextsSaved(int number) {
 }
 
 bool TScriptedHost::CloseRemovedModule(const TProjectItem& module) {
+    // As the real window: typed text is asked about before it goes.
+    for (const TScriptedWindow& w : windows)
+        if (w.module == &module && w.edited &&
+            dialogs.Confirm(FillIn("Текст \"%s\" изменен. Удалить модуль вместе с изменениями?"_cp, module.name)) !=
+                TAnswer::Yes)
+            return false;
     std::erase_if(windows, [&](const TScriptedWindow& w) { return w.module == &module; });
     return true;
 }

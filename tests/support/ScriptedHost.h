@@ -4,7 +4,8 @@
 // windows played by plain records that do to the workspace what the real ones
 // do (a window brought to the front makes its project current and its module
 // the project's node; a new one shows its module's text; at a save each gives
-// the text typed into it; the vocabulary's parse sorts the tree). The
+// the text typed into it; one with typed text asks before its module is
+// deleted; the vocabulary's parse sorts the tree). The
 // callbacks that stand for the tree, the journal and the state file only
 // write down that they were called.
 // Kept out of the program: only tests link it.

@@ -252,7 +252,10 @@ TEST_F(Commands, DeleteRules) {
     press(FileOf(b, "c.png"));
     EXPECT_TRUE(Names(b, TGroup::Content).empty());
     EXPECT_EQ(b.File("c.png"), nullptr);
+    dialogs.answers = {"yes"};  // its text was never written
     press(FileOf(a, "m.pua"));
+    EXPECT_EQ(Asked(), std::vector<std::string>{
+                           "confirm: " + Cp("Текст \"m.pua\" изменен. Удалить модуль вместе с изменениями?"_cp)});
     EXPECT_TRUE(Names(a, TGroup::Modules).empty());
     EXPECT_EQ(Ws().FindModule(a.number, "m.pua"), nullptr);
     EXPECT_EQ(AllModules(), (std::vector<const TProjectItem*>{Module(a, kNew), Module(b, kNew)}));

@@ -370,3 +370,200 @@ TEST_F(OtherWriters, AMissingModuleIsShownAndKept) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->text, TStringList{"back"});
 }
+
+// Deleting a module whose text no file holds asks once, whoever holds the
+// text: its window (typed there), or the module alone (the window closed
+// with Yes, the text waiting for the project's save).
+TEST_F(OtherWriters, DeletingUnsavedTextIsAskedOnce) {
+    enum TText { Unchanged, Kept, Typed, KeptAndShown };
+    const struct {
+        const char* name;  // n.pua was read, c.pua is new
+        TText text;
+        const char* answer;  // nullptr: nothing asked
+        bool removed;
+    } cases[] = {
+        {"n.pua", Unchanged, nullptr, true},  {"n.pua", Kept, "no", false},        {"n.pua", Kept, "yes", true},
+        {"n.pua", Typed, "no", false},        {"n.pua", Typed, "yes", true},       {"n.pua", KeptAndShown, "no", false},
+        {"n.pua", KeptAndShown, "yes", true}, {"c.pua", Unchanged, nullptr, true}, {"c.pua", Kept, "no", false},
+        {"c.pua", Kept, "yes", true},
+    };
+    for (const auto& c : cases) {
+        const std::string label =
+            std::string(c.name) + " " + std::to_string(c.text) + " " + (c.answer ? c.answer : "-");
+        fs::remove_all(dir / "p");
+        const TProject& p = Opened();
+        if (std::string(c.name) == "c.pua") {
+            dialogs.answers = {"c.pua"};
+            Run([&] { CreateModule(host); });
+            std::erase_if(scripted.windows, [&](const TScriptedWindow& w) { return w.caption == "c.pua"; });
+        }
+        ASSERT_NE(Module(p, c.name), nullptr) << label;
+        if (c.text == Kept || c.text == KeptAndShown) Ws().SetText(*Module(p, c.name), {"typed"});
+        if (c.text == KeptAndShown) scripted.OpenModule(c.name, p.number);
+        if (c.text == Typed) Type(p, c.name, "typed");
+        Asked();
+        dialogs.answers.clear();
+        if (c.answer) dialogs.answers = {c.answer};
+        Run([&] { RemoveNode(host, FileOf(p, c.name)); });
+        std::vector<std::string> expected;
+        if (c.answer)
+            expected = {"confirm: " + FillIn("Текст \"%s\" изменен. Удалить модуль вместе с изменениями?"_cp, c.name)};
+        EXPECT_EQ(Asked(), expected) << label;
+        EXPECT_EQ(Module(p, c.name) == nullptr, c.removed) << label;
+        EXPECT_EQ(scripted.Window(c.name, p.number) == nullptr, c.removed || c.text == Kept) << label;
+        for (TScriptedWindow& w : scripted.windows) w.edited = false;
+        Ws().SetModified(p.number, false);
+        Run([&] { CloseProject(host, p.number); });
+        Asked();
+    }
+}
+
+// Whatever a file's line ends, only text changed here makes it a candidate
+// for the save: another program's version of a module nobody typed in stays
+// unasked, and a project file the program did not change stays, however its
+// files are ordered. Typed text is still written, and asked about over
+// another program's version.
+TEST_F(OtherWriters, LineEndsDoNotMakeAFileChanged) {
+    const struct {
+        const char* ends;
+        const char* before;  // n.pua as the program reads it
+        const char* theirs;  // as another program writes it then
+    } cases[] = {
+        {"CR LF", "n\r\nn2\r\n", "theirs\r\n"},
+        {"LF", "n\nn2\n", "theirs\n"},
+        {"CR", "n\rn2\r", "theirs\r"},
+        {"no final", "n\r\nn2", "theirs"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(dir / "p");
+        Spit(dir / "p" / "m.pua", "m\r\n");
+        Spit(dir / "p" / "z.pua", "z\r\n");
+        Spit(dir / "p" / "n.pua", c.before);
+        // Listed out of the tree's order.
+        WriteProjectXml(dir / "p" / "p.xml",
+                        "<file flag=\"main\">m.pua</file><file flag=\"module\">z.pua</file>"
+                        "<file flag=\"module\">n.pua</file>");
+        const std::string xml = Slurp(dir / "p" / "p.xml");
+        const TProject& p = Open(dir / "p" / "p.xml");
+        const ino_t project = Inode(dir / "p" / "p.xml");
+        OtherProgramWrites(dir / "p" / "n.pua", c.theirs, false);
+        Save();
+        EXPECT_EQ(Asked(), std::vector<std::string>{}) << c.ends;
+        EXPECT_EQ(Slurp(dir / "p" / "n.pua"), c.theirs) << c.ends;
+        EXPECT_EQ(Slurp(dir / "p" / "p.xml"), xml) << c.ends;
+        EXPECT_EQ(Inode(dir / "p" / "p.xml"), project) << c.ends;
+        EXPECT_FALSE(p.modified) << c.ends;
+
+        // Typed text over another program's version: asked, and written.
+        Run([&] { ReloadChangedFiles(host); });
+        Type(p, "n.pua", "typed");
+        OtherProgramWrites(dir / "p" / "n.pua", c.before, true);
+        dialogs.answers = {"yes"};
+        Save();
+        EXPECT_EQ(Asked(), std::vector<std::string>{"confirm: " + Cp("Файл \"n.pua\" изменён другой программой. "
+                                                                     "Заменить его?"_cp)})
+            << c.ends;
+        EXPECT_EQ(Slurp(dir / "p" / "n.pua"), "typed\r\n") << c.ends;
+        EXPECT_FALSE(Edited(p, "n.pua")) << c.ends;
+        Run([&] { CloseProject(host, p.number); });
+        Asked();
+    }
+}
+
+// A file decided on before a question of the save is looked at again right
+// before it is written: another program may have written it while the
+// question was on screen. Asked then, and each answer does what it says;
+// nothing changed meanwhile, nothing more is asked.
+TEST_F(OtherWriters, AFileWrittenWhileTheSaveAsksIsAskedAbout) {
+    const std::string askN = "confirm: " + Cp("Файл \"n.pua\" изменён другой программой. Заменить его?"_cp);
+    const std::string askM = "confirm: " + Cp("Файл \"m.pua\" изменён другой программой. Заменить его?"_cp);
+    const struct {
+        bool meanwhile;  // another program writes m.pua while n.pua is asked about
+        const char* answerN;
+        const char* answerM;  // nullptr: not asked again
+        const char* mainAfter;
+        const char* nAfter;
+        bool saved;
+    } cases[] = {
+        {false, "yes", nullptr, "typed m\r\n", "typed n\r\n", true},
+        {true, "yes", "yes", "typed m\r\n", "typed n\r\n", true},
+        {true, "yes", "no", "meanwhile\r\n", "typed n\r\n", false},
+        {true, "no", "yes", "typed m\r\n", "theirs\r\n", false},
+        {true, "no", "no", "meanwhile\r\n", "theirs\r\n", false},
+        {true, "yes", "cancel", "meanwhile\r\n", "theirs\r\n", false},  // nothing more is written
+        {true, "cancel", nullptr, "meanwhile\r\n", "theirs\r\n", false},
+    };
+    for (const auto& c : cases) {
+        const std::string label = std::string(c.answerN) + "/" + (c.answerM ? c.answerM : "-");
+        fs::remove_all(dir / "p");
+        const TProject& p = Opened();
+        Type(p, "n.pua", "typed n");
+        Type(p, "m.pua", "typed m");
+        OtherProgramWrites(dir / "p" / "n.pua", "theirs\r\n", false);
+        if (c.meanwhile)
+            dialogs.whileAsking = [&](std::string_view text) {
+                if (text.find("n.pua") != std::string_view::npos)
+                    OtherProgramWrites(dir / "p" / "m.pua", "meanwhile\r\n", false);
+            };
+        dialogs.answers = {c.answerN};
+        if (c.answerM) dialogs.answers.push_back(c.answerM);
+        Save();
+        dialogs.whileAsking = nullptr;
+        std::vector<std::string> expected{askN};
+        if (c.answerM) expected.push_back(askM);
+        EXPECT_EQ(Asked(), expected) << label;
+        EXPECT_EQ(Slurp(dir / "p" / "m.pua"), c.mainAfter) << label;
+        EXPECT_EQ(Slurp(dir / "p" / "n.pua"), c.nAfter) << label;
+        // A save that did not write everything leaves every text unsaved.
+        EXPECT_EQ(Edited(p, "m.pua"), !c.saved) << label;
+        EXPECT_EQ(Edited(p, "n.pua"), !c.saved) << label;
+        for (TScriptedWindow& w : scripted.windows) w.edited = false;
+        Ws().SetModified(p.number, false);
+        Run([&] { CloseProject(host, p.number); });
+        Asked();
+    }
+}
+
+// Save As into a folder holding another quest's module: No to replacing it
+// saves nothing, for no project file may name a file the project never
+// wrote; the project stays where it was, unsaved. Yes writes it all there.
+TEST_F(OtherWriters, NoToAnotherQuestsFileSavesNothing) {
+    const struct {
+        bool fresh;  // a new project's first save, or Save As of an opened one
+        const char* answer;
+        bool saved;
+    } cases[] = {
+        {false, "no", false}, {false, "yes", true}, {false, "cancel", false}, {true, "no", false}, {true, "yes", true},
+    };
+    for (const auto& c : cases) {
+        const std::string label = std::string(c.fresh ? "new " : "opened ") + c.answer;
+        fs::remove_all(dir / "p");
+        fs::remove_all(dir / "q");
+        const TProject& p = c.fresh ? New("p") : Opened();
+        const std::string main = c.fresh ? kNew : "m.pua";
+        const std::string before = p.filename;
+        Type(p, main.c_str(), "typed");
+        Spit(dir / "q" / main, "another quest\r\n");
+        Asked();
+        dialogs.answers = {(dir / "q" / "q.xml").string(), c.answer};
+        SaveCurrentAs();
+        auto asked = Asked();
+        ASSERT_GE(asked.size(), 2u) << label;
+        EXPECT_EQ(asked[1], "confirm: " + FillIn("Файл \"%s\" уже существует. Заменить его?"_cp, main)) << label;
+        if (std::string(c.answer) == "no") {
+            ASSERT_EQ(asked.size(), 3u) << label;
+            EXPECT_EQ(asked[2], "error: " + FillIn("Файл \"%s\" не заменен. Проект не сохранен."_cp, main)) << label;
+        } else {
+            EXPECT_EQ(asked.size(), 2u) << label;
+        }
+        EXPECT_EQ(fs::exists(dir / "q" / "q.xml"), c.saved) << label;
+        EXPECT_EQ(Slurp(dir / "q" / main), c.saved ? "typed\r\n" : "another quest\r\n") << label;
+        if (!c.fresh) EXPECT_EQ(fs::exists(dir / "q" / "n.pua"), c.saved) << label;
+        EXPECT_EQ(p.filename, c.saved ? (dir / "q" / "q.xml").string() : before) << label;
+        EXPECT_EQ(Edited(p, main.c_str()), !c.saved) << label;
+        for (TScriptedWindow& w : scripted.windows) w.edited = false;
+        Ws().SetModified(p.number, false);
+        Run([&] { CloseProject(host, p.number); });
+        Asked();
+    }
+}

@@ -137,9 +137,14 @@ TEST_F(ProjectFile, WindowsProjectOpensAsItIs) {
     ASSERT_GE(util->lines.size(), 3u);
     EXPECT_EQ(util->lines[2], "end");
     EXPECT_EQ(Windows(), std::vector<std::string>{Cp("главный.pua/1"_cp)});
-    // Saved here, it stays a Windows project file.
+    // Saved here, it stays a Windows project file; the LF module is left as
+    // it is until its text changes, and then written with CR LF.
     SaveCurrent();
-    EXPECT_EQ(Slurp(dir / "kitchen" / "lib" / "util.pua").find("\r\n") != std::string::npos, true);
+    EXPECT_EQ(Slurp(dir / "kitchen" / "lib" / "util.pua"), Slurp(Kitchen() / "lib" / "util.pua"));
+    EXPECT_EQ(Slurp(dir / "kitchen" / "квест.xml"), Slurp(Kitchen() / "квест.xml"));
+    scripted.Type("lib\\util.pua", 1, {"typed"});
+    SaveCurrent();
+    EXPECT_EQ(Slurp(dir / "kitchen" / "lib" / "util.pua"), "typed\r\n");
     EXPECT_EQ(Slurp(dir / "kitchen" / "квест.xml"), Slurp(Kitchen() / "квест.xml"));
 }
 
