@@ -149,7 +149,12 @@ protected:
         TStringList text = RandomText();
         scripted.Type(m->name, number, text);
         lastStep = "typed into " + m->name;
-        typed[m] = std::move(text);
+        // Typing that ends where the module's text stands changes nothing:
+        // a save leaves the file to whoever wrote it last.
+        if (text == m->lines)
+            typed.erase(m);
+        else
+            typed[m] = std::move(text);
     }
 
     void Save() {
@@ -234,7 +239,13 @@ protected:
             for (const TScriptedWindow& w : scripted.windows) kept = kept || (w.module == m && w.text == it->second);
             if (!kept && m->disk.known && fs::exists(m->disk.path))
                 kept = LoadLinesFromFile(m->disk.path) == it->second;
-            EXPECT_TRUE(kept) << "step " << steps << ": the text typed into " << m->name << " is gone";
+            const TScriptedWindow* window = nullptr;
+            for (const TScriptedWindow& w : scripted.windows)
+                if (w.module == m) window = &w;
+            EXPECT_TRUE(kept) << "step " << steps << ": the text typed into " << m->name << " is gone (file "
+                              << m->disk.path << (m->HoldsDiskText() ? ", holds the module's text" : "")
+                              << (window ? window->edited ? ", window edited" : ", window unedited" : ", no window")
+                              << ")";
             it = kept ? std::next(it) : typed.erase(it);
         }
     }
