@@ -2,7 +2,7 @@
 // into real editor windows (offscreen); "$DIR" in them stands for a folder
 // holding a small project "p.xml" with modules "a.pua" and "b.pua". The read
 // either fails with the program's exception or ends; every window it opens
-// shows a module of an open project with the caret inside the text, and the
+// shows a module its project lists, with the caret inside the text, and the
 // main window's place it gives, put onto the screen as the program puts it,
 // is within a desktop's reach.
 
@@ -86,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
     }
     for (TEditorWindow* w : windows->Windows()) {
         fuzz::Check(ws.Exists(w->Tag()), "a window of no open project");
+        fuzz::Check(w->Module() != nullptr, "a window of a module its project does not list");
         int line = 0, column = 0;
         w->editor->getCursorPosition(&line, &column);
         fuzz::Check(line >= 0 && line < w->editor->lines() && column <= w->editor->lineLength(line),
