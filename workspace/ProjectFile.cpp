@@ -145,9 +145,12 @@ bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string
         m.revision = module->revision;
         // Text not changed here is never written, whatever line ends its
         // file has: the bytes it would be written as need not be the file's.
-        // A text taken back whole from its window still is the file's.
-        const bool unchanged =
-            SamePlace(module->disk, m.file) && (module->HoldsDiskText() || HashBytes(m.bytes) == module->disk.hash);
+        // A text taken back whole from its window still is the file's, while
+        // the file is: once another program wrote it, text typed back to
+        // what this program last wrote is the user's, and asked about.
+        const bool unchanged = SamePlace(module->disk, m.file) &&
+                               (module->HoldsDiskText() || (HashBytes(m.bytes) == module->disk.hash &&
+                                                            CompareWithDisk(m.file, module->disk) == TOnDisk::Same));
         auto what = Decide(host, m.file, m.name, module->disk, unchanged, m.seen);
         if (!what) return false;
         m.what = *what;

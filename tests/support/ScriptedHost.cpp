@@ -89,8 +89,8 @@ bool TScriptedHost::CloseRemovedModule(const TProjectItem& module) {
     // As the real window: typed text is asked about before it goes.
     for (const TScriptedWindow& w : windows)
         if (w.module == &module && w.edited &&
-            dialogs.Confirm(FillIn("Текст \"%s\" изменен. Удалить модуль вместе с изменениями?"_cp, module.name)) !=
-                TAnswer::Yes)
+            host.dialogs->Confirm(
+                FillIn("Текст \"%s\" изменен. Удалить модуль вместе с изменениями?"_cp, module.name)) != TAnswer::Yes)
             return false;
     std::erase_if(windows, [&](const TScriptedWindow& w) { return w.module == &module; });
     return true;
@@ -135,7 +135,7 @@ bool TScriptedHost::ConfirmEditorChanges() {
     if (!windowsAsk) return editorsClose;
     for (TScriptedWindow& w : windows) {
         if (!w.edited) continue;
-        const TAnswer a = dialogs.Confirm(FillIn("Текст \"%s\" изменен. Сохранить?"_cp, w.caption));
+        const TAnswer a = host.dialogs->Confirm(FillIn("Текст \"%s\" изменен. Сохранить?"_cp, w.caption));
         if (a == TAnswer::Cancel) return false;
         if (a != TAnswer::Yes) continue;
         if (w.module) {

@@ -567,3 +567,25 @@ TEST_F(OtherWriters, NoToAnotherQuestsFileSavesNothing) {
         Asked();
     }
 }
+
+// Text typed back to what this program last wrote is the user's once another
+// program has written the file: the save asks, and never reports a success
+// that leaves the other version for the next reading to bring into the window.
+// (Found by the randomized test, seed 27.)
+TEST_F(OtherWriters, TextTypedBackToTheLastSaveIsAskedAboutWhenAnotherWrote) {
+    const TProject& p = Opened();
+    Type(p, "m.pua", "mine");
+    Save();
+    Type(p, "m.pua", "changed");
+    OtherProgramWrites(dir / "p" / "m.pua", "theirs\r\n", false);
+    dialogs.answers = {"no"};
+    Save();
+    Type(p, "m.pua", "mine");  // back to what was saved
+    dialogs.answers = {"yes"};
+    Save();
+    EXPECT_EQ(Asked(),
+              std::vector<std::string>{"confirm: " + Cp("Файл \"m.pua\" изменён другой программой. Заменить его?"_cp)});
+    EXPECT_EQ(Slurp(dir / "p" / "m.pua"), "mine\r\n");
+    Run([&] { ReloadChangedFiles(host); });
+    EXPECT_EQ(Module(p, "m.pua")->lines, TStringList{"mine"});
+}

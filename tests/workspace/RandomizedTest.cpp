@@ -1,7 +1,8 @@
 // Long random sequences of the workspace commands over the scripted host,
 // with real files in a temporary folder: typing, saving with every answer,
 // another program writing files (also while a question is on screen), reading
-// changed files again and renaming modules. After every step the files and
+// changed files again, renaming and deleting modules, and ending the program
+// with every answer and starting it again. After every step the files and
 // the texts are checked against what the user typed and answered and what the
 // other program wrote:
 // - a file changes on disk only in a save, and then holds the program's text;
@@ -33,6 +34,8 @@ public:
     std::function<void(std::string_view question)> said;
     // The questions answered «Да» since the last Clear(), and everything shown.
     std::vector<std::string> yes, shown;
+    // Every question with its answer.
+    std::vector<std::pair<std::string, TAnswer>> given;
     void Clear() {
         yes.clear();
         shown.clear();
@@ -43,8 +46,12 @@ public:
         const int roll = int(random_() % 100);
         const TAnswer a = roll < 45 ? TAnswer::Yes : roll < 90 ? TAnswer::No : TAnswer::Cancel;
         if (a == TAnswer::Yes) yes.emplace_back(text);
+        given.emplace_back(text, a);
         if (a == TAnswer::Yes && said) said(text);
-        shown.push_back("confirm: " + std::string(text));
+        shown.push_back("confirm: " + std::string(text) +
+                        (a == TAnswer::Yes  ? " - yes"
+                         : a == TAnswer::No ? " - no"
+                                            : " - cancel"));
         return a;
     }
     void ShowMessage(std::string_view text) override { shown.push_back("message: " + std::string(text)); }
@@ -212,6 +219,73 @@ protected:
         }
     }
 
+    // Was a question naming `name` answered «Да» since `from`?
+    bool SaidYes(const std::string& name, std::size_t from) {
+        for (std::size_t k = from; k < answers.yes.size(); ++k)
+            if (answers.yes[k].find("\"" + name + "\"") != std::string::npos) return true;
+        return false;
+    }
+
+    // Delete on a module of the tree: typed text goes only after a «Да»
+    // naming it.
+    void Delete() {
+        const auto& group = P().groups[std::size_t(TGroup::Modules)];
+        if (group.empty()) return;
+        const TProjectItem* m = group[random() % group.size()].get();
+        const std::string name = m->name;
+        const bool unsaved = typed.count(m) != 0;
+        lastStep = "delete " + name;
+        const std::size_t from = answers.yes.size();
+        Run([&] { RemoveNode(host, FileOf(P(), name)); });
+        bool listed = false;
+        for (const TProjectItem* x : Modules()) listed = listed || x == m;
+        if (!listed && unsaved)
+            EXPECT_TRUE(SaidYes(name, from)) << "step " << steps << ": " << name << " went with its typed text unasked";
+        if (!listed) typed.erase(m);
+    }
+
+    // The program ends (every answer at random) and starts again: the text a
+    // window's «Да» kept is in its file, or the user was told.
+    void ExitAndStart() {
+        lastStep = "exit";
+        scripted.windowsAsk = true;
+        const std::size_t from = answers.yes.size(), shownFrom = answers.shown.size(), givenFrom = answers.given.size();
+        bool ends = false;
+        Run([&] { ends = ConfirmExit(host); });
+        scripted.windowsAsk = false;
+        if (!ends) return;
+        std::string told;
+        for (std::size_t k = shownFrom; k < answers.shown.size(); ++k)
+            if (answers.shown[k].rfind("confirm: ", 0) != 0) told += answers.shown[k];
+        for (const auto& [m, text] : typed) {
+            // «Нет» to its window's question: the user let it go.
+            bool kept = false;
+            for (std::size_t k = givenFrom; k < answers.given.size(); ++k)
+                if (answers.given[k].first == FillIn("Текст \"%s\" изменен. Сохранить?"_cp, m->name))
+                    kept = answers.given[k].second == TAnswer::Yes;
+            if (!kept) continue;
+            // Nor when he kept another program's version of its file.
+            bool keptTheirs = false;
+            for (std::size_t k = givenFrom; k < answers.given.size(); ++k)
+                if (answers.given[k].first.find("\"" + m->name + "\"") != std::string::npos &&
+                    answers.given[k].first.find(Cp("Заменить"_cp)) != std::string::npos)
+                    keptTheirs = answers.given[k].second != TAnswer::Yes;
+            if (keptTheirs) continue;
+            const bool onDisk = m->disk.known && fs::exists(m->disk.path) && LoadLinesFromFile(m->disk.path) == text;
+            EXPECT_TRUE(onDisk || told.find("\"" + m->name + "\"") != std::string::npos)
+                << "step " << steps << ": «Да» to " << m->name << " at exit, and its text is neither saved nor named";
+        }
+        typed.clear();
+        otherWrote.clear();
+        agreed.clear();
+        scripted.windows.clear();
+        while (!Ws().Projects().empty()) Ws().RemoveProject(Ws().Projects().back()->number);
+        lastStep += ", start";
+        Run([&] { ReadProjectFile(host, (folder / "p.xml").string(), true); });
+        ASSERT_FALSE(Ws().Projects().empty()) << "step " << steps << ": the project does not open again";
+        number = Ws().CurrentNumber();
+    }
+
     void Rename() {
         const std::vector<const TProjectItem*> modules =
             P().groups[std::size_t(TGroup::Modules)].empty() ? std::vector<const TProjectItem*>{} : Modules();
@@ -264,15 +338,30 @@ TEST_F(Randomized, CommandsNeverLoseTextNorReplaceOthersBytes) {
         const std::size_t shown = answers.shown.size();
         if (roll < 35)
             Type();
-        else if (roll < 55)
+        else if (roll < 52)
             Save();
-        else if (roll < 70)
+        else if (roll < 66)
             OtherWrites();
-        else if (roll < 85)
+        else if (roll < 80)
             ReadAgain();
-        else
+        else if (roll < 90)
             Rename();
+        else if (roll < 96)
+            Delete();
+        else
+            ExitAndStart();
         std::string step = std::to_string(steps) + ": " + lastStep;
+        if (const char* watch = std::getenv("KESTRUN_RANDOM_WATCH"))
+            for (const TProjectItem* m : Modules())
+                if (m->name == watch) {
+                    const TScriptedWindow* w = nullptr;
+                    for (const TScriptedWindow& x : scripted.windows)
+                        if (x.module == m) w = &x;
+                    step += " [" + std::string(watch) + ": text " + (m->lines.empty() ? "" : m->lines[0]) + ", file " +
+                            (fs::exists(m->disk.path) ? Slurp(m->disk.path).substr(0, 12) : "-") +
+                            (m->HoldsDiskText() ? ", holds" : "") + (w && w->edited ? ", edited" : "") +
+                            (P().modified ? ", modified" : "") + "]";
+                }
         for (std::size_t k = shown; k < answers.shown.size(); ++k) step += " | " + answers.shown[k];
         trail.push_back(step);
         CheckTyped();
