@@ -183,6 +183,15 @@ bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string
             throw Exception(NotReplacedError(m.name));
     }
 
+    // A copied content file leaves its temporary file beside it too, when a
+    // copy was cut short.
+    for (const auto& file : p->groups[std::size_t(TGroup::Content)]) {
+        try {
+            targets.push_back(HostPath(base, file->name));
+        } catch (const Exception&) {
+            // a name that leads out of the folder has nothing of ours to clear
+        }
+    }
     RemoveStaleTempFiles(targets);
     bool kept = *projectWhat == TWrite::Keep;
     // The modules first, the project file last: a save killed half-way

@@ -142,13 +142,18 @@ TEST_F(NothingLost, StaleTemporaryFilesGoAtTheNextSaveAndOpen) {
     dialogs.answers = {(p / "a.xml").string()};
     Run([&] { mainWindow.Run("project.save"); });
     const std::vector<std::string> saved = Files(p);
+    // A content file's copy cut short leaves its temporary file too.
+    Spit(p / "картинка.png", "png");
+    mainWindow.Workspace().AddFile(Project(0).number, TGroup::Content, Cp("картинка.png"_cp));
     auto litter = [&] {
+        Spit(p / "картинка.png.~kestrun-Ab12Cd", "half");
         Spit(p / "новый.pua.~kestrun-Ab12Cd", "half");
         Spit(p / "a.xml.~kestrun-000000", "half");
         Spit(p / "чужой.txt.~kestrun-Ab12Cd", "not ours");  // no file of the project
         Spit(p / "новый.pua.~Ab12Cd", "not ours");          // not our pattern
     };
-    const std::vector<std::string> foreign = {"a.xml", "новый.pua", "новый.pua.~Ab12Cd", "чужой.txt.~kestrun-Ab12Cd"};
+    const std::vector<std::string> foreign = {"a.xml", "картинка.png", "новый.pua", "новый.pua.~Ab12Cd",
+                                              "чужой.txt.~kestrun-Ab12Cd"};
     litter();
     Run([&] { mainWindow.Run("project.save"); });
     EXPECT_EQ(Files(p), foreign);
