@@ -1,8 +1,9 @@
 // Long random sequences of the workspace commands over the scripted host,
-// with real files in a temporary folder: typing, saving with every answer,
-// another program writing files (also while a question is on screen), reading
-// changed files again, renaming and deleting modules, and ending the program
-// with every answer and starting it again. After every step the files and
+// with real files in a temporary folder: typing, saving with every answer
+// (a write failing now and then), another program writing files (also while
+// a question is on screen), reading changed files again, renaming and
+// deleting modules, and ending the program with every answer and starting it
+// again. After every step the files and
 // the texts are checked against what the user typed and answered and what the
 // other program wrote:
 // - a file changes on disk only in a save, and then holds the program's text;
@@ -64,6 +65,10 @@ public:
 private:
     std::mt19937& random_;
 };
+
+// The save's writes that still succeed before one fails (the hook is a plain
+// function).
+int writesBeforeFault = 0;
 
 using TSnapshot = std::map<std::string, std::string>;  // a folder's files: path → bytes
 
@@ -173,7 +178,17 @@ protected:
         answers.Clear();
         lastStep = "save";
         const std::map<std::string, std::string> otherBefore = otherWrote;
+        // Sometimes the disk fails one write of the save (full, read-only):
+        // what was not written stays as it was, and nothing typed is lost.
+        if (random() % 6 == 0) {
+            writesBeforeFault = int(random() % 3);
+            lastStep += " (a write fails)";
+            SetWriteFaultHook([](const char* step) {
+                if (std::string_view(step) == "rename" && writesBeforeFault-- == 0) throw Exception("disk full");
+            });
+        }
         Run([&] { SaveProject(host, number, P().filename); });
+        SetWriteFaultHook(nullptr);
         answers.meanwhile = nullptr;
         // Typed text that reached its file is saved: what happens to the
         // file later is the other program's doing.
