@@ -205,6 +205,10 @@ bool TEditorWindows::EditorHoldsUnsavedText(const TProjectItem& module) const {
     return w && w->Edited();
 }
 
+void TEditorWindows::AskAgain(const TProjectItem& module) {
+    if (TEditorWindow* w = WindowOf(&module)) w->MarkEdited();
+}
+
 void TEditorWindows::RefillEditor(const TProjectItem& module) {
     TEditorWindow* w = WindowOf(&module);
     if (!w) return;

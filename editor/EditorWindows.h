@@ -55,6 +55,7 @@ public:
     bool CloseRemovedModule(const TProjectItem& module) override;
     bool CloseProjectEditors(int number) override;
     bool EditorHoldsUnsavedText(const TProjectItem& module) const override;
+    void AskAgain(const TProjectItem& module) override;
     void RefillEditor(const TProjectItem& module) override;
     bool FrontProjectEditor(int number) override;
     // The exit question for every window (ConfirmEditorText); false at the

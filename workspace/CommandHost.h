@@ -39,6 +39,9 @@ public:
     // Whether the editor window of a module holds text the user typed and
     // has not saved (no window: no).
     virtual bool EditorHoldsUnsavedText(const TProjectItem& module) const = 0;
+    // The editor window of a module asks about its text again at its close
+    // (an exit cancelled after its Yes: nothing was saved).
+    virtual void AskAgain(const TProjectItem& module) = 0;
     // The editor window of a module, if any, shows the module's text again
     // (read anew from its file), its caret where it was.
     virtual void RefillEditor(const TProjectItem& module) = 0;

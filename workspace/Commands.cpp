@@ -378,14 +378,31 @@ bool ConfirmExit(TCommandHost& host) {
     // Every question comes before anything is closed or saved, so that Cancel
     // in any of them leaves the windows and projects as they are.
     std::vector<TModuleRef> kept;
+    // An exit cancelled after a window's Yes saved nothing: that window asks
+    // again at its close, so that a later No to its project cannot drop
+    // the text the user meant to keep.
+    struct TAskAgain {
+        TCommandHost& host;
+        const std::vector<TModuleRef>& kept;
+        bool ended = false;
+        ~TAskAgain() {
+            if (ended) return;
+            for (const TModuleRef& ref : kept)
+                if (const TProjectItem* m = host.workspace->FindModule(ref.project, ref.name); m && !m->HoldsDiskText())
+                    host.editors->AskAgain(*m);
+        }
+    } askAgain{host, kept};
     if (host.editors) {
         kept = ModulesWithUnsavedWindows(host);
-        if (!host.editors->ConfirmEditorChanges()) return false;
+        const bool confirmed = host.editors->ConfirmEditorChanges();
         // A window that holds its text no longer was answered Yes.
         std::erase_if(kept, [&](const TModuleRef& ref) {
             const TProjectItem* m = ws.FindModule(ref.project, ref.name);
             return !m || host.editors->EditorHoldsUnsavedText(*m);
         });
+        if (!confirmed) return false;
+    } else {
+        askAgain.ended = true;
     }
     std::vector<std::int32_t> toSave;
     for (std::size_t i = 0; i < ws.Projects().size(); ++i) {
@@ -422,6 +439,7 @@ bool ConfirmExit(TCommandHost& host) {
         host.dialogs->ShowMessage(
             Cp("Текст этих модулей не сохранен: их проекты не сохранены, а в файлах проектов их нет:"_cp) +
             MessageLines(unwritten));
+    askAgain.ended = true;
     if (host.editors) host.editors->CloseEditorsUnasked();
     return true;
 }
@@ -444,8 +462,18 @@ void NewProject(TCommandHost& host, const std::string& folder) {
 void CloseProject(TCommandHost& host, int number) {
     TWorkspace& ws = *host.workspace;
     if (!ws.Exists(number)) return;
-    // A window whose question was cancelled stays, and so does its project.
-    if (host.editors && !host.editors->CloseProjectEditors(number)) return;
+    std::vector<TModuleRef> kept;
+    if (host.editors) {
+        kept = ModulesWithUnsavedWindows(host);
+        std::erase_if(kept, [&](const TModuleRef& ref) { return ref.project != number; });
+        // A window whose question was cancelled stays, and so does its project.
+        if (!host.editors->CloseProjectEditors(number)) return;
+        // A window that holds its text no longer was answered Yes.
+        std::erase_if(kept, [&](const TModuleRef& ref) {
+            const TProjectItem* m = ws.FindModule(ref.project, ref.name);
+            return !m || host.editors->EditorHoldsUnsavedText(*m);
+        });
+    }
     // The windows' questions may have run anything; look the project up again.
     const TProject* p = ws.Find(number);
     if (!p) return;
@@ -457,8 +485,19 @@ void CloseProject(TCommandHost& host, int number) {
             case TAnswer::Yes:
                 if (!SaveProject(host, number, p->filename)) return;
                 break;
-            case TAnswer::No:
+            case TAnswer::No: {
+                // As at the exit: the Yes just given to a window is not
+                // taken back by the No to its project.
+                std::vector<TModuleAlone> alone;
+                TStringList unwritten;
+                if (!DecideModulesAlone(host, kept, {}, alone, unwritten)) return;
+                WriteModulesAlone(host, alone);
+                if (!unwritten.empty())
+                    host.dialogs->ShowMessage(
+                        Cp("Текст этих модулей не сохранен: их проекты не сохранены, а в файлах проектов их нет:"_cp) +
+                        MessageLines(unwritten));
                 break;
+            }
             default:
                 return;
         }

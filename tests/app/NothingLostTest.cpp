@@ -94,10 +94,12 @@ TEST_F(NothingLost, YesAtExitThenAFailedSaveAsksAgainAtTheNextClose) {
     EXPECT_EQ(Asked().back().rfind("error: ", 0), 0u);
     EXPECT_FALSE(fs::exists(file));
 
-    dialogs.answers = {"yes", file.string()};
+    // Nothing was saved: the window asks again, as before the exit.
+    dialogs.answers = {"yes", "yes", file.string()};
     Run([&] { mainWindow.ConfirmClose(canClose); });
     EXPECT_TRUE(canClose);
-    EXPECT_EQ(Asked(), (std::vector<std::string>{"confirm: " + Cp("Сохранить проект \"Проект от 14.12.2026\"?"_cp),
+    EXPECT_EQ(Asked(), (std::vector<std::string>{"confirm: " + Cp("Текст \"новый.pua\" изменен. Сохранить?"_cp),
+                                                 "confirm: " + Cp("Сохранить проект \"Проект от 14.12.2026\"?"_cp),
                                                  "save: " + Cp("KESTRUN Проект|*.xml"_cp)}));
     EXPECT_EQ(Slurp(dir.path / "p" / "новый.pua"), Cp("p(\"Привет\")\r\n"_cp));
 }
@@ -224,6 +226,29 @@ TEST_F(NothingLost, CloseOnARootClosesThatProjectAndKeepsWhatTheUserKept) {
     EXPECT_EQ(Project(0).number, 2);
     EXPECT_EQ(Ws().CurrentNumber(), 2);
     EXPECT_EQ(Windows(), std::vector<std::string>{kNew + "/2"});
+}
+
+// «Да» to a window's question and then «Нет» to its project, when the
+// project is closed: the text the user kept reaches its file all the same,
+// as at the exit; «Нет» to the window lets it go.
+TEST_F(NothingLost, YesToAWindowSurvivesNoToItsProjectAtClose) {
+    const fs::path folder = dir.path / "q";
+    const std::string saved = "a\r\n";
+    for (const char* windowAnswer : {"yes", "no"}) {
+        Spit(folder / "a.pua", saved);
+        Spit(folder / "p.xml", "<project title=\"Q\"><file flag=\"main\">a.pua</file></project>");
+        Run([&] { ReadProjectFile(mainWindow.Host(), (folder / "p.xml").string(), true); });
+        ASSERT_EQ(ProjectCount(), 1u);
+        Ws().SetModified(Project(0).number, true);
+        mainWindow.Editors().Windows()[0]->editor->setText(QStringLiteral("typed"));
+        dialogs.answers = {windowAnswer, "no"};
+        Asked();
+        Run([&] { mainWindow.CloseProject(Project(0).number); });
+        QApplication::processEvents();
+        EXPECT_TRUE(dialogs.answers.empty()) << windowAnswer;
+        EXPECT_EQ(ProjectCount(), 0u) << windowAnswer;
+        EXPECT_EQ(Slurp(folder / "a.pua"), windowAnswer == std::string("yes") ? "typed\r\n" : saved) << windowAnswer;
+    }
 }
 
 TEST_F(NothingLost, NamesThatCollideWithTheProjectsFilesAreRefused) {

@@ -109,6 +109,11 @@ bool TScriptedHost::EditorHoldsUnsavedText(const TProjectItem& module) const {
     return false;
 }
 
+void TScriptedHost::AskAgain(const TProjectItem& module) {
+    for (TScriptedWindow& w : windows)
+        if (w.module == &module) w.edited = true;
+}
+
 void TScriptedHost::RefillEditor(const TProjectItem& module) {
     for (TScriptedWindow& w : windows)
         if (w.module == &module) {

@@ -66,6 +66,7 @@ public:
     bool CloseRemovedModule(const TProjectItem& module) override;
     bool CloseProjectEditors(int number) override;
     bool EditorHoldsUnsavedText(const TProjectItem& module) const override;
+    void AskAgain(const TProjectItem& module) override;
     void RefillEditor(const TProjectItem& module) override;
     bool FrontProjectEditor(int number) override;
     bool ConfirmEditorChanges() override;

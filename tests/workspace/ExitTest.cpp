@@ -42,8 +42,8 @@ const char* Word(bool yes) { return yes ? "yes" : "no"; }
 // Every combination of answers for two projects: each window's «Да» or «Нет»,
 // each project's «Да», «Нет» or «Отмена». Project "a" has changed properties
 // besides, so it is always asked about; "b" only when its window's text was
-// kept. A kept text is on disk at the end unless the user cancelled the exit;
-// a declined one never is.
+// kept. A kept text is on disk at the end unless the user cancelled the exit
+// (then every window asks again); a declined one never is.
 TEST_F(Exit, AKeptTextIsOnDiskWhateverTheProjectsAnswer) {
     const std::vector<std::string> answers{"yes", "no", "cancel"};
     for (const bool windowA : {true, false})
@@ -97,6 +97,9 @@ TEST_F(Exit, AKeptTextIsOnDiskWhateverTheProjectsAnswer) {
                     EXPECT_TRUE(dialogs.answers.empty());
                     EXPECT_EQ(Slurp(dir / "a" / "m.pua"), windowA && !cancelled ? "typed a\r\n" : "on disk\r\n");
                     EXPECT_EQ(Slurp(dir / "b" / "m.pua"), windowB && !cancelled ? "typed b\r\n" : "on disk\r\n");
+                    // Cancelled: every window asks again at its close, its «Да» included.
+                    if (cancelled)
+                        for (const TScriptedWindow& w : scripted.windows) EXPECT_TRUE(w.edited) << w.caption;
                 }
 }
 
