@@ -13,6 +13,7 @@
 // KESTRUN_RANDOM_SEED and KESTRUN_RANDOM_STEPS choose a longer run.
 
 #include <QCoreApplication>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -47,7 +48,13 @@ public:
     }
     void ShowMessage(std::string_view text) override { shown.push_back("message: " + std::string(text)); }
     void ShowError(std::string_view text) override { shown.push_back("error: " + std::string(text)); }
-    bool InputQuery(std::string_view, std::string_view, std::string&) override { return false; }
+    // A name for a new module; none now and then.
+    std::vector<std::string> names;
+    bool InputQuery(std::string_view, std::string_view, std::string& value) override {
+        if (names.empty() || random_() % 5 == 0) return false;
+        value = names[random_() % names.size()];
+        return true;
+    }
     bool Execute(TFileDialog&) override { return false; }
     std::optional<std::string> BrowseFolder() override { return std::nullopt; }
     void Beep() override {}
@@ -94,6 +101,7 @@ protected:
         Spit(project, Cp("<project title=\"Квест\"><file flag=\"main\">main.pua</file>"
                          "<file flag=\"module\">a.pua</file><file flag=\"module\">lib\\b.pua</file>"
                          "</project>"_cp));
+        answers.names = {"a.pua", "c.pua", Cp("зал.pua"_cp), "lib\\b.pua", "lib\\d.pua"};
         answers.said = [this](std::string_view question) {
             for (const auto& [path, bytes] : otherWrote)
                 if (question.find("\"" + NameOf(path) + "\"") != std::string_view::npos) agreed.insert(path);
@@ -162,8 +170,62 @@ protected:
             if (m->lines == text) return true;
             if (TEditorWindow* w = main->Editors().WindowOf(m); w && w->editor->Lines() == text) return true;
         }
-        const fs::path file = folder / fs::path(codepage::ToUtf8(name == "lib\\b.pua" ? "lib/b.pua" : name));
+        std::string path = codepage::ToUtf8(name);
+        std::replace(path.begin(), path.end(), '\\', '/');
+        const fs::path file = m && m->disk.known ? fs::path(m->disk.path) : folder / path;
         return fs::exists(file) && LoadLinesFromFile(file) == text;
+    }
+    // After a crash the module may have its name from before a rename: any
+    // module of the project holding the text will do.
+    bool InProgramAnywhere(const std::string& name, const TStringList& text) {
+        if (InProgramOrFile(name, text)) return true;
+        if (const TProject* p = P())
+            for (const TProjectItem* m : p->Modules())
+                if (InProgramOrFile(m->name, text)) return true;
+        return false;
+    }
+
+    void Create() {
+        Open();
+        const TProject* p = P();
+        if (!p) return;
+        lastStep = "create";
+        Guard(answers, [&] { CreateModule(main->Host()); });
+    }
+    void Rename() {
+        const TProject* p = P();
+        if (!p || p->groups[std::size_t(TGroup::Modules)].empty()) return;
+        const auto& group = p->groups[std::size_t(TGroup::Modules)];
+        const TProjectItem* m = group[random() % group.size()].get();
+        const std::string name = m->name;
+        std::string label = Pick(answers.names);
+        lastStep = "rename " + name + " to " + label;
+        Guard(answers, [&] { RenameNode(main->Host(), {TNode::File, p->number, m->group, m}, name, label); });
+        const TProject* after = P();
+        if (after && !after->Module(name) && after->Module(label)) {
+            if (auto it = typed.find(name); it != typed.end()) {
+                auto text = std::move(it->second);
+                typed.erase(it);
+                typed[label] = std::move(text);
+            }
+        }
+    }
+    void Delete() {
+        const TProject* p = P();
+        if (!p || p->groups[std::size_t(TGroup::Modules)].empty()) return;
+        const auto& group = p->groups[std::size_t(TGroup::Modules)];
+        const TProjectItem* m = group[random() % group.size()].get();
+        const std::string name = m->name;
+        lastStep = "delete " + name;
+        const std::size_t from = answers.given.size();
+        Guard(answers, [&] { RemoveNode(main->Host(), {TNode::File, p->number, m->group, m}); });
+        QCoreApplication::processEvents();
+        const TProject* after = P();
+        if (after && !after->Module(name) && typed.count(name)) {
+            EXPECT_TRUE(Answered(name, TAnswer::Yes, from))
+                << "step " << steps << ": " << name << " went with its typed text unasked";
+            typed.erase(name);
+        }
     }
 
     void Type() {
@@ -281,13 +343,13 @@ protected:
         for (auto it = typed.begin(); it != typed.end();) {
             const auto& [name, text] = *it;
             if (!asked) {
-                EXPECT_TRUE(InProgramOrFile(name, text))
+                EXPECT_TRUE(InProgramAnywhere(name, text))
                     << "step " << steps << ": the text typed into " << name << " is not offered after a crash";
             } else if (said == TAnswer::Yes) {
-                EXPECT_TRUE(InProgramOrFile(name, text))
+                EXPECT_TRUE(InProgramAnywhere(name, text))
                     << "step " << steps << ": «Да» to the offer, and the text typed into " << name << " is not back";
             } else if (said == TAnswer::Cancel) {
-                bool kept = InProgramOrFile(name, text);
+                bool kept = InProgramAnywhere(name, text);
                 for (const auto& e : fs::recursive_directory_iterator(journal))
                     if (e.path().extension() == ".recovery") try {
                             const TRecoveryCopy c = ReadRecoveryCopy(e.path());
@@ -318,12 +380,18 @@ TEST_F(RandomizedWindows, TypingSurvivesEveryCloseExitAndCrash) {
             if (random() % 4 == 0) OtherWrites();
         };
         const int roll = int(random() % 100);
-        if (roll < 38) {
+        if (roll < 34) {
             Type();
-        } else if (roll < 50) {
+        } else if (roll < 46) {
             Save(), mayWrite = true;
-        } else if (roll < 60) {
+        } else if (roll < 54) {
             OtherWrites();
+        } else if (roll < 57) {
+            Create();
+        } else if (roll < 60) {
+            Rename();
+        } else if (roll < 64) {
+            Delete();
         } else if (roll < 72) {
             CloseWindow();
         } else if (roll < 80) {
@@ -377,10 +445,13 @@ TEST_F(RandomizedWindows, TypingSurvivesEveryCloseExitAndCrash) {
         }
     }
     RecordProperty("steps", steps);
-    if (HasFailure()) {
+    if (HasFailure() || std::getenv("KESTRUN_RANDOM_TRAIL")) {
         std::string all;
         for (const std::string& t : trail) all += t + "\n";
-        ADD_FAILURE() << "seed " << seed << ", " << steps << " steps:\n" << all;
+        if (HasFailure())
+            ADD_FAILURE() << "seed " << seed << ", " << steps << " steps:\n" << all;
+        else
+            std::printf("%s", all.c_str());
     }
 }
 
