@@ -273,7 +273,14 @@ std::optional<std::pair<long, long>> TFindReplace::Search(TEditorWindow* window,
                                                           long from) {
     TSynEdit* e = window->editor;
     const TModuleText text = ModuleText(e);
-    const long hit = find ? text.Find(*find, from) : 0;
+    long hit = find ? text.Find(*find, from) : 0;
+    // Past the last hit the search goes on from the start, as editors do:
+    // only a text absent from the whole module is a miss.
+    bool wrapped = false;
+    if (!hit && find && from > 1) {
+        hit = text.Find(*find, 1);
+        wrapped = hit != 0;
+    }
     if (!hit) {
         position = 0;
         hitAtPosition_ = false;
@@ -289,7 +296,10 @@ std::optional<std::pair<long, long>> TFindReplace::Search(TEditorWindow* window,
     const long start = EditorPosition(e, line, column);
     const long end = e->SendScintilla(Sci::SCI_POSITIONRELATIVE, static_cast<unsigned long>(start), long(find->size()));
     e->SendScintilla(Sci::SCI_SETSEL, static_cast<unsigned long>(end), start);  // the caret at the hit's start
+    // The next key the user types goes into the text, not into the dialog.
+    e->activateWindow();
     e->setFocus();
+    if (status) status(wrapped ? QStringLiteral("Поиск продолжен с начала") : QString());
     return std::make_pair(start, end);
 }
 
@@ -337,8 +347,8 @@ void TFindReplace::FindAgain(bool backwards) {
         lastHit = hit;
     }
     const long target = before ? before : lastHit;
-    Search(w, find, target ? target : long(position) + 1);
-    if (!target) return;
+    if (Search(w, find, target ? target : long(position) + 1) && !before && status)
+        status(QStringLiteral("Поиск продолжен с конца"));
 }
 
 void TFindReplace::ReplaceFromDialog(TReplaceDialog& dialog) {

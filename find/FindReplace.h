@@ -105,8 +105,10 @@ public:
 private:
     // The search text of a dialog: none when nothing can match it.
     static std::optional<std::string> SearchTextOf(const TFindDialog& dialog);
-    // Searches the target from a position (1: the whole text). A hit is
-    // selected and its editor positions returned; a miss beeps.
+    // Searches the target from a position (1: the whole text), going on
+    // from the start past the last hit (said in the status bar). A hit is
+    // selected, the editor gets the focus, and its editor positions are
+    // returned; a miss beeps.
     std::optional<std::pair<long, long>> Search(TEditorWindow* window, const std::optional<std::string>& find,
                                                 long from);
     // Replace All, its first hit the selection at editor position

@@ -114,7 +114,7 @@ struct Scenario {
 };
 
 const Scenario kScenarios[] = {
-    {"a hit at the caret is found first, then the next, beep, then from the start",
+    {"a hit at the caret is found first, then the next, then from the start again",
      "абв абв",
      0,
      0,
@@ -122,8 +122,8 @@ const Scenario kScenarios[] = {
      {{'S', "", false, "", 1, 0, "0:0-0", nullptr},
       {'F', "абв", false, "", 1, 0, "0:0-3", nullptr},
       {'F', "абв", false, "", 5, 0, "0:4-7", nullptr},
-      {'F', "абв", false, "", 0, 1, "0:4-7", nullptr},
-      {'F', "абв", false, "", 1, 1, "0:0-3", nullptr}}},
+      {'F', "абв", false, "", 1, 0, "0:0-3", nullptr},
+      {'F', "абв", false, "", 5, 0, "0:4-7", nullptr}}},
     {"positions count two characters per line break",
      "щука\nда щука щ",
      1,
@@ -131,10 +131,15 @@ const Scenario kScenarios[] = {
      3,
      {{'S', "", false, "", 10, 0, "1:3-3", nullptr},
       {'F', "щука", false, "", 10, 0, "1:3-7", nullptr},
-      {'F', "щука", false, "", 0, 1, "1:3-7", nullptr},
-      {'F', "щука", false, "", 1, 1, "0:0-4", nullptr},
-      {'F', "щ", false, "", 10, 1, "1:3-4", nullptr},
-      {'F', "щ", false, "", 15, 1, "1:8-9", nullptr}}},
+      {'F', "щука", false, "", 1, 0, "0:0-4", nullptr},
+      {'F', "щ", false, "", 10, 0, "1:3-4", nullptr},
+      {'F', "щ", false, "", 15, 0, "1:8-9", nullptr}}},
+    {"the caret inside or past the only hit: found from the start",
+     "где абв",
+     0,
+     6,
+     6,
+     {{'S', "", false, "", 7, 0, "0:6-6", nullptr}, {'F', "абв", false, "", 5, 0, "0:4-7", nullptr}}},
     {"characters of three UTF-8 bytes",
      "…№…№",
      0,
@@ -150,7 +155,7 @@ const Scenario kScenarios[] = {
      0,
      {{'F', "аб", true, "", 2, 0, "0:1-5", nullptr},
       {'F', "аб", true, "", 8, 0, "0:7-11", nullptr},
-      {'F', "аб", true, "", 0, 1, "0:7-11", nullptr}}},
+      {'F', "аб", true, "", 2, 0, "0:1-5", nullptr}}},
     {"whole words: the blanks are replaced too",
      "x аб аб аб y",
      0,
@@ -440,3 +445,34 @@ TEST_F(FindReplace, Dialogs) {
 }
 
 }  // namespace
+
+// F3 and Shift+F3 go on from the other end of the module and say so in the
+// status bar; a hit clears an old message, and only an absent text misses.
+TEST_F(FindReplace, FindAgainWrapsAtEitherEndAndSaysSo) {
+    TEditorWindow* w = Open("м.pua", "аб x\nаб");
+    QString said = QStringLiteral("old");
+    find->status = [&](const QString& text) { said = text; };
+    w->editor->SetCaretXY(0, 0);
+    find->findDialog->SetFindText(QStringLiteral("аб"));
+    struct Step {
+        bool backwards;
+        const char* selection;
+        const char* status;
+    };
+    const Step steps[] = {
+        {false, "0:0-2", ""},
+        {false, "1:0-2", ""},
+        {false, "0:0-2", "Поиск продолжен с начала"},
+        {true, "1:0-2", "Поиск продолжен с конца"},
+        {true, "0:0-2", ""},
+    };
+    for (const Step& s : steps) {
+        find->FindAgain(s.backwards);
+        EXPECT_EQ(Selection(w), s.selection);
+        EXPECT_EQ(said, QString::fromUtf8(s.status)) << s.selection;
+    }
+    find->findDialog->SetFindText(QStringLiteral("жж"));
+    find->FindAgain(false);
+    EXPECT_EQ(said, QStringLiteral("Не найдено: \"жж\""));
+    EXPECT_EQ(dialogs.beeps, 1);
+}
