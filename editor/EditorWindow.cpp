@@ -28,6 +28,30 @@ TEditorWindow::TEditorWindow(const TEditorContext& context, QWidget* parent)
     if (context_.setUpEditor) context_.setUpEditor(editor);
     editor->installEventFilter(this);
     connect(editor, &TSynEdit::Editing, this, [this] { TextChanged(); });
+    connect(editor, &QsciScintillaBase::SCN_SAVEPOINTREACHED, this, [this] { SavePointReached(); });
+}
+
+void TEditorWindow::MarkKept() {
+    edited_ = false;
+    SetSavePoint();
+}
+
+void TEditorWindow::SetSavePoint() {
+    const TProjectItem* module = Module();
+    savePoint_ = module && ModuleHoldsText() && !cut_;
+    if (!savePoint_) return;
+    savePointRevision_ = module->revision;
+    editor->SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
+}
+
+void TEditorWindow::SavePointReached() {
+    const TProjectItem* module = Module();
+    if (!edited_ || !savePoint_ || !module || cut_ || takenBy_ != module || module->revision != savePointRevision_)
+        return;
+    changes->Taken();
+    takenRevision_ = module->revision;
+    edited_ = false;
+    if (context_.changed) context_.changed(this);
 }
 
 void TEditorWindow::Bind(const TProjectItem* module, int number, std::string_view name) {
@@ -102,6 +126,7 @@ void TEditorWindow::FillFromModule() {
         changes->Taken();
         takenBy_ = module;
         takenRevision_ = module->revision;
+        SetSavePoint();
         return;
     }
     TStringList shown;
@@ -165,7 +190,7 @@ bool TEditorWindow::AskAboutText(bool windowStays) {
             case TAnswer::Yes:
                 KeepText();
                 // A window that stays open holds nothing unkept any more.
-                if (windowStays) edited_ = false;
+                if (windowStays) MarkKept();
                 break;
             case TAnswer::No:
                 break;

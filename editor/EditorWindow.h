@@ -87,7 +87,7 @@ public:
     void MarkEdited() { edited_ = true; }
     // Nothing is left to ask about: the text was saved, or given up on
     // purpose (No at exit, the module deleted with it, the file read again).
-    void MarkKept() { edited_ = false; }
+    void MarkKept();
 
     // Handlers.
     void WindowActivated();
@@ -144,6 +144,12 @@ private:
     const TProjectItem* takenBy_ = nullptr;  // the module that last took or filled the text
     std::uint64_t takenRevision_ = 0;        // that module's revision right after
     bool cut_ = false;                       // the editor holds a cut copy: its text never reaches the module
+    // The editor's save point marks the text the module holds: undo back to
+    // it leaves nothing to ask about, as long as the module is unchanged.
+    void SetSavePoint();
+    void SavePointReached();
+    std::uint64_t savePointRevision_ = 0;  // the module's revision when the save point was set
+    bool savePoint_ = false;               // the save point marks the module's text
 };
 
 // The question asked at program exit for one window; never closes it. Yes

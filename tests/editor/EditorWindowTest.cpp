@@ -259,6 +259,48 @@ TEST_F(EditorWindows, ExitQuestionMarksTheWindowsOwnProject) {
     EXPECT_EQ(dialogs.answers.size(), 0u);
 }
 
+// The window's mark follows the text the module holds: undo back to it
+// leaves nothing to ask about, redo past it marks the window again; after
+// the module took the text (a Yes at the exit question) that text is the
+// point; once the module changed behind the editor, undo never reaches it.
+TEST_F(EditorWindows, UndoBackToTheModulesTextLeavesNothingToAsk) {
+    const int n = AddProject("P", "m.pua", {"old"});
+    windows->OpenModule("m.pua", n);
+    TEditorWindow* w = windows->Windows()[0];
+    auto undo = [&] { Key(w, Qt::Key_Z, Qt::ControlModifier); };
+    auto redo = [&] { Key(w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); };
+    EXPECT_FALSE(w->Edited());
+    Type(w, QStringLiteral("a"));
+    EXPECT_TRUE(w->Edited());
+    undo();
+    EXPECT_FALSE(w->Edited());
+    EXPECT_TRUE(windows->ConfirmEditorChanges());  // asks nothing
+    EXPECT_TRUE(dialogs.asked.empty());
+    redo();
+    EXPECT_TRUE(w->Edited());
+
+    // A Yes at the exit question: the module holds "aold", the new point.
+    dialogs.answers = {"yes"};
+    EXPECT_TRUE(windows->ConfirmEditorChanges());
+    EXPECT_FALSE(w->Edited());
+    Type(w, QStringLiteral("b"));
+    undo();
+    EXPECT_FALSE(w->Edited());
+    EXPECT_EQ(Module(n, "m.pua").lines, TStringList{"aold"});
+    undo();  // back to "old", which the module no longer holds
+    EXPECT_TRUE(w->Edited());
+    redo();
+    EXPECT_FALSE(w->Edited());
+
+    // The module changed behind the window (a save took another text):
+    // reaching the old point is no longer the module's text.
+    Type(w, QStringLiteral("c"));
+    ws.SetText(Module(n, "m.pua"), {"other"});
+    undo();
+    EXPECT_TRUE(w->Edited());
+    w->MarkKept();
+}
+
 TEST_F(EditorWindows, AWindowTheUserEmptiedStaysEmptyWhenOpenedAgain) {
     int a = AddProject("A", "m.pua", {"one", "two"});
     windows->OpenModule("m.pua", a);
