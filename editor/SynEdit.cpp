@@ -14,6 +14,7 @@
 #include <QToolTip>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "platform/CodePage.h"
 #include "platform/CodePageBulk.h"
@@ -296,9 +297,43 @@ void TSynEdit::contextMenuEvent(QContextMenuEvent* event) {
     menu->popup(event->globalPos());
 }
 
+void TSynEdit::EndOvertypeRun() {
+    if (!std::exchange(overtypeRun_, false)) return;
+    SendScintilla(SCI_ENDUNDOACTION);
+}
+
+void TSynEdit::undo() {
+    EndOvertypeRun();
+    QsciScintilla::undo();
+}
+
+void TSynEdit::redo() {
+    EndOvertypeRun();
+    QsciScintilla::redo();
+}
+
+void TSynEdit::mousePressEvent(QMouseEvent* event) {
+    EndOvertypeRun();
+    QsciScintilla::mousePressEvent(event);
+}
+
+void TSynEdit::focusOutEvent(QFocusEvent* event) {
+    EndOvertypeRun();
+    QsciScintilla::focusOutEvent(event);
+}
+
 void TSynEdit::keyPressEvent(QKeyEvent* event) {
     const auto mods = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
     const int key = event->key();
+    const bool typesOver = overwriteMode() && !(mods & (Qt::ControlModifier | Qt::AltModifier)) &&
+                           !event->text().isEmpty() && event->text().at(0).isPrint() && !hasSelectedText() &&
+                           (key == 0 || !standardCommands()->boundTo(key | mods.toInt()));
+    if (!typesOver)
+        EndOvertypeRun();
+    else if (!overtypeRun_) {
+        SendScintilla(SCI_BEGINUNDOACTION);
+        overtypeRun_ = true;
+    }
     // Digits for bookmarks, also as the shifted symbols some layouts report.
     static const QString shifted = QStringLiteral(")!@#$%^&*(");
     int digit = -1;
@@ -368,43 +403,44 @@ void TSynEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void TSynEdit::Move(int command) {
-    // Scintilla's page moves that reach past an end of the text land on
-    // that end and lose the caret's column; there we go line by line, which
-    // keeps it as Up and Down do.
+    // A page is as many lines as the window shows (Scintilla's is one
+    // less), and the view turns by as much; the page's first and last line
+    // are where Ctrl+PgUp and Ctrl+PgDn stay (Scintilla's go a page further
+    // when pressed again). The caret goes line by line, which keeps its
+    // column as Up and Down do, also at an end of the text.
     const bool extend = IsExtending(command);
     const long caret = SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS));
     const long last = SendScintilla(SCI_GETLINECOUNT) - 1;
     const long page = std::max(1L, SendScintilla(SCI_LINESONSCREEN));
     const long top = SendScintilla(SCI_GETFIRSTVISIBLELINE);
-    long target = caret;
+    long target = caret, newTop = top;
     switch (command) {
         case SCI_PAGEDOWN:
         case SCI_PAGEDOWNEXTEND:
-            target = caret + page - 1;
+            target = caret + page;
+            newTop = top + page;
             break;
         case SCI_PAGEUP:
         case SCI_PAGEUPEXTEND:
-            target = caret - (page - 1);
+            target = caret - page;
+            newTop = top - page;
             break;
         case SCI_STUTTEREDPAGEDOWN:
         case SCI_STUTTEREDPAGEDOWNEXTEND:
-            target = caret < top + page - 1 ? top + page - 1 : caret + page - 1;
+            target = top + page - 1;
             break;
         case SCI_STUTTEREDPAGEUP:
         case SCI_STUTTEREDPAGEUPEXTEND:
-            target = caret > top ? top : caret - (page - 1);
+            target = top;
             break;
         default:
             SendScintilla(command);
             return;
     }
-    if (target > last) {
-        for (long l = caret; l < last; ++l) SendScintilla(extend ? SCI_LINEDOWNEXTEND : SCI_LINEDOWN);
-    } else if (target < 0) {
-        for (long l = caret; l > 0; --l) SendScintilla(extend ? SCI_LINEUPEXTEND : SCI_LINEUP);
-    } else {
-        SendScintilla(command);
-    }
+    target = std::clamp(target, 0L, last);
+    for (long l = caret; l < target; ++l) SendScintilla(extend ? SCI_LINEDOWNEXTEND : SCI_LINEDOWN);
+    for (long l = caret; l > target; --l) SendScintilla(extend ? SCI_LINEUPEXTEND : SCI_LINEUP);
+    if (newTop != top) SendScintilla(SCI_SETFIRSTVISIBLELINE, std::max(0L, newTop));
 }
 
 void TSynEdit::ExtendSelection(int command) {
@@ -638,6 +674,7 @@ void TSynEdit::SetLongLines(bool longLines) {
 }
 
 void TSynEdit::SetLines(const TStringList& lines) {
+    EndOvertypeRun();
     filling_ = true;
     const std::string text = ToDocument(lines);
     SendScintilla(SCI_CLEARALL);

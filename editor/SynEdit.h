@@ -122,10 +122,24 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+public:
+    void undo() override;
+    void redo() override;
+
+protected:
     QByteArray fromMimeData(const QMimeData* source, bool& rectangular) const override;
     QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
 
 private:
+    // Characters typed in overwrite mode each replace one, an undo step of
+    // its own in Scintilla; a run of them is held in one step, as in insert
+    // mode, until any other key, click, command or the focus leaving ends it.
+    void EndOvertypeRun();
+    bool overtypeRun_ = false;
+
     void SetUpKeys();
     // Runs a movement command of Scintilla's (SCI_...), the page moves
     // keeping the caret's column at the ends of the text.

@@ -349,17 +349,31 @@ TEST_F(EditorKeys, ScrollingAndPagesInALongText) {
     Press(QStringLiteral("Ctrl+Up"));
     EXPECT_EQ(top(), 0);
 
-    editor.SetCaretXY(0, 2);
+    // A page is as many lines as the window shows, and the view turns by
+    // as much; the column stays.
+    editor.SetCaretXY(2, 2);
     Press(QStringLiteral("PgDown"));
-    EXPECT_EQ(caretLine(), page - 1);
+    EXPECT_EQ(caretLine(), page + 2);
+    EXPECT_EQ(top(), page);
+    int line = 0, column = 0;
+    editor.CaretXY(line, column);
+    EXPECT_EQ(column, 2);
     Press(QStringLiteral("PgUp"));
-    EXPECT_EQ(caretLine(), 0);
-    Press(QStringLiteral("Ctrl+PgDown"));  // the last line of the page
-    EXPECT_EQ(caretLine(), top() + page - 1);
-    Press(QStringLiteral("Ctrl+PgUp"));  // the first
-    EXPECT_EQ(caretLine(), top());
+    EXPECT_EQ(caretLine(), 2);
+    EXPECT_EQ(top(), 0);
+    // The last line of the page, and there it stays; the first likewise.
+    for (int twice = 0; twice < 2; ++twice) {
+        Press(QStringLiteral("Ctrl+PgDown"));
+        EXPECT_EQ(caretLine(), page - 1);
+        EXPECT_EQ(top(), 0);
+    }
+    for (int twice = 0; twice < 2; ++twice) {
+        Press(QStringLiteral("Ctrl+PgUp"));
+        EXPECT_EQ(caretLine(), 0);
+        EXPECT_EQ(top(), 0);
+    }
     Press(QStringLiteral("Shift+PgDown"));
-    EXPECT_EQ(editor.selectedText().count(QLatin1Char('\n')), page - 1);
+    EXPECT_EQ(editor.selectedText().count(QLatin1Char('\n')), page);
     Press(QStringLiteral("Ctrl+Shift+PgUp"));
     Press(QStringLiteral("Ctrl+Shift+PgDown"));
     EXPECT_EQ(caretLine(), top() + page - 1);
@@ -433,4 +447,25 @@ TEST_F(EditorKeys, TheTextIsNotCountedWithoutAScreenReader) {
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->textInterface(), nullptr);
     EXPECT_EQ(plain->role(), QAccessible::EditableText);
+}
+
+// In overwrite mode a run of typed characters is one undo step, as in insert
+// mode; a move ends the run.
+TEST_F(EditorKeys, UndoTakesARunTypedInOverwriteModeAsOneStep) {
+    Load(QStringLiteral("|abcdef"));
+    editor.setOverwriteMode(true);
+    Press(QStringLiteral("=XYZ"));
+    EXPECT_EQ(editor.text(), QStringLiteral("XYZdef"));
+    Press(QStringLiteral("Ctrl+Z"));
+    EXPECT_EQ(editor.text(), QStringLiteral("abcdef"));
+    Press(QStringLiteral("Ctrl+Shift+Z"));
+    EXPECT_EQ(editor.text(), QStringLiteral("XYZdef"));
+    Press(QStringLiteral("Right"));
+    Press(QStringLiteral("=Q"));
+    EXPECT_EQ(editor.text(), QStringLiteral("XYZdQf"));
+    editor.undo();  // the menu's command ends the run as the key does
+    EXPECT_EQ(editor.text(), QStringLiteral("XYZdef"));
+    editor.undo();
+    EXPECT_EQ(editor.text(), QStringLiteral("abcdef"));
+    editor.setOverwriteMode(false);
 }
