@@ -63,27 +63,49 @@ void AddEditorMenu(TActionRegistry& registry, TEditorWindows& windows) {
 
 void AddEditorActions(TActionRegistry& registry, TEditorWindows& windows, const TWorkspace& workspace) {
     registry.AddMenu({"edit", "П&равка", 20});
-    // Copying, cutting and pasting are the editor's own keys; the items do
-    // the same in the first window of the order, so that they are not dead.
+    // Undo, copying, cutting and pasting are the editor's own keys; the
+    // items do the same in the first window of the order, so that they are
+    // not dead, and show the keys as every editor's menu does.
+    auto front = [&windows]() -> TSynEdit* {
+        const std::vector<TEditorWindow*> open = windows.Windows();
+        return open.empty() ? nullptr : open.front()->editor;
+    };
     const struct {
         const char* id;
         const char* text;
         int position;
         const char* key;
-        void (QsciScintilla::*command)();
-    } edits[] = {{"edit.copy", "&Копировать", 10, "Ctrl+C", &QsciScintilla::copy},
-                 {"edit.cut", "&Вырезать", 11, "Ctrl+X", &QsciScintilla::cut},
-                 {"edit.paste", "Вст&авить", 12, "Ctrl+V", &QsciScintilla::paste}};
+        std::function<void(TSynEdit*)> run;
+        std::function<bool(TSynEdit*)> enabled;
+    } edits[] = {
+        {"edit.undo", "&Отменить", 10, "Ctrl+Z", [](TSynEdit* e) { e->undo(); },
+         [](TSynEdit* e) { return e->isUndoAvailable(); }},
+        {"edit.redo", "Пов&торить", 11, "Ctrl+Shift+Z", [](TSynEdit* e) { e->redo(); },
+         [](TSynEdit* e) { return e->isRedoAvailable(); }},
+        {"edit.cut", "&Вырезать", 110, "Ctrl+X", [](TSynEdit* e) { e->cut(); },
+         [](TSynEdit* e) { return !e->isReadOnly() && e->hasSelectedText(); }},
+        {"edit.copy", "&Копировать", 111, "Ctrl+C", [](TSynEdit* e) { e->copy(); },
+         [](TSynEdit* e) { return e->hasSelectedText(); }},
+        {"edit.paste", "Вст&авить", 112, "Ctrl+V", [](TSynEdit* e) { e->paste(); },
+         [](TSynEdit* e) { return !e->isReadOnly(); }},
+        {"edit.selectAll", "Выде&лить все", 113, "Ctrl+A", [](TSynEdit* e) { e->selectAll(); },
+         [](TSynEdit* e) { return e->length() > 0; }},
+    };
     for (const auto& e : edits)
         registry.Add({.id = e.id,
                       .text = e.text,
                       .place = "edit",
                       .position = e.position,
                       .editorKey = e.key,
-                      .run = [&windows, command = e.command] {
-                          const std::vector<TEditorWindow*> open = windows.Windows();
-                          if (!open.empty()) (open.front()->editor->*command)();
-                      }});
+                      .run =
+                          [front, run = e.run] {
+                              if (TSynEdit* editor = front()) run(editor);
+                          },
+                      .enabled =
+                          [front, enabled = e.enabled] {
+                              TSynEdit* editor = front();
+                              return editor && enabled(editor);
+                          }});
 
     AddEditorMenu(registry, windows);
 

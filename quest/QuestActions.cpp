@@ -36,7 +36,7 @@ void AddQuestActions(TActionRegistry& registry, TWorkspace& workspace, TEditorWi
                      TDialogs& dialogs) {
     declarationJump.notFound = [&registry](const QString& why) { registry.ShowStatus(why.toStdString()); };
     registry.Add({.id = "quest.declaration",
-                  .text = "Перейти к &объявлению",
+                  .text = "Перейти к о&бъявлению",
                   .keys = {"F12"},
                   .place = "edit",
                   .position = 211,
@@ -44,7 +44,7 @@ void AddQuestActions(TActionRegistry& registry, TWorkspace& workspace, TEditorWi
                   .run = [&declarationJump] { declarationJump.GoToDeclaration(); }});
     registry.AddKey({"Ctrl+щелчок", "перейти к объявлению", "editor", {""}});
     registry.Add({.id = "quest.back",
-                  .text = "На&зад",
+                  .text = "&Назад",
                   .keys = {"Alt+Left"},
                   .place = "edit",
                   .position = 212,

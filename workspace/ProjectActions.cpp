@@ -7,7 +7,7 @@ void AddProjectActions(TActionRegistry& registry, TProjectActions a) {
     TCommandHost& host = *a.host;
     registry.AddMenu({"project", "&Проект", 10});
     registry.AddMenu({"project/module", "&Модуль", 14, kNeedsProject});
-    registry.AddMenu({"project/content", "Ко&нтент", 15, kNeedsProject});
+    registry.AddMenu({"project/content", "Кон&тент", 15, kNeedsProject});
     registry.Add({.id = "project.new",
                   .text = "&Новый",
                   .keys = {"Ctrl+N"},

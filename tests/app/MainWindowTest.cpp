@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTreeWidget>
+#include <map>
 
 #include "app/MainWindow.h"
 #include "platform/CodePage.h"
@@ -192,15 +194,49 @@ TEST_F(MainWindow, EditItemsActOnTheFrontEditorWindow) {
     TSynEdit* back = mainWindow.Editors().Windows()[1]->editor;
 
     front->setSelection(0, 0, 0, 3);
+    mainWindow.UpdateMenuItems();  // as the menu does when it opens
     mainWindow.Action("edit.copy")->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("пер"));
+    mainWindow.UpdateMenuItems();  // as the menu does when it opens
     mainWindow.Action("edit.cut")->trigger();
     EXPECT_EQ(front->text(), QStringLiteral("едний"));
     front->SetCaretXY(0, 5);
+    mainWindow.UpdateMenuItems();  // as the menu does when it opens
     mainWindow.Action("edit.paste")->trigger();
     EXPECT_EQ(front->text(), QStringLiteral("еднийпер"));
     EXPECT_TRUE(mainWindow.Editors().Windows().front()->Edited());
     EXPECT_EQ(back->text(), QStringLiteral("задний"));
 
     mainWindow.Editors().Windows().front()->MarkKept();  // no questions when the windows go
+}
+
+// «Правка» holds the editor's everyday commands with their keys, and within
+// each menu of the bar every item has a letter of its own, so that Alt and
+// a letter always reaches one item.
+TEST_F(MainWindow, EditMenuAndOneLetterPerItem) {
+    QMenu* edit = nullptr;
+    for (QAction* m : mainWindow.menuBar()->actions())
+        if (m->text() == QStringLiteral("П&равка")) edit = m->menu();
+    ASSERT_NE(edit, nullptr);
+    QStringList items;
+    for (QAction* a : edit->actions())
+        if (!a->isSeparator()) items << a->text().remove(QLatin1Char('&'));
+    EXPECT_EQ(items.mid(0, 6), (QStringList{"Отменить\tCtrl+Z", "Повторить\tCtrl+Shift+Z", "Вырезать\tCtrl+X",
+                                            "Копировать\tCtrl+C", "Вставить\tCtrl+V", "Выделить все\tCtrl+A"}))
+        << items.join(QLatin1Char('|')).toStdString();
+
+    for (QAction* m : mainWindow.menuBar()->actions()) {
+        if (!m->menu()) continue;
+        emit m->menu()->aboutToShow();
+        std::map<QChar, QString> letters;
+        for (QAction* a : m->menu()->actions()) {
+            const QString text = a->text();
+            const qsizetype amp = text.indexOf(QLatin1Char('&'));
+            if (a->isSeparator() || amp < 0 || amp + 1 >= text.size()) continue;
+            const QChar letter = text[amp + 1].toLower();
+            EXPECT_FALSE(letters.count(letter))
+                << m->text().toStdString() << ": " << text.toStdString() << " and " << letters[letter].toStdString();
+            letters[letter] = text;
+        }
+    }
 }
