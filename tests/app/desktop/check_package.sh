@@ -99,10 +99,15 @@ expected=(
   "model.xml application/xml"
   "build.xml application/xml"
 )
-TypeOf() {
-  XDG_DATA_DIRS=$1 XDG_DATA_HOME=$work/home GIO_USE_VFS=local gio info -a standard::content-type "$2" |
-    sed -n 's/^ *standard::content-type: //p'
+# GIO with the given data folder alone: no type, menu entry or preferred
+# application of this machine or its user counts.
+Gio() {
+  local data=$1
+  shift
+  XDG_DATA_DIRS=$data XDG_DATA_HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_CONFIG_DIRS=$work/config \
+    GIO_USE_VFS=local gio "$@"
 }
+TypeOf() { Gio "$1" info -a standard::content-type "$2" | sed -n 's/^ *standard::content-type: //p'; }
 # First the system's types alone: the project must not be recognised yet,
 # or the check below would pass on some other installed database.
 bare=$work/system-types
@@ -118,4 +123,14 @@ for c in "${expected[@]}"; do
   got=$(TypeOf "$share" "$cases/$file")
   [ "$got" = "$type" ] || fail "$file is '$got', not $type"
 done
+# The menu entry opens them, registered as desktop-file-utils' trigger does
+# (GIO offers an entry only when its program is on PATH); XML files in
+# general are not offered to it.
+update-desktop-database "$share/applications" || fail "update-desktop-database"
+for type in $types; do
+  apps=$(PATH=$root/usr/bin:$PATH Gio "$share" mime "$type")
+  grep -q "^Default application for .*: kestrunide.desktop\$" <<<"$apps" || fail "$type does not open KESTRUNIDE: $apps"
+done
+apps=$(PATH=$root/usr/bin:$PATH Gio "$share" mime application/xml)
+! grep -q kestrunide <<<"$apps" || fail "KESTRUNIDE is offered every XML file: $apps"
 echo "$(basename "$deb"): $depends"
