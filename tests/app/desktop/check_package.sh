@@ -26,7 +26,7 @@ deb=$(ls "$work"/*.deb 2>/dev/null | head -1)
 contents=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/kestrunide ./usr/bin/kestrunide-main ./usr/share/applications/kestrunide.desktop \
          ./usr/share/doc/kestrunide/copyright ./usr/share/doc/kestrunide/changelog.gz \
-         ./usr/share/man/man1/kestrunide.1.gz ./usr/share/man/man1/kestrunide-main.1.gz \
+         ./usr/share/man/man1/kestrunide.1.gz ./usr/share/man/man1/kestrunide-main.1.gz ./usr/share/man/ru/man1/kestrunide.1.gz \
          ./usr/share/mime/packages/kestrunide.xml ./usr/share/metainfo/org.example.kestrunide.metainfo.xml \
          ./usr/share/icons/hicolor/scalable/apps/kestrunide.svg ./usr/share/icons/hicolor/48x48/apps/kestrunide.png; do
   grep -q " $f\$" <<<"$contents" || fail "$f is not in the package"
