@@ -83,6 +83,7 @@ mkdir -p "$cases" "$work/home"
 cp "$kitchen/квест.xml" "$cases/квест.xml"
 cp "$kitchen/квест.xml" "$cases/КВЕСТ.XML"
 cp "$kitchen/главный.pua" "$cases/главный.pua"
+cp "$kitchen/главный.pua" "$cases/ГЛАВНЫЙ.PUA"
 # As projects made on Windows may begin: a declaration in their code page.
 { printf '<?xml version="1.0" encoding="windows-1251"?>\r\n'; cat "$kitchen/квест.xml"; } >"$cases/declared.xml"
 printf '<?xml version="1.0"?>\n<note><to>x</to></note>\n' >"$cases/note.xml"
@@ -94,17 +95,18 @@ expected=(
   "КВЕСТ.XML application/x-kestrun-project"
   "declared.xml application/x-kestrun-project"
   "главный.pua text/x-kestrun-module"
+  "ГЛАВНЫЙ.PUA text/x-kestrun-module"
   "note.xml application/xml"
   "bare.xml application/xml"
   "model.xml application/xml"
   "build.xml application/xml"
 )
 # GIO with the given data folder alone: no type, menu entry or preferred
-# application of this machine or its user counts.
+# application of this machine or its user counts. Its messages in English.
 Gio() {
   local data=$1
   shift
-  XDG_DATA_DIRS=$data XDG_DATA_HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_CONFIG_DIRS=$work/config \
+  LC_ALL=C.UTF-8 XDG_DATA_DIRS=$data XDG_DATA_HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_CONFIG_DIRS=$work/config \
     GIO_USE_VFS=local gio "$@"
 }
 TypeOf() { Gio "$1" info -a standard::content-type "$2" | sed -n 's/^ *standard::content-type: //p'; }
