@@ -9,5 +9,7 @@ KESTRUN_BUILD_PACKAGES=(
   dpkg-dev  # dpkg-shlibdeps: the Debian package's Depends on the libraries it links
 )
 # Xvfb, openbox and xdotool run the program on a real X server with a window
-# manager; clang-format checks the house style.
-KESTRUN_TEST_PACKAGES=(googletest libgtest-dev valgrind xvfb openbox xdotool clang-format)
+# manager; clang-format checks the house style; the package test runs Debian's
+# and AppStream's checks on the package and its file types through GIO.
+KESTRUN_TEST_PACKAGES=(googletest libgtest-dev valgrind xvfb openbox xdotool clang-format
+  lintian appstream desktop-file-utils shared-mime-info libglib2.0-bin)
