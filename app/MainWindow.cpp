@@ -371,7 +371,7 @@ void TMainWindow::AddActions() {
     TProjectActions project;
     project.host = &host_;
     project.selection = [this] { return NodeOf(SelectedNode()); };
-    project.openProjectFile = [this](const std::string& path) { OpenProjectFile(path); };
+    project.openFile = [this](const std::string& path) { OpenFile(path); };
     project.saveProject = [this](std::int32_t number, const std::string& path) { return SaveProject(number, path); };
     project.closeProject = [this](std::int32_t number) { CloseProject(number); };
     project.showProperties = [this] { ShowProperties(); };

@@ -130,7 +130,7 @@ void AddEditorActions(TActionRegistry& registry, TEditorWindows& windows, const 
                   .position = 12,
                   .needs = kNeedsNothing,
                   .help = "следующее окно",
-                  .run = [area] { area->activateNextSubWindow(); }});
+                  .run = [&windows] { windows.Walk(1); }});
     // Shown as Ctrl+Shift+Tab; X delivers it as Backtab.
     registry.Add({.id = "windows.previous",
                   .text = "&Предыдущее окно",
@@ -139,9 +139,19 @@ void AddEditorActions(TActionRegistry& registry, TEditorWindows& windows, const 
                   .position = 13,
                   .needs = kNeedsNothing,
                   .help = "предыдущее окно",
-                  .run = [area] { area->activatePreviousSubWindow(); }});
-    // QMdiSubWindow's own close key.
-    registry.AddKey({"Ctrl+W", "закрыть окно редактора", "windows", {}});
+                  .run = [&windows] { windows.Walk(-1); }});
+    registry.Add({.id = "windows.close",
+                  .text = "&Закрыть",
+                  .keys = {"Ctrl+W", "Ctrl+F4"},
+                  .place = "windows",
+                  .position = 14,
+                  .needs = kNeedsNothing,
+                  .help = "закрыть окно редактора",
+                  .run =
+                      [area] {
+                          if (QMdiSubWindow* w = area->currentSubWindow()) w->close();
+                      },
+                  .enabled = [area] { return area->currentSubWindow() != nullptr; }});
     // The open windows, as they are when the menu opens.
     registry.AddList({"windows", 110, [&windows, &workspace, area] {
                           std::vector<TMenuListItem> items;

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMenu>
 
 #include "platform/CodePage.h"
 #include "platform/CodePageQt.h"
@@ -27,6 +28,10 @@ TEditorWindow::TEditorWindow(const TEditorContext& context, QWidget* parent)
     if (context_.makeLexer) editor->setLexer(context_.makeLexer(editor));
     if (context_.setUpEditor) context_.setUpEditor(editor);
     editor->installEventFilter(this);
+    // Ctrl+W and Ctrl+F4 are the main window's «Окна → Закрыть»: the
+    // window's own menu must not claim them too, or neither would work.
+    if (QMenu* menu = systemMenu())
+        for (QAction* a : menu->actions()) a->setShortcuts({});
     connect(editor, &TSynEdit::Editing, this, [this] { TextChanged(); });
     connect(editor, &QsciScintillaBase::SCN_SAVEPOINTREACHED, this, [this] { SavePointReached(); });
 }

@@ -1,5 +1,7 @@
 #include "editor/EditorWindows.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <algorithm>
 
@@ -87,10 +89,41 @@ std::vector<TEditorWindow*> TEditorWindows::Windows() const {
     return out;
 }
 
+void TEditorWindows::Walk(int step) {
+    if (walk_.empty()) {
+        for (TEditorWindow* w : Windows()) walk_.emplace_back(w);
+        walkAt_ = 0;
+        // The walk ends when Ctrl goes up, wherever the focus is then.
+        qApp->installEventFilter(this);
+    }
+    std::erase_if(walk_, [](const QPointer<TEditorWindow>& w) { return w.isNull(); });
+    if (walk_.size() < 2) return EndWalk();
+    const auto n = walk_.size();
+    walkAt_ = (walkAt_ + (step < 0 ? n - 1 : 1)) % n;
+    area_->setActiveSubWindow(walk_[walkAt_]);
+}
+
+void TEditorWindows::EndWalk() {
+    if (walk_.empty()) return;
+    qApp->removeEventFilter(this);
+    TEditorWindow* chosen = walkAt_ < walk_.size() ? walk_[walkAt_].data() : nullptr;
+    walk_.clear();
+    if (chosen) Activated(chosen);
+}
+
+bool TEditorWindows::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Control)
+        EndWalk();
+    else if (event->type() == QEvent::ApplicationDeactivate)
+        EndWalk();
+    return QObject::eventFilter(watched, event);
+}
+
 void TEditorWindows::Activated(TEditorWindow* window) {
     // Between the close of the front window and BringRecentToFront, what Qt
-    // activates on its own does not count as the user's choice.
-    if (frontPending_) return;
+    // activates on its own does not count as the user's choice; nor do the
+    // windows a walk passes on its way.
+    if (frontPending_ || !walk_.empty()) return;
     auto it = std::find(order_.begin(), order_.end(), window);
     if (it != order_.end()) order_.erase(it);
     order_.insert(order_.begin(), window);

@@ -72,6 +72,10 @@ public:
     // to the normal size. Every window takes it, a window brought to the
     // front too.
     void Zoom(int step);
+    // Ctrl+Tab (step 1) and Ctrl+Shift+Tab (-1): while Ctrl is held, each
+    // press goes one window further along the order of last use; the
+    // release of Ctrl ends the walk and puts its window first in the order.
+    void Walk(int step);
     int ZoomStep() const { return zoom_; }
     void ApplyZoom(TEditorWindow* window) const;
 
@@ -92,5 +96,9 @@ private:
     TEditorContext context_;                      // handed to every new window
     std::vector<QPointer<TEditorWindow>> order_;  // open windows, in order
     bool frontPending_ = false;                   // the front window closed; BringRecentToFront is due
-    int zoom_ = 0;                                // the zoom step of every editor
+    void EndWalk();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    std::vector<QPointer<TEditorWindow>> walk_;  // the order as the walk began; empty: no walk
+    std::size_t walkAt_ = 0;                     // where the walk stands in it
+    int zoom_ = 0;                               // the zoom step of every editor
 };

@@ -127,6 +127,7 @@ TStringList StateFileLines(TStateHost& host) {
                     Attr("top", m.top) + Attr("left", m.left) + Attr("state", m.state) +
                     Attr("firstline", m.firstLine) + Attr("tabs", m.tabs ? 1 : 0) +
                     Attr("spelling", m.spelling ? 1 : 0) + "/>");
+    for (const std::string& file : ws.Recent()) lines.push_back("<recent" + Attr("filename", file) + "/>");
     lines.push_back("</state>");
     return lines;
 }
@@ -231,7 +232,8 @@ void ReadStateFile(TStateHost& host, const std::string& path) {
         if (host.commands->dialogs) host.commands->dialogs->ShowError(message);
     }
 
-    TStringList unlisted;  // windows of modules their projects do not list
+    TStringList unlisted;             // windows of modules their projects do not list
+    std::vector<std::string> recent;  // the recent project files, newest first
     for (int32_t k = 0; k < children->Count(); ++k) {
         TXmlDNode* child = children->Item(k);
         if (child->NodeType() != ntElement) continue;
@@ -240,7 +242,14 @@ void ReadStateFile(TStateHost& host, const std::string& path) {
         if (host.windowsRestored.count(k)) continue;
         auto* element = static_cast<TXmlDElement*>(child);
         const std::string name = element->GetNodeName();
-        if (name == "mainwindow") {
+        if (name == "recent") {
+            // Read in order, newest first: each noted goes behind those before.
+            const std::string file = element->GetAttribute("filename", "");
+            if (!file.empty() && std::find(recent.begin(), recent.end(), file) == recent.end() &&
+                recent.size() < TWorkspace::kRecentProjects)
+                recent.push_back(file);
+            host.windowsRestored.insert(k);
+        } else if (name == "mainwindow") {
             // Within what a desktop can hold (X11 counts in 16 bits), before
             // any sum of them is made: a file's number may be any integer.
             constexpr int kFarthest = 32767;
@@ -298,6 +307,9 @@ void ReadStateFile(TStateHost& host, const std::string& path) {
             w->editor->SetCaretXY(line, std::clamp<long long>(x, 1, text.size() + 1) - 1);
         }
     }
+    // Those opened in this run before the restore stay newest.
+    if (ws.Recent().empty())
+        for (auto it = recent.rbegin(); it != recent.rend(); ++it) ws.NoteRecent(*it);
     if (!unlisted.empty() && host.commands->dialogs)
         host.commands->dialogs->ShowMessage(Cp("Окна этих модулей не открыты: их нет в их проектах:"_cp) +
                                             MessageLines(unlisted));

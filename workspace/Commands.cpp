@@ -136,8 +136,18 @@ std::optional<TChosenFile> ChooseFile(TCommandHost& host, bool rename) {
 
 }  // namespace
 
+namespace {
+
+// A project file written is one the user may want to open again.
+bool Written(TCommandHost& host, bool written, const std::string& file) {
+    if (written) host.workspace->NoteRecent(file);
+    return written;
+}
+
+}  // namespace
+
 bool SaveProject(TCommandHost& host, std::int32_t number, const std::string& path) {
-    if (!path.empty()) return WriteProjectFile(host, number, path);
+    if (!path.empty()) return Written(host, WriteProjectFile(host, number, path), path);
     const TProject* p = host.workspace->Find(number);
     if (!p) return false;
     host.saveDialog->initialDir = p->dir;
@@ -154,7 +164,7 @@ bool SaveProject(TCommandHost& host, std::int32_t number, const std::string& pat
     if (const TProject* other = host.workspace->FindByFile(name); other && other->number != number)
         throw Exception(
             FillIn(FillIn("Файл \"%s\" - файл открытого проекта \"%s\"."_cp, PathForMessage(name)), other->title));
-    return WriteProjectFile(host, number, name);
+    return Written(host, WriteProjectFile(host, number, name), name);
 }
 
 void OpenProjectFile(TCommandHost& host, const std::string& path) {
@@ -173,6 +183,7 @@ void OpenProjectFile(TCommandHost& host, const std::string& path) {
         return;
     }
     ReadProjectFile(host, path, true);
+    if (ws.FindByFile(path)) ws.NoteRecent(path);
 }
 
 void OpenFile(TCommandHost& host, const std::string& path) {

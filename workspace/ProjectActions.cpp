@@ -1,13 +1,17 @@
 #include "workspace/ProjectActions.h"
 
+#include <filesystem>
+
 #include "platform/Actions.h"
+#include "platform/CodePage.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 
 void AddProjectActions(TActionRegistry& registry, TProjectActions a) {
     TCommandHost& host = *a.host;
     registry.AddMenu({"project", "&Проект", 10});
-    registry.AddMenu({"project/module", "&Модуль", 14, kNeedsProject});
-    registry.AddMenu({"project/content", "Кон&тент", 15, kNeedsProject});
+    registry.AddMenu({"project/module", "&Модуль", 15, kNeedsProject});
+    registry.AddMenu({"project/content", "Кон&тент", 16, kNeedsProject});
     registry.Add({.id = "project.new",
                   .text = "&Новый",
                   .keys = {"Ctrl+N"},
@@ -23,7 +27,7 @@ void AddProjectActions(TActionRegistry& registry, TProjectActions a) {
                   .place = "project",
                   .position = 11,
                   .help = "открыть проект",
-                  .run = [&host, open = a.openProjectFile] {
+                  .run = [&host, open = a.openFile] {
                       // Project files, in the folder of the project the user works in.
                       TFileDialog& dialog = *host.openDialog;
                       dialog.filterIndex = 0;
@@ -35,7 +39,7 @@ void AddProjectActions(TActionRegistry& registry, TProjectActions a) {
                   .text = "&Сохранить",
                   .keys = {"Ctrl+S"},
                   .place = "project",
-                  .position = 12,
+                  .position = 13,
                   .needs = kNeedsIdle | kNeedsProject,
                   .help = "сохранить проект",
                   .run = [&host, save = a.saveProject] {
@@ -45,7 +49,7 @@ void AddProjectActions(TActionRegistry& registry, TProjectActions a) {
                   .text = "Сохранить &как",
                   .keys = {"Ctrl+Shift+S"},
                   .place = "project",
-                  .position = 13,
+                  .position = 14,
                   .needs = kNeedsIdle | kNeedsProject,
                   .help = "сохранить проект как",
                   .run = [&host, save = a.saveProject] {
@@ -60,10 +64,46 @@ void AddProjectActions(TActionRegistry& registry, TProjectActions a) {
     registry.Add({.id = "content.add", .text = "&Добавить", .place = "project/content", .position = 10, .run = [&host] {
                       AddContent(host);
                   }});
+    // The recent project files, as they are when the menu opens; one gone
+    // since is said so and dropped from the list.
+    registry.AddMenu({"project/recent", "Н&едавние проекты", 12, kNeedsNothing});
+    registry.AddList({"project/recent", 10, [&host, open = a.openFile] {
+                          std::vector<TMenuListItem> items;
+                          if (!host.workspace) return items;  // while the window is being built
+                          int n = 0;
+                          for (const std::string& file : host.workspace->Recent()) {
+                              std::string text = PathForMessage(file);
+                              // An "&" of a path is a letter, not the item's mnemonic.
+                              for (std::size_t at = 0; (at = text.find('&', at)) != std::string::npos; at += 2)
+                                  text.insert(at, 1, '&');
+                              if (++n < 10) text = "&" + std::to_string(n) + " " + text;
+                              items.push_back({codepage::ToUtf8(text), false, [&host, open, file] {
+                                                   std::error_code ec;
+                                                   if (!std::filesystem::is_regular_file(file, ec)) {
+                                                       host.workspace->ForgetRecent(file);
+                                                       host.dialogs->ShowMessage(FillIn(
+                                                           "Файла проекта \"%s\" больше нет: он убран из списка."_cp,
+                                                           PathForMessage(file)));
+                                                       return;
+                                                   }
+                                                   open(file);
+                                               }});
+                          }
+                          return items;
+                      }});
+    registry.Add({.id = "project.close",
+                  .text = "&Закрыть проект",
+                  .place = "project",
+                  .position = 17,
+                  .needs = kNeedsIdle | kNeedsProject,
+                  .help = "закрыть текущий проект",
+                  .run = [&host, close = a.closeProject] {
+                      if (const TProject* p = host.workspace->Current()) close(p->number);
+                  }});
     registry.Add({.id = "project.properties",
                   .text = "Сво&йства",
                   .place = "project",
-                  .position = 16,
+                  .position = 18,
                   .needs = kNeedsIdle | kNeedsProject,
                   .run = a.showProperties});
 

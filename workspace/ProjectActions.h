@@ -16,8 +16,9 @@ struct TProjectActions {
     TCommandHost* host = nullptr;
     // The tree's selected node (TNode::None without one).
     std::function<TNode()> selection;
-    // Opens a project file the open dialog chose (brought forward when open).
-    std::function<void(const std::string& path)> openProjectFile;
+    // Opens a project file, or a module with the project in its folder that
+    // lists it (a project open already is brought forward).
+    std::function<void(const std::string& path)> openFile;
     // Saves a project (an empty path asks for one); false when cancelled.
     // Also what keeps the journal in step with the save.
     std::function<bool(std::int32_t number, const std::string& path)> saveProject;

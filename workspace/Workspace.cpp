@@ -374,3 +374,12 @@ TWorkspace::TSortAtEnd::~TSortAtEnd() {
     workspace_.sortDue_ = false;
     workspace_.SortTree();
 }
+
+void TWorkspace::NoteRecent(const std::string& file) {
+    if (file.empty()) return;
+    ForgetRecent(file);
+    recent_.insert(recent_.begin(), file);
+    if (recent_.size() > kRecentProjects) recent_.resize(kRecentProjects);
+}
+
+void TWorkspace::ForgetRecent(const std::string& file) { std::erase(recent_, file); }

@@ -211,6 +211,13 @@ public:
         TWorkspace& workspace_;
     };
 
+    // The project files opened or saved last, newest first, at most
+    // kRecentProjects (the state file keeps them).
+    static constexpr std::size_t kRecentProjects = 10;
+    const std::vector<std::string>& Recent() const { return recent_; }
+    void NoteRecent(const std::string& file);
+    void ForgetRecent(const std::string& file);
+
 private:
     TProject* Mutable(std::int32_t number);
     template <class F>
@@ -222,6 +229,7 @@ private:
     std::vector<TWorkspaceListener*> listeners_;       // told of every change, in the order they came
     int sortHeld_ = 0;                                 // TSortAtEnd objects alive
     bool sortDue_ = false;                             // SortTree was asked for while held
-    bool inOrder_ = true;             // every level was in order and nothing was added or renamed since
-    std::uint64_t lastRevision_ = 0;  // the last revision handed to a text
+    bool inOrder_ = true;              // every level was in order and nothing was added or renamed since
+    std::uint64_t lastRevision_ = 0;   // the last revision handed to a text
+    std::vector<std::string> recent_;  // project files, newest first
 };

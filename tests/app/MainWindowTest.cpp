@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 #include <map>
 
+#include "AppFixture.h"
 #include "app/MainWindow.h"
 #include "platform/CodePage.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -239,4 +240,54 @@ TEST_F(MainWindow, EditMenuAndOneLetterPerItem) {
             letters[letter] = text;
         }
     }
+}
+
+// «Окна → Закрыть» closes the front editor window, «Проект → Закрыть проект»
+// the current project; «Недавние проекты» lists the project files opened
+// last (kept in the state file), and one gone since is said so and dropped.
+TEST_F(MainWindow, CloseItemsAndRecentProjects) {
+    TempDir dir;
+    const fs::path folder = dir.path / "q";
+    Spit(folder / "a.pua", "a\r\n");
+    Spit(folder / "p.xml", "<project title=\"Q\"><file flag=\"main\">a.pua</file></project>");
+    // Ctrl+O takes a module too: its project comes with it.
+    dialogs.answers = {(folder / "a.pua").string()};
+    mainWindow.Run("project.open");
+    ASSERT_EQ(mainWindow.Workspace().Projects().size(), 1u);
+    EXPECT_EQ(mainWindow.Workspace().Recent(), std::vector<std::string>{(folder / "p.xml").string()});
+    ASSERT_EQ(mainWindow.Editors().Windows().size(), 1u);
+    mainWindow.UpdateMenuItems();
+    mainWindow.Run("windows.close");
+    QApplication::processEvents();
+    EXPECT_TRUE(mainWindow.Editors().Windows().empty());
+    mainWindow.UpdateMenuItems();
+    mainWindow.Run("project.close");
+    EXPECT_TRUE(mainWindow.Workspace().Projects().empty());
+
+    const fs::path state = dir.path / "last.xml";
+    mainWindow.Workspace().NoteRecent((dir.path / "gone.xml").string());
+    mainWindow.WriteStateFile(state.string());
+    EXPECT_NE(Slurp(state).find("<recent filename=\"" + (dir.path / "gone.xml").string() + "\"/>"), std::string::npos);
+    TScriptedDialogs otherDialogs;
+    TMainWindow other(&otherDialogs);
+    other.ReadStateFile(state.string());
+    EXPECT_EQ(other.Workspace().Recent(),
+              (std::vector<std::string>{(dir.path / "gone.xml").string(), (folder / "p.xml").string()}));
+
+    QMenu* recent = nullptr;
+    for (QAction* m : other.menuBar()->actions())
+        if (m->menu())
+            for (QAction* a : m->menu()->actions())
+                if (a->menu() && a->text() == QStringLiteral("Н&едавние проекты")) recent = a->menu();
+    ASSERT_NE(recent, nullptr);
+    emit recent->aboutToShow();
+    ASSERT_EQ(recent->actions().size(), 2);
+    EXPECT_TRUE(recent->actions()[0]->text().startsWith(QStringLiteral("&1 ")));
+    recent->actions()[0]->trigger();
+    ASSERT_EQ(otherDialogs.asked.size(), 1u);
+    EXPECT_EQ(otherDialogs.asked[0].rfind("message: ", 0), 0u) << otherDialogs.asked[0];
+    EXPECT_EQ(other.Workspace().Recent(), std::vector<std::string>{(folder / "p.xml").string()});
+    recent->actions()[1]->trigger();
+    EXPECT_EQ(other.Workspace().Projects().size(), 1u);
+    for (TEditorWindow* w : other.Editors().Windows()) w->MarkKept();
 }

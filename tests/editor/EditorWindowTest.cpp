@@ -494,3 +494,36 @@ TEST_F(EditorWindows, AWindowFollowsItsModuleThroughTheWorkspace) {
     EXPECT_EQ(again, a);
     EXPECT_EQ(windows->WindowOf(ws.FindModule(again, Cp("зал.pua"_cp))), nullptr);
 }
+
+// Ctrl+Tab walks the windows in the order of last use while Ctrl is held;
+// the release of Ctrl puts the window reached first, the others keeping
+// their order; Ctrl+Shift+Tab walks the other way.
+TEST_F(EditorWindows, CtrlTabWalksTheOrderOfLastUseUntilCtrlGoesUp) {
+    const int n = AddProject("P", "a.pua", {"a"});
+    for (const char* m : {"b.pua", "c.pua", "d.pua"}) ws.AddFile(n, TGroup::Modules, m, {m});
+    for (const char* m : {"a.pua", "b.pua", "c.pua", "d.pua"}) windows->OpenModule(m, n);
+    const std::string tag = "/" + std::to_string(n);
+    ASSERT_EQ(Order(), (std::vector<std::string>{"d.pua" + tag, "c.pua" + tag, "b.pua" + tag, "a.pua" + tag}));
+    auto active = [&] { return static_cast<TEditorWindow*>(windows->Area()->activeSubWindow())->Caption(); };
+    auto releaseCtrl = [&] {
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+        QApplication::sendEvent(windows->Area(), &release);
+    };
+    windows->Walk(1);
+    EXPECT_EQ(active(), "c.pua");
+    windows->Walk(1);
+    EXPECT_EQ(active(), "b.pua");
+    releaseCtrl();
+    EXPECT_EQ(Order(), (std::vector<std::string>{"b.pua" + tag, "d.pua" + tag, "c.pua" + tag, "a.pua" + tag}));
+    windows->Walk(-1);
+    EXPECT_EQ(active(), "a.pua");
+    releaseCtrl();
+    EXPECT_EQ(Order(), (std::vector<std::string>{"a.pua" + tag, "b.pua" + tag, "d.pua" + tag, "c.pua" + tag}));
+    // One press and release: the two last used, back and forth.
+    windows->Walk(1);
+    releaseCtrl();
+    EXPECT_EQ(active(), "b.pua");
+    windows->Walk(1);
+    releaseCtrl();
+    EXPECT_EQ(active(), "a.pua");
+}
