@@ -69,12 +69,15 @@ std::string ModulesFolderOf(const TProject& p) {
 }
 
 // The module's name as the project file on disk lists it, when it differs
-// from the name it has now (renamed since the last save): the file the
-// module was last read from or written to tells. Empty when it is the same
-// or not known.
+// from the name it has now (renamed since the last save). Empty when it is
+// the same or not known.
 std::string SavedNameOf(const TProject& p, const TProjectItem* module) {
-    if (!module || p.filename.empty() || !module->disk.known || module->disk.path.empty()) return {};
-    const std::string saved = NameInProject(ModulesFolderOf(p), fs::path(module->disk.path));
+    if (!module || p.filename.empty()) return {};
+    // The name the project file lists, kept through renames; else the file
+    // the module was last read from or written to tells.
+    std::string saved = module->savedName;
+    if (saved.empty() && module->disk.known && !module->disk.path.empty())
+        saved = NameInProject(ModulesFolderOf(p), fs::path(module->disk.path));
     return saved == module->name ? std::string() : saved;
 }
 
@@ -446,6 +449,18 @@ void TJournalKeeper::RestoreProject(const std::string& projectFile, const std::s
             ReadProjectFile(host_, projectFile, false);
             number = openNumber();
             if (!number) throw Exception(FileOpenError(projectFile, 0));
+        }
+        // A module added since the project file was last written is not in
+        // it: it comes back as it was, a module of the project not saved
+        // yet. (A project file written after the copy left it out on purpose.)
+        for (TFoundCopy* f : copies) {
+            const std::string& module = f->copy->key.module;
+            if (!f->copy->saved.empty() || ModuleOfCopy(number, *f->copy) || !ModuleNameError(module).empty() ||
+                CopyTime(projectFile) >= CopyTime(f->file))
+                continue;
+            if (const TProject* p = workspace_.Find(number); !p || NameTakenInProject(*p, module)) continue;
+            workspace_.AddFile(number, TGroup::Modules, module);
+            workspace_.SetModified(number, true);
         }
     }
     // The copies come newest first: the first of a module is restored, the

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -179,6 +180,9 @@ TFileStamp StampOf(const struct stat& st, const std::filesystem::path& path, std
     stamp.size = std::int64_t(st.st_size);
     stamp.mtimeNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     stamp.hash = hash;
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    stamp.takenNs = std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
     return stamp;
 }
 
@@ -258,6 +262,31 @@ TFileStamp WriteFileAtomic(const std::filesystem::path& path, std::string_view d
     return StampOf(st, path, HashBytes(data));
 }
 
+namespace {
+
+std::int64_t NowNs() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// File systems keep times in coarse steps (a few milliseconds here, two
+// seconds on FAT).
+constexpr std::int64_t kClockStepNs = 2'000'000'000;
+
+}  // namespace
+
+bool Racy(const TFileStamp& stamp) { return stamp.takenNs - stamp.mtimeNs < kClockStepNs; }
+
+std::optional<TFileStamp> SettledStamp(const std::filesystem::path& path, const TFileStamp& stamp) {
+    if (!stamp.known || !Racy(stamp)) return std::nullopt;
+    const std::int64_t now = NowNs();
+    if (now - stamp.mtimeNs < kClockStepNs || CompareWithDisk(path, stamp) != TOnDisk::Same) return std::nullopt;
+    TFileStamp settled = stamp;
+    settled.takenNs = now;
+    return settled;
+}
+
 TOnDisk CompareWithDisk(const std::filesystem::path& path, const TFileStamp& stamp) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? TOnDisk::Missing : TOnDisk::Other;
@@ -268,7 +297,8 @@ TOnDisk CompareWithDisk(const std::filesystem::path& path, const TFileStamp& sta
     if (!sameFile && std::filesystem::path(stamp.path).lexically_normal() != path.lexically_normal())
         return TOnDisk::Other;
     const std::int64_t mtime = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    if (sameFile && std::int64_t(st.st_size) == stamp.size && mtime == stamp.mtimeNs) return TOnDisk::Same;
+    if (sameFile && std::int64_t(st.st_size) == stamp.size && mtime == stamp.mtimeNs && !Racy(stamp))
+        return TOnDisk::Same;
     if (std::int64_t(st.st_size) != stamp.size) return TOnDisk::Changed;
     // Touched, or rewritten within the clock's step: only the bytes can tell.
     try {

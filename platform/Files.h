@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,10 @@ struct TFileStamp {
     std::int64_t size = 0;  // its size and modification time then
     std::int64_t mtimeNs = 0;
     std::uint64_t hash = 0;  // HashBytes of its bytes then
+    // The clock when the stamp was taken: a file whose time was this close
+    // to it may be written again within the same step of the file system's
+    // clock, keeping its size and time, and only its bytes can tell.
+    std::int64_t takenNs = 0;
 };
 
 // A hash of bytes that tells two texts apart for the stamps (FNV-1a, 64 bits).
@@ -48,7 +53,14 @@ enum class TOnDisk {
     Changed,  // the stamp's file (its path), written by someone else since
     Other     // another file than the stamp's, or a stamp that knows none
 };
+// A stamp whose file's time and size match proves the bytes unchanged only
+// once the file system's clock has moved on from the file's time; until then
+// (Racy) CompareWithDisk reads the bytes.
 TOnDisk CompareWithDisk(const std::filesystem::path& path, const TFileStamp& stamp);
+bool Racy(const TFileStamp& stamp);
+// The stamp again, proven by the bytes and taken now, when it was racy and the
+// clock has moved on since: comparing with it costs no reading any more.
+std::optional<TFileStamp> SettledStamp(const std::filesystem::path& path, const TFileStamp& stamp);
 
 // The final target of a chain of symbolic links (the path itself when it is
 // none); a broken link gives the path it would create.

@@ -254,9 +254,13 @@ void ReloadChangedFiles(TCommandHost& host) {
     };
     std::vector<TChanged> changed;
     for (const auto& p : ws.Projects())
-        for (const TProjectItem* m : p->Modules())
-            if (m->disk.known && CompareWithDisk(m->disk.path, m->disk) == TOnDisk::Changed)
+        for (const TProjectItem* m : p->Modules()) {
+            if (!m->disk.known) continue;
+            if (CompareWithDisk(m->disk.path, m->disk) == TOnDisk::Changed)
                 changed.push_back({p->number, m->name});
+            else if (auto settled = SettledStamp(m->disk.path, m->disk))
+                ws.SettleDisk(*m, std::move(*settled));
+        }
     for (const TChanged& c : changed) {
         const TProjectItem* m = ws.FindModule(c.number, c.name);
         if (!m) continue;
@@ -317,10 +321,13 @@ std::vector<TModuleRef> ModulesWithUnsavedWindows(TCommandHost& host) {
     return out;
 }
 
-// A module file written alone, without its project file.
+// A module file written alone, without its project file, and the file as
+// the decision saw it: the module's own stamp, or the one the user agreed
+// to replace.
 struct TModuleAlone {
     TModuleRef module;
     fs::path file;
+    std::optional<TFileStamp> agreed;
 };
 
 // What becomes of the text the user kept at a window's Yes in a project he
@@ -351,25 +358,43 @@ bool DecideModulesAlone(TCommandHost& host, const std::vector<TModuleRef>& kept,
         const std::string bytes = JoinLines(m->lines);
         const TOnDisk state = CompareWithDisk(*file, m->disk);
         if (state == TOnDisk::Same && HashBytes(bytes) == m->disk.hash) continue;
+        std::optional<TFileStamp> agreed;
         if (state == TOnDisk::Changed || state == TOnDisk::Other) {
-            const TAnswer a = host.dialogs->Confirm(ReplaceQuestion(m->name, state));
+            const std::string name = m->name;
+            const TAnswer a = host.dialogs->Confirm(ReplaceQuestion(name, state));
             if (a == TAnswer::Cancel) return false;
             if (a == TAnswer::No) continue;
+            try {
+                agreed = StampToReplace(*file);
+            } catch (const Exception&) {
+                continue;  // gone meanwhile: asked again when it is written
+            }
         }
-        write.push_back({ref, *file});
+        write.push_back({ref, *file, std::move(agreed)});
     }
     return true;
 }
 
 // Writes the module files decided on; every failure is reported in one
 // error, which keeps the program running with the text still in the modules.
-void WriteModulesAlone(TCommandHost& host, const std::vector<TModuleAlone>& write) {
+// A file another program wrote after the decision (while a later question
+// was on screen) is asked about again; false at Cancel.
+bool WriteModulesAlone(TCommandHost& host, const std::vector<TModuleAlone>& write) {
     TWorkspace& ws = *host.workspace;
     std::string failures;
     for (const TModuleAlone& w : write) {
         const TProject* p = ws.Find(w.module.project);
         const TProjectItem* m = p ? p->Module(w.module.name) : nullptr;
         if (!m) continue;
+        const TOnDisk state = CompareWithDisk(w.file, w.agreed ? *w.agreed : m->disk);
+        if (state == TOnDisk::Changed || state == TOnDisk::Other) {
+            const TAnswer a = host.dialogs->Confirm(ReplaceQuestion(w.module.name, state));
+            if (a == TAnswer::Cancel) return false;
+            if (a == TAnswer::No) continue;
+            p = ws.Find(w.module.project);
+            m = p ? p->Module(w.module.name) : nullptr;
+            if (!m) continue;
+        }
         try {
             ws.SetDisk(*m, SaveLinesToFile(w.file, m->lines));
         } catch (...) {
@@ -377,6 +402,7 @@ void WriteModulesAlone(TCommandHost& host, const std::vector<TModuleAlone>& writ
         }
     }
     if (!failures.empty()) throw Exception(failures);
+    return true;
 }
 
 }  // namespace
@@ -445,7 +471,7 @@ bool ConfirmExit(TCommandHost& host) {
             if (host.projectSaved) host.projectSaved(number, fileBefore);
         }
     }
-    WriteModulesAlone(host, alone);
+    if (!WriteModulesAlone(host, alone)) return false;
     if (!unwritten.empty())
         host.dialogs->ShowMessage(
             Cp("Текст этих модулей не сохранен: их проекты не сохранены, а в файлах проектов их нет:"_cp) +
@@ -477,12 +503,17 @@ void CloseProject(TCommandHost& host, int number) {
     if (host.editors) {
         kept = ModulesWithUnsavedWindows(host);
         std::erase_if(kept, [&](const TModuleRef& ref) { return ref.project != number; });
+        std::vector<std::uint64_t> before;
+        for (const TModuleRef& ref : kept) before.push_back(ws.FindModule(ref.project, ref.name)->revision);
         // A window whose question was cancelled stays, and so does its project.
         if (!host.editors->CloseProjectEditors(number)) return;
-        // A window that holds its text no longer was answered Yes.
+        // A window answered Yes gave its text to its module; one answered No
+        // left the module as it was.
+        std::size_t k = 0;
         std::erase_if(kept, [&](const TModuleRef& ref) {
+            const std::uint64_t was = before[k++];
             const TProjectItem* m = ws.FindModule(ref.project, ref.name);
-            return !m || host.editors->EditorHoldsUnsavedText(*m);
+            return !m || m->revision == was || host.editors->EditorHoldsUnsavedText(*m);
         });
     }
     // The windows' questions may have run anything; look the project up again.
@@ -502,7 +533,7 @@ void CloseProject(TCommandHost& host, int number) {
                 std::vector<TModuleAlone> alone;
                 TStringList unwritten;
                 if (!DecideModulesAlone(host, kept, {}, alone, unwritten)) return;
-                WriteModulesAlone(host, alone);
+                if (!WriteModulesAlone(host, alone)) return;
                 if (!unwritten.empty())
                     host.dialogs->ShowMessage(
                         Cp("Текст этих модулей не сохранен: их проекты не сохранены, а в файлах проектов их нет:"_cp) +

@@ -265,7 +265,7 @@ bool WriteProjectFile(TCommandHost& host, std::int32_t number, const std::string
     if (*projectWhat == TWrite::Write || (*projectWhat == TWrite::Skip && !leaveOut.empty())) {
         try {
             const TStringList lines = ProjectFileLines(*p, leaveOut);
-            ws.SetProjectDisk(number, SaveLinesToFile(path, lines), ListedHash(lines));
+            ws.SetProjectDisk(number, SaveLinesToFile(path, lines), ListedHash(lines), leaveOut);
             ws.SetFileName(number, path);
         } catch (...) {
             failures.push_back(ErrorMessage(std::current_exception()));

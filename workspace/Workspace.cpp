@@ -195,11 +195,14 @@ void TWorkspace::SetFileName(std::int32_t number, const std::string& filename) {
     if (TProject* p = Mutable(number)) p->filename = filename;
 }
 
-void TWorkspace::SetProjectDisk(std::int32_t number, TFileStamp stamp, std::uint64_t listed) {
+void TWorkspace::SetProjectDisk(std::int32_t number, TFileStamp stamp, std::uint64_t listed,
+                                const std::set<const TProjectItem*>& leftOut) {
     TProject* p = Mutable(number);
     if (!p) return;
     p->disk = std::move(stamp);
     p->listed = listed;
+    for (auto& group : p->groups)
+        for (auto& item : group) item->savedName = leftOut.count(item.get()) ? std::string() : item->name;
 }
 
 void TWorkspace::SetCurrentNode(std::int32_t number, std::string_view node) {
@@ -279,6 +282,10 @@ void TWorkspace::SetDisk(const TProjectItem& file, TFileStamp stamp, bool holdsT
     auto& item = const_cast<TProjectItem&>(file);
     item.disk = std::move(stamp);
     item.diskRevision = holdsText ? item.revision : 0;
+}
+
+void TWorkspace::SettleDisk(const TProjectItem& file, TFileStamp stamp) {
+    const_cast<TProjectItem&>(file).disk = std::move(stamp);
 }
 
 void TWorkspace::SetNotReadAgain(const TProjectItem& file, TFileStamp stamp) {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,9 @@ struct TProjectItem {
     // A version of the file the user chose not to read again (it was no
     // Windows-1251 text): not asked about twice.
     TFileStamp notReadAgain;
+    // The name the project file on disk lists it under (code page), which a
+    // rename does not change until the next save; empty: not listed there.
+    std::string savedName;
     // Whether `lines` is what the file held when last read or written.
     bool HoldsDiskText() const { return disk.known && revision == diskRevision; }
 };
@@ -162,8 +166,10 @@ public:
     void SetAuthor(std::int32_t number, std::string_view author);
     void SetExpanded(std::int32_t number, TBranch branch, bool expanded);
     // The project file was read or written: its stamp, and the hash of the
-    // lines it stands for.
-    void SetProjectDisk(std::int32_t number, TFileStamp stamp, std::uint64_t listed);
+    // lines it stands for; every file but those left out of it is listed
+    // there under the name it has now.
+    void SetProjectDisk(std::int32_t number, TFileStamp stamp, std::uint64_t listed,
+                        const std::set<const TProjectItem*>& leftOut = {});
 
     // The current project: the one the menu commands act on; 0: none.
     std::int32_t CurrentNumber() const { return current_; }
@@ -187,6 +193,8 @@ public:
     // it stands; or, with `holdsText` false, the user chose to replace that
     // file with the text.
     void SetDisk(const TProjectItem& file, TFileStamp stamp, bool holdsText = true);
+    // The same file and bytes, stamped again (see SettledStamp).
+    void SettleDisk(const TProjectItem& file, TFileStamp stamp);
     void SetNotReadAgain(const TProjectItem& file, TFileStamp stamp);
     // Why the file cannot be read; empty: it was read after all.
     void SetMissing(std::int32_t number, const TProjectItem& file, std::string reason);

@@ -320,8 +320,11 @@ TEST_F(JournalTest, DamagedAndHomelessCopiesAreReportedAndKept) {
     TRecoveryKey damaged = a;
     damaged.module = Cp("порчен.pua"_cp);
     CrashedRunWith({{a, "x\r\n"}, {gone, "y\r\n"}, {damaged, "z\r\n"}});
-    // A second crashed run with a module the project no longer lists.
+    // A second crashed run with a module the project no longer lists: its
+    // file was written since (a module only added before the crash would
+    // come back into the project).
     CrashedRunWith({{noModule, "w\r\n"}});
+    fs::last_write_time(projects.a, fs::file_time_type::clock::now() + std::chrono::seconds(5));
     fs::path damagedFile;
     for (const fs::path& c : Copies(Root()))
         if (c.filename() == RecoveryFileName(damaged)) damagedFile = c;

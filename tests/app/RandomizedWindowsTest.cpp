@@ -85,8 +85,9 @@ protected:
     // What the user last typed into each module (by name) while it may be
     // unsaved, and the copies a «Отмена» to the offer left in the journal.
     std::map<std::string, TStringList> typed;
-    std::map<std::string, std::string> otherWrote;  // path → the other program's bytes
-    std::set<std::string> agreed;                   // paths the user agreed to replace
+    std::map<std::string, std::string> otherWrote;     // path → the other program's bytes
+    std::set<std::string> agreed;                      // paths the user agreed to replace
+    std::map<std::string, std::string> otherThisStep;  // what the other program wrote in this step
     int steps = 0;
     std::string lastStep;
     std::vector<std::string> trail;
@@ -249,6 +250,7 @@ protected:
         const std::string bytes = "other " + std::to_string(steps) + (random() % 2 ? "\r\n" : "\n");
         Spit(path, bytes);
         otherWrote[path] = bytes;
+        otherThisStep[path] = bytes;
         agreed.erase(path);
         lastStep += " other wrote " + NameOf(path);
     }
@@ -373,6 +375,7 @@ TEST_F(RandomizedWindows, TypingSurvivesEveryCloseExitAndCrash) {
     random.seed(seed);
     for (steps = 0; steps < count && !HasFailure(); ++steps) {
         lastStep.clear();
+        otherThisStep.clear();
         const std::size_t givenFrom = answers.given.size(), shownFrom = answers.shown.size();
         const TSnapshot before = Snap(folder);
         bool mayWrite = false;
@@ -420,12 +423,16 @@ TEST_F(RandomizedWindows, TypingSurvivesEveryCloseExitAndCrash) {
         for (const auto& [path, bytes] : Snap(folder)) {
             const auto was = before.find(path);
             const auto other = otherWrote.find(path);
-            if ((was != before.end() && was->second == bytes) || (other != otherWrote.end() && other->second == bytes))
+            const auto now = otherThisStep.find(path);
+            if ((was != before.end() && was->second == bytes) ||
+                (other != otherWrote.end() && other->second == bytes) ||
+                (now != otherThisStep.end() && now->second == bytes))
                 continue;
             EXPECT_TRUE(mayWrite) << "step " << steps << ": " << path << " changed in a step that saves nothing";
             if (other != otherWrote.end()) {
                 EXPECT_TRUE(agreed.count(path))
-                    << "step " << steps << ": another program's " << path << " was replaced unasked";
+                    << "step " << steps << ": another program's " << path << " was replaced unasked: it wrote \""
+                    << other->second << "\", the file holds \"" << bytes << "\"";
                 otherWrote.erase(other);
                 agreed.erase(path);
             }

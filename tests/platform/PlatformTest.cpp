@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -514,4 +515,38 @@ TEST(ModuleName, KeysMatchWhereTheFileSystemWould) {
         {"lib\\util.pua", "util.pua", false},
     };
     for (const auto& c : cases) EXPECT_EQ(ModuleNameKey(c.a) == ModuleNameKey(c.b), c.same) << c.a << " / " << c.b;
+}
+
+// A file rewritten in place within the file system's clock step keeps its
+// size and time: the stamp taken then cannot tell, so the bytes are read;
+// once the clock has moved on, a stamp settled by the bytes needs no reading.
+TEST(FileStamps, ARewriteWithinTheClockStepIsSeen) {
+    TempDir dir;
+    const fs::path file = dir.path / "m.pua";
+    { std::ofstream(file, std::ios::binary) << "abc\r\n"; }
+    TFileStamp stamp;
+    ReadWholeFile(file, &stamp);
+    EXPECT_TRUE(Racy(stamp));
+    EXPECT_EQ(CompareWithDisk(file, stamp), TOnDisk::Same);
+    // Another program writes the same length in place; the clock has not
+    // moved (its time set back to what the stamp saw).
+    { std::ofstream(file, std::ios::binary | std::ios::in) << "xyz\r\n"; }
+    struct timespec times[2] = {{0, UTIME_OMIT},
+                                {time_t(stamp.mtimeNs / 1000000000), long(stamp.mtimeNs % 1000000000)}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    EXPECT_EQ(CompareWithDisk(file, stamp), TOnDisk::Changed);
+    EXPECT_FALSE(SettledStamp(file, stamp));
+
+    // Long ago: the time alone proves it, once settled.
+    const struct timespec old[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), old, 0), 0);
+    ReadWholeFile(file, &stamp);
+    EXPECT_FALSE(Racy(stamp));  // taken long after the file's time
+    EXPECT_EQ(CompareWithDisk(file, stamp), TOnDisk::Same);
+    TFileStamp early = stamp;
+    early.takenNs = early.mtimeNs;  // as if taken in the file's own clock step
+    ASSERT_TRUE(Racy(early));
+    const auto settled = SettledStamp(file, early);
+    ASSERT_TRUE(settled);
+    EXPECT_FALSE(Racy(*settled));
 }
