@@ -37,20 +37,6 @@ std::shared_future<std::shared_ptr<const TDictionaries>> SharedLoad(const std::v
     return load;
 }
 
-// The words a name is made of, besides the name itself ("большой_зал").
-void AddName(TWordSet& names, std::string_view name) {
-    if (name.empty()) return;
-    names.emplace(name);
-    std::size_t i = 0;
-    while (i < name.size()) {
-        while (i < name.size() && !IsWordLetter(static_cast<unsigned char>(name[i]))) ++i;
-        std::size_t j = i;
-        while (j < name.size() && IsWordLetter(static_cast<unsigned char>(name[j]))) ++j;
-        if (j > i && j - i < name.size()) names.emplace(name.substr(i, j - i));
-        i = j;
-    }
-}
-
 }  // namespace
 
 struct TProofreader::TProjectRun {
@@ -155,7 +141,7 @@ void TProofreader::UseUserDictionary(fs::path file) {
 void TProofreader::FollowIndex(const TQuestIndex& index, int number, const TEditorWindows& windows,
                                std::uint64_t vocabularyFingerprint) {
     TWordSet names;
-    for (const TQuestDeclaration& d : index.declarations) AddName(names, d.name);
+    for (const TQuestDeclaration& d : index.declarations) AddNameWords(names, d.name);
     bool changed = names != names_;
     if (changed) names_ = names;
     if (checker_) {

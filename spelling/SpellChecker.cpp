@@ -46,6 +46,19 @@ std::string Small(std::string_view word) {
 
 }  // namespace
 
+void AddNameWords(TWordSet& names, std::string_view name) {
+    if (name.empty()) return;
+    names.emplace(name);
+    std::size_t i = 0;
+    while (i < name.size()) {
+        while (i < name.size() && !IsWordLetter(static_cast<unsigned char>(name[i]))) ++i;
+        std::size_t j = i;
+        while (j < name.size() && IsWordLetter(static_cast<unsigned char>(name[j]))) ++j;
+        if (j > i && j - i < name.size()) names.emplace(name.substr(i, j - i));
+        i = j;
+    }
+}
+
 TDictionaries::TDictionaries() = default;
 TDictionaries::~TDictionaries() = default;
 

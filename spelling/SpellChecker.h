@@ -56,6 +56,10 @@ struct TWordHash {
 };
 using TWordSet = std::unordered_set<std::string, TWordHash, std::equal_to<>>;
 
+// A quest's name (a room's, a function's) and the words it is made of
+// ("большой_зал": "большой", "зал"), into `names`: never flagged.
+void AddNameWords(TWordSet& names, std::string_view name);
+
 class TSpellChecker {
 public:
     // Checks with these dictionaries; without the Russian one nothing is
