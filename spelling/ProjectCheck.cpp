@@ -25,6 +25,8 @@ const char* KindOf(TSpelling spelling) {
     switch (spelling) {
         case TSpelling::MixedAlphabets:
             return "mixed";
+        case TSpelling::Name:
+            return "name";
         default:
             return "spelling";
     }
@@ -113,14 +115,14 @@ int RunProjectCheck(const TCheckOptions& options, std::ostream& out, std::ostrea
             err << codepage::ToUtf8(e.what()) << '\n';
         }
     }
-    TProjectProofreading reading(checker, syn);
+    TProjectProofreading reading(checker, options.names);
     for (std::size_t m = 0; m < texts.size(); ++m) {
-        TRangeState state = TRangeState::Normal;
+        TProseState state;
         reading.CheckLines(int(m), texts[m], 0, texts[m].size(), state);
     }
     for (const TFlaggedWord& word : reading.Result())
         for (const TFlaggedPlace& place : word.places)
-            findings.push_back({place.module, place.line, place.column, KindOf(word.spelling), word.word});
+            findings.push_back({place.module, place.line, place.column, KindOf(place.spelling), word.word});
 
     std::stable_sort(findings.begin(), findings.end(), [](const TCheckFinding& a, const TCheckFinding& b) {
         if (a.module != b.module) return a.module < b.module;

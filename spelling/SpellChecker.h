@@ -26,6 +26,7 @@ enum class TSpelling : std::uint8_t {
     Correct,
     Misspelt,
     MixedAlphabets,  // Latin and Cyrillic letters in one word ("мoлоко" with a Latin "o")
+    Name,            // unknown, capitalised, inside a sentence: a proper name rather than an error
 };
 
 // Where the dictionaries are looked for: Debian's folders.
@@ -77,11 +78,15 @@ public:
     // when both dictionaries are there.
     const std::string& Problem() const { return dictionaries_->problem; }
 
-    // The verdict on one word as ProseWords cuts it. Words with digits,
-    // camel-case words and Latin capitals ("TODO") are names, never flagged; mixed alphabets are flagged
-    // whatever the dictionaries say; Latin words go to the English
-    // dictionary, the others to the Russian one, which also accepts a word
-    // written with "е" for its "ё" and the other way round.
+    // The verdict on one word as ProseWords cuts it, whatever its place in
+    // a sentence (Misspelt, never Name). Words with digits, camel-case words
+    // and words in capitals ("TODO", "ГИБДД") are names or abbreviations,
+    // never flagged; mixed alphabets are flagged whatever the dictionaries
+    // say; Latin words go to the English dictionary, the others to the
+    // Russian one, which also accepts a word written with "е" for its "ё",
+    // but not "ё" where the word has "е" ("выращённый"; the dictionary
+    // writes most words without "ё", so what gives it away is the shape:
+    // two "ё", or a "ё" after the stressed prefix "вы-" of a perfective).
     TSpelling Check(std::string_view word);
     // Up to `most` spellings the word may have been meant as (a mixed word:
     // its readings in one alphabet), in the code page.
@@ -90,6 +95,9 @@ public:
     // A word taken as correct from now on, in any letter case (the user's
     // dictionary, "Пропустить все").
     void Accept(std::string_view word);
+    // The project's dictionary: its words are accepted, in any letter case,
+    // until another project's come. False when they are what they were.
+    bool SetProjectWords(const std::vector<std::string>& words);
     // The project's declared names and the words of its room names: never
     // flagged. False when they are what they were.
     bool SetNames(TWordSet names);
@@ -104,6 +112,7 @@ private:
 
     std::shared_ptr<const TDictionaries> dictionaries_;
     TWordSet accepted_;  // words accepted in this run, in small letters
+    TWordSet project_;   // the project dictionary's words, in small letters
     TWordSet names_;     // the project's names
     std::function<bool(std::string_view)> isVocabularyName_;
     std::unordered_map<std::string, TSpelling, TWordHash, std::equal_to<>> verdicts_;  // by word
