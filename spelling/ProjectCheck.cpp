@@ -12,6 +12,7 @@
 #include "platform/ModuleName.h"
 #include "platform/StringList.h"
 #include "quest/QuestIndex.h"
+#include "spelling/ProjectDictionary.h"
 #include "spelling/Proofreading.h"
 #include "spelling/SpellChecker.h"
 #include "spelling/UserDictionary.h"
@@ -108,6 +109,11 @@ int RunProjectCheck(const TCheckOptions& options, std::ostream& out, std::ostrea
     TWordSet questNames;
     for (const TQuestDeclaration& d : index.declarations) AddNameWords(questNames, d.name);
     checker.SetNames(std::move(questNames));
+    try {
+        checker.SetProjectWords(TProjectDictionary(ProjectDictionaryPath(project)).Read());
+    } catch (const std::exception& e) {
+        err << codepage::ToUtf8(e.what()) << '\n';
+    }
     if (!options.userDictionary.empty()) {
         try {
             for (const std::string& word : TUserDictionary(options.userDictionary).Read()) checker.Accept(word);

@@ -1,8 +1,8 @@
 #pragma once
 // `kestrunide --check PROJECT.xml`: a project's quest warnings and the words
 // its proofreader flags, one a line, for a script or a build to read without
-// a window. The project is read as the program reads it and nothing is
-// written.
+// a window. The project is read as the program reads it, with its own
+// dictionary and the user's, and nothing is written.
 //
 // Plain C++ (no Qt): it runs where no display is.
 
