@@ -12,6 +12,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "spelling/ProjectDictionary.h"
 #include "spelling/Proofreading.h"
 #include "spelling/ProseWords.h"
 #include "spelling/SpellChecker.h"
@@ -322,6 +323,38 @@ TEST(Spelling, UserDictionary) {
     // A folder in the way of the file is no list to read.
     TUserDictionary folder(dir.path);
     EXPECT_THROW(folder.Read(), Exception);
+}
+
+TEST(Spelling, ProjectDictionary) {
+    TempDir dir;
+    EXPECT_EQ(ProjectDictionaryPath(dir.path / "квест.xml"), dir.path / "квест.dic");
+    EXPECT_TRUE(ProjectDictionaryPath({}).empty());  // a project never saved has none yet
+    const TProjectDictionary dictionary(ProjectDictionaryPath(dir.path / "квест.xml"));
+    EXPECT_TRUE(dictionary.Read().empty());
+    auto bytes = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // Sorted, one word a line, UTF-8; words another program added stay.
+    dictionary.Add({Cp1251("Шнырбок"), Cp1251("ашибка")});
+    EXPECT_EQ(bytes(dictionary.File()), "Шнырбок\nашибка\n");
+    std::ofstream(dictionary.File(), std::ios::app | std::ios::binary) << "Бдыщ\r\n";
+    dictionary.Add({Cp1251("ашибка"), "Kestrun"});
+    EXPECT_EQ(bytes(dictionary.File()), "Kestrun\nБдыщ\nШнырбок\nашибка\n");
+    // Nothing new: the file is not written again.
+    fs::permissions(dictionary.File(), fs::perms::owner_read);
+    EXPECT_NO_THROW(dictionary.Add({"Kestrun"}));
+    fs::permissions(dictionary.File(), fs::perms::owner_read | fs::perms::owner_write);
+
+    // Saved under another name: the words go along, the old list stays.
+    CarryProjectDictionary(dir.path / "квест.xml", dir.path / "копия.xml");
+    EXPECT_EQ(bytes(dir.path / "копия.dic"), "Kestrun\nБдыщ\nШнырбок\nашибка\n");
+    EXPECT_TRUE(fs::exists(dictionary.File()));
+    CarryProjectDictionary(dir.path / "пусто.xml", dir.path / "другой.xml");
+    EXPECT_FALSE(fs::exists(dir.path / "другой.dic"));
+    // A folder in the way of the list: the write's message.
+    fs::create_directories(dir.path / "папка.dic");
+    EXPECT_THROW(TProjectDictionary(dir.path / "папка.dic").Add({"word"}), Exception);
 }
 
 }  // namespace
