@@ -16,6 +16,7 @@ import os
 import re
 import sys
 
+FORTUNES = sorted(glob.glob("/usr/share/games/fortunes/ru/20*.u8"))
 SOURCES = ["/usr/share/doc/debian/FAQ/debian-faq.ru.txt.gz"] + sorted(
     glob.glob("/usr/share/doc/aptitude/html/ru/*.html"))
 
@@ -61,23 +62,48 @@ def sentences(paragraph):
         yield s
 
 
+def speech(text):
+    """The lines of speech and the paragraphs of a fortune file's entries."""
+    for entry in re.split(r"^%$", text, flags=re.M):
+        units = []
+        for line in entry.splitlines():
+            if re.match(r"^\s+--", line) or not line.strip():
+                continue  # an attribution
+            if re.match(r"^\s*[-—]", line) or not units:
+                units.append(line.strip())
+            else:
+                units[-1] += " " + line.strip()
+        for u in units:
+            u = re.sub(r"^- ", "— ", u)
+            letters = [c for c in u if c.isalpha()]
+            cyrillic = [c for c in letters if "\u0400" <= c <= "\u04ff"]
+            if len(u) < 10 or not letters or len(cyrillic) < 0.7 * len(letters):
+                continue
+            try:
+                u.encode("cp1251")
+            except UnicodeEncodeError:
+                continue
+            yield u
+
+
 def lua_string(s):
     return '"' + s.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
 def main():
     out = sys.argv[1]
+    fortunes = "--fortunes" in sys.argv[2:]
     os.makedirs(out, exist_ok=True)
     modules = []
-    for n, source in enumerate(SOURCES):
+    for n, source in enumerate(FORTUNES if fortunes else SOURCES):
         if not os.path.exists(source):
             continue
         lines = []
-        for paragraph in paragraphs(read(source)):
-            for s in sentences(paragraph):
-                if len(lines) % 10 == 0:
-                    lines.append(":комната%d_%d" % (n, len(lines)))
-                lines.append("p(%s)" % lua_string(s))
+        pieces = speech(read(source)) if fortunes else (s for p in paragraphs(read(source)) for s in sentences(p))
+        for s in pieces:
+            if len(lines) % 10 == 0:
+                lines.append(":комната%d_%d" % (n, len(lines)))
+            lines.append("p(%s)" % lua_string(s))
         if not lines:
             continue
         name = "проза%02d.pua" % n
@@ -85,7 +111,7 @@ def main():
             f.write(("\r\n".join(lines) + "\r\n").encode("cp1251"))
         modules.append(name)
     if not modules:
-        sys.exit("no prose found: install debian-faq-ru and aptitude-doc-ru")
+        sys.exit("no prose found: install debian-faq-ru and aptitude-doc-ru (or fortunes-ru)")
     project = ['<project title="Проза" author="Debian" created="01.01.2024">']
     project.append('<file flag="main">%s</file>' % modules[0])
     project += ['<file flag="module">%s</file>' % m for m in modules[1:]]
