@@ -94,8 +94,21 @@ void TEditorProofreader::RecheckFlagged() {
     if (spelling_) QueueStep();
 }
 
+void TEditorProofreader::RecheckMisspelt() {
+    namesLearnt_ = false;
+    const long length = editor_->SendScintilla(Sci::SCI_GETLENGTH);
+    for (long at = 0; at < length;) {
+        const long end = editor_->SendScintilla(Sci::SCI_INDICATOREND, kMisspeltIndicator, at);
+        if (editor_->SendScintilla(Sci::SCI_INDICATORVALUEAT, kMisspeltIndicator, at))
+            MarkUnchecked(editor_->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(at)));
+        if (end <= at) break;
+        at = end;
+    }
+}
+
 bool TEditorProofreader::Done() const {
-    return !spelling_ || std::all_of(lines_.begin(), lines_.end(), [](std::uint8_t l) { return l & kChecked; });
+    return !spelling_ ||
+           (!namesLearnt_ && std::all_of(lines_.begin(), lines_.end(), [](std::uint8_t l) { return l & kChecked; }));
 }
 
 void TEditorProofreader::CheckNow() {
@@ -104,8 +117,13 @@ void TEditorProofreader::CheckNow() {
     editor_->FinishChange();
     pause_->stop();
     const long count = long(lines_.size());
-    for (next_ = 0; next_ < count; ++next_)
-        if (!(lines_[std::size_t(next_)] & kChecked)) CheckLine(next_);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (next_ = 0; next_ < count; ++next_)
+            if (!(lines_[std::size_t(next_)] & kChecked)) CheckLine(next_);
+        if (!namesLearnt_) break;
+        RecheckMisspelt();
+    }
+    namesLearnt_ = false;
 }
 
 void TEditorProofreader::CheckSlice() {
@@ -184,6 +202,7 @@ void TEditorProofreader::Step() {
             if (clock.elapsed() >= kSliceMs) break;
         }
     }
+    if (next_ >= count && namesLearnt_) RecheckMisspelt();
     if (next_ < count) QueueStep();
 }
 
@@ -229,8 +248,9 @@ void TEditorProofreader::CheckLine(long line) {
     // colouring's, so the colouring's state is no help).
     const TProseState state = line > 0 ? starts_[std::size_t(line)] : TProseState{};
     ReadLine(line);
-    const TProseState end =
-        FlaggedWords(owner_.Checker(), cpLine_, state, words_, flagged_, &spellings_, owner_.CheckNames());
+    TSpellChecker& checker = owner_.Checker();
+    const std::size_t namesNoted = checker.NamesNoted();
+    const TProseState end = FlaggedWords(checker, cpLine_, state, words_, flagged_, &spellings_, owner_.CheckNames());
     const long from = offsets_.front(), to = offsets_.back();
     for (int indicator : kSpellingIndicators) {
         editor_->SendScintilla(Sci::SCI_SETINDICATORCURRENT, indicator);
@@ -251,6 +271,9 @@ void TEditorProofreader::CheckLine(long line) {
         starts_[std::size_t(line) + 1] = end;
         MarkUnchecked(line + 1);
     }
+    // A name met for the first time: where it began a sentence elsewhere, it
+    // was taken for an error. Those lines again once the module is done.
+    if (checker.NamesNoted() != namesNoted) namesLearnt_ = true;
 }
 
 void TEditorProofreader::SetWarnings(std::vector<TWarningPlace> warnings) {

@@ -118,6 +118,8 @@ private:
     // A line's text in the code page, and the document offset of each byte.
     void ReadLine(long line);
     void MarkUnchecked(long line);
+    // The lines with a word taken for an error again (a name was learnt).
+    void RecheckMisspelt();
     bool ShowContextMenu(QObject* watched, class QContextMenuEvent* event);
 
     // Per line: whether it was checked since it last changed.
@@ -128,6 +130,7 @@ private:
     std::vector<std::uint8_t> lines_;      // per line, kChecked
     std::vector<TProseState> starts_;      // per line, where it starts as far as this object knows
     long next_ = 0;                        // no line before this one is left unchecked
+    bool namesLearnt_ = false;             // a name was noted: the misspelt lines again when done
     QTimer* pause_;                        // runs from an edit until typing pauses
     bool stepQueued_ = false;              // a Step waits in the event loop
     std::vector<TWarningPlace> warnings_;  // the quest warnings underlined

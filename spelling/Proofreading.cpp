@@ -4,9 +4,12 @@
 
 TSpelling JudgeWord(TSpellChecker& checker, std::string_view word, bool sentenceStart) {
     const TSpelling spelling = checker.Check(word);
-    if (spelling != TSpelling::Misspelt || sentenceStart) return spelling;
+    if (spelling != TSpelling::Misspelt) return spelling;
     const TWordLetters letters = LettersOf(word);
-    return letters.capitalFirst && letters.small ? TSpelling::Name : spelling;
+    if (!letters.capitalFirst || !letters.small) return spelling;
+    if (sentenceStart) return checker.IsNotedName(word) ? TSpelling::Name : spelling;
+    checker.NoteName(word);
+    return TSpelling::Name;
 }
 
 TProseState FlaggedWords(TSpellChecker& checker, std::string_view line, TProseState state,

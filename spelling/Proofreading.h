@@ -32,7 +32,8 @@ struct TFlaggedWord {
 
 // The verdict on a word at its place: the checker's, except that an
 // unknown word with a capital first letter (not all capitals) that does not
-// begin a sentence is a Name.
+// begin a sentence is a Name (and noted as one: where it begins a sentence,
+// it is a Name too from then on).
 TSpelling JudgeWord(TSpellChecker& checker, std::string_view word, bool sentenceStart);
 
 // The flagged words of one line, which starts in `state`: into `out`

@@ -185,12 +185,18 @@ void TSpellChecker::Accept(std::string_view word) {
     if (!word.empty() && accepted_.insert(Small(word)).second) verdicts_.clear();
 }
 
+void TSpellChecker::NoteName(std::string_view word) {
+    if (notedNames_.size() >= kMostVerdicts) notedNames_.clear();
+    if (notedNames_.emplace(word).second) ++namesNoted_;
+}
+
 bool TSpellChecker::SetProjectWords(const std::vector<std::string>& words) {
     TWordSet project;
     for (const std::string& word : words)
         if (!word.empty()) project.insert(Small(word));
     if (project == project_) return false;
     project_ = std::move(project);
+    notedNames_.clear();
     verdicts_.clear();
     return true;
 }

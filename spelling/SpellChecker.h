@@ -103,6 +103,12 @@ public:
     bool SetNames(TWordSet names);
     // The completion vocabulary's names (keywords); asked for each new word.
     void SetVocabulary(std::function<bool(std::string_view)> isName);
+    // A word met as a name inside a sentence: where it begins one it is a
+    // name too. Forgotten when the project's dictionary changes (another
+    // project). NamesNoted changes with every new one.
+    void NoteName(std::string_view word);
+    bool IsNotedName(std::string_view word) const { return notedNames_.count(word) != 0; }
+    std::size_t NamesNoted() const { return namesNoted_; }
     // The vocabulary changed: its words are asked again.
     void VocabularyChanged() { verdicts_.clear(); }
 
@@ -111,9 +117,11 @@ private:
     bool Known(std::string_view word) const;
 
     std::shared_ptr<const TDictionaries> dictionaries_;
-    TWordSet accepted_;  // words accepted in this run, in small letters
-    TWordSet project_;   // the project dictionary's words, in small letters
-    TWordSet names_;     // the project's names
+    TWordSet accepted_;           // words accepted in this run, in small letters
+    TWordSet project_;            // the project dictionary's words, in small letters
+    TWordSet names_;              // the project's names
+    TWordSet notedNames_;         // met as names inside a sentence
+    std::size_t namesNoted_ = 0;  // how many were noted since the start
     std::function<bool(std::string_view)> isVocabularyName_;
     std::unordered_map<std::string, TSpelling, TWordHash, std::equal_to<>> verdicts_;  // by word
 };

@@ -200,15 +200,16 @@ TEST_F(Proofreading, NamesAndTheProjectsDictionary) {
     const int number = workspace.AddProject(info).number;
     workspace.SetCurrent(number);
     proofreader.UseWorkspace(&workspace);
-    Fill({"p(\"Вчера Шнырбок пришёл, превет\")", "p([[долгая", "страка]])"});
+    Fill({"p(\"Шнырбок спит.\")", "p(\"Вчера Шнырбок пришёл, превет\")", "p([[долгая", "страка]])"});
     WaitUntilChecked();
-    // A long string is prose over its lines; a name is no error.
+    // A long string is prose over its lines; a name is no error, also where
+    // it begins a sentence above the line that shows it is one.
     EXPECT_EQ(Misspelt(), (std::vector<std::string>{"превет", "страка"}));
     EXPECT_TRUE(Underlined(TEditorProofreader::kNameIndicator).empty());
     // "Проверять имена": a quiet underline of its own.
     proofreader.SetCheckNames(true);
     WaitUntilChecked();
-    EXPECT_EQ(Underlined(TEditorProofreader::kNameIndicator), std::vector<std::string>{"Шнырбок"});
+    EXPECT_EQ(Underlined(TEditorProofreader::kNameIndicator), (std::vector<std::string>{"Шнырбок", "Шнырбок"}));
     EXPECT_EQ(Misspelt(), (std::vector<std::string>{"превет", "страка"}));
 
     QMenu menu;
@@ -245,7 +246,7 @@ TEST_F(Proofreading, NamesAndTheProjectsDictionary) {
     proofreader.FollowIndex(TQuestIndex{}, workspace.AddProject(other).number, windows, syn.KeywordsFingerprint());
     Marks().CheckNow();
     EXPECT_EQ(Misspelt(), (std::vector<std::string>{"превет", "страка"}));
-    EXPECT_EQ(Underlined(TEditorProofreader::kNameIndicator), std::vector<std::string>{"Шнырбок"});
+    EXPECT_EQ(Underlined(TEditorProofreader::kNameIndicator), (std::vector<std::string>{"Шнырбок", "Шнырбок"}));
     EXPECT_TRUE(failures.empty());
 }
 
