@@ -111,15 +111,15 @@ private:
         if (start >= begin_ + 2 && p_[start - 1] == '-' && p_[start - 2] >= '0' && p_[start - 2] <= '9') name = true;
         if (start > begin_) {
             const unsigned char before = p_[start - 1];
-            // "_x", a tag ("<br>", "</b>") or an entity ("&nbsp;").
-            name = name || before == '_' || before == '<' || before == '&' ||
-                   (before == '/' && start - 1 > begin_ && p_[start - 2] == '<');
+            // "_x", a tag ("<br>", "</b>"), an entity ("&nbsp;"), a path ("/usr").
+            name = name || before == '_' || before == '<' || before == '&' || before == '/';
         }
         std::size_t end = RunEnd(start);
         while (std::size_t joint = ConnectorAt(end)) {
             name = true;
             end = RunEnd(end + joint);  // every joint ends inside the token
         }
+        if (end < end_ && p_[end] == '/') name = true;  // a folder ("usr/")
         bool letter = false;
         for (std::size_t k = start; k < end && !letter; ++k) letter = IsWordLetter(p_[k]);
         if (letter) {

@@ -104,7 +104,7 @@ TEST(Spelling, WhatIsFlagged) {
          {"p(\"Hello wrold, don't panic\") -- TODO: countItems, HTTP"},
          {"wrold"}},
         {"names, addresses, escapes and tags are not prose",
-         {"include(\"lib\\\\утилты.pua\") cfile(\"картнки/фон.png\")",
+         {"include(\"lib\\\\утилты.pua\") cfile(\"картнки/фон.png\") p(\"в /usr/ и праграмы/\")",
           "p(\"Привет\\nмир\\tи т.е. т.д. <br>Текст&nbsp;</b> http://примр.рф kestrun@mail\")"},
          {}},
         {"hyphens and capitals; a word unknown whole is judged by its parts",
