@@ -33,17 +33,25 @@ TProseState FlaggedWords(TSpellChecker& checker, std::string_view line, TProseSt
             flag(w, JudgeWord(checker, word, w.sentenceStart));
             continue;
         }
+        // One alphabet: the word is judged whole, and passes when its parts
+        // do ("веб-сервер"); flagged, it is one word to mend. Two alphabets:
+        // each part is a word of its own ("MIDI-файл").
         const TWordLetters letters = LettersOf(word);
-        if (!(letters.latin && letters.cyrillic) && JudgeWord(checker, word, w.sentenceStart) == TSpelling::Correct)
-            continue;
+        const bool mixed = letters.latin && letters.cyrillic;
+        const TSpelling whole = mixed ? TSpelling::Correct : JudgeWord(checker, word, w.sentenceStart);
+        if (!mixed && whole == TSpelling::Correct) continue;
+        bool partFlagged = false;
         for (std::size_t from = 0; from < word.size();) {
             const std::size_t to = std::min(word.find('-', from), word.size());
             if (to - from > 1) {
                 const TProseWord part{w.start + from, to - from, w.sentenceStart && from == 0, false};
-                flag(part, JudgeWord(checker, word.substr(from, to - from), part.sentenceStart));
+                const TSpelling spelling = JudgeWord(checker, word.substr(from, to - from), part.sentenceStart);
+                if (mixed) flag(part, spelling);
+                partFlagged = partFlagged || spelling != TSpelling::Correct;
             }
             from = to + 1;
         }
+        if (!mixed && partFlagged) flag(w, whole);
     }
     return state;
 }

@@ -38,8 +38,9 @@ TSpelling JudgeWord(TSpellChecker& checker, std::string_view word, bool sentence
 
 // The flagged words of one line, which starts in `state`: into `out`
 // (cleared first); returns the state the line ends in. A word with hyphens
-// that is not known whole is judged by its parts ("MIDI-файл": "MIDI" and
-// "файл"), each flagged on its own; a lone Latin letter among Cyrillic words
+// that is not known whole is judged by its parts: it passes when they all do
+// ("веб-сервер"), and a word of two alphabets has each part flagged on its
+// own ("MIDI-файл": "MIDI" and "файл"); a lone Latin letter among Cyrillic words
 // is flagged as mixed. Names are flagged only with `names`. `words` is
 // scratch space, kept by the caller so that a long run allocates once.
 TProseState FlaggedWords(TSpellChecker& checker, std::string_view line, TProseState state,

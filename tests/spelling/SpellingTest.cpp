@@ -109,7 +109,7 @@ TEST(Spelling, WhatIsFlagged) {
          {}},
         {"hyphens and capitals; a word unknown whole is judged by its parts",
          {"p(\"что-то кто-нибудь. Привет! ПРИВЕТ\")", "p(\"чтото-то\")"},
-         {"чтото"}},
+         {"чтото-то"}},
         {"one letter is no word", {"p(\"я в доме у окна\")"}, {}},
     };
     for (const auto& c : cases) {
@@ -167,8 +167,8 @@ TEST(Spelling, ProseAsLuaReadsIt) {
         // Numbers, hyphens, signs.
         {"the ending after a number and a hyphen is no word", {"p(\"В 18-ти км, на 8-ым и 2-й раз, 90-х годов\")"}, {}},
         {"hyphenated words are judged by their parts",
-         {"p(\"MIDI-файл и веб-сервер, Unix-подобной, но не файл-ашибка\")"},
-         {"ашибка"}},
+         {"p(\"MIDI-файл и веб-сервер, Unix-подобной, но не файл-ашибка, MIDI-ашибка, libfoo-dev\")"},
+         {"ашибка", "файл-ашибка", "libfoo-dev"}},
         {"an x between capitals or digits is a sign",
          {"p(\"ШИРИНАxВЫСОТА, ШИРИНАхВЫСОТА, 800x600 и 800х600 точек\")"},
          {}},
