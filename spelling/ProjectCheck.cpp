@@ -9,6 +9,7 @@
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/HostPath.h"
+#include "platform/LineNumbers.h"
 #include "platform/ModuleName.h"
 #include "platform/StringList.h"
 #include "quest/QuestIndex.h"
@@ -17,6 +18,7 @@
 #include "spelling/SpellChecker.h"
 #include "spelling/UserDictionary.h"
 #include "workspace/ProjectFormat.h"
+#include "workspace/Workspace.h"
 
 namespace fs = std::filesystem;
 
@@ -65,17 +67,26 @@ int RunProjectCheck(const TCheckOptions& options, std::ostream& out, std::ostrea
         return kCheckUnreadable;
     }
 
-    // The modules as the program lists them: the main module first (its
-    // first room is where the quest starts), each file once.
+    // The modules as the program lists them: each file once (the first
+    // entry the project file has for it), the main module first (its first
+    // room is where the quest starts), each group as the tree orders it, as
+    // the outline reads them (which of two rooms of one name is the repeat
+    // depends on it).
+    std::vector<TProjectFileEntry> entries;
+    std::set<std::string> keys;
+    for (const TProjectFileEntry& entry : contents->files)
+        if (keys.insert(ModuleNameKey(entry.name)).second) entries.push_back(entry);
+    std::stable_sort(entries.begin(), entries.end(), [](const TProjectFileEntry& a, const TProjectFileEntry& b) {
+        if ((a.group == TGroup::Main) != (b.group == TGroup::Main)) return a.group == TGroup::Main;
+        return CompareLabels(a.name, b.name) < 0;
+    });
     const std::string dir = project.parent_path().string();
     std::vector<std::string> names, files;
     std::vector<TStringList> texts;
-    std::set<std::string> keys;
     bool unreadable = false;
-    auto read = [&](const TProjectFileEntry& entry) {
-        if (!keys.insert(ModuleNameKey(entry.name)).second) return;
+    for (const TProjectFileEntry& entry : entries) {
         files.push_back(entry.name);
-        if (entry.group == TGroup::Content) return;
+        if (entry.group == TGroup::Content) continue;
         try {
             texts.push_back(LoadLinesFromFile(HostPath(dir, entry.name)));
             names.push_back(entry.name);
@@ -83,11 +94,15 @@ int RunProjectCheck(const TCheckOptions& options, std::ostream& out, std::ostrea
             err << codepage::ToUtf8(e.what()) << '\n';
             unreadable = true;
         }
-    };
-    for (const TProjectFileEntry& entry : contents->files)
-        if (entry.group == TGroup::Main) read(entry);
-    for (const TProjectFileEntry& entry : contents->files)
-        if (entry.group != TGroup::Main) read(entry);
+    }
+
+    // Lines count from 1 in the report, and so in the warnings' own texts
+    // ("также аптека.pua:1"), as with "Нумерация строк с 1".
+    struct TFromOne {
+        int before = FirstLineNumber();
+        TFromOne() { SetFirstLineNumber(1); }
+        ~TFromOne() { SetFirstLineNumber(before); }
+    } fromOne;
 
     // The vocabulary and the quest's names, as the editors have them.
     TSynGeneralSyn syn;
