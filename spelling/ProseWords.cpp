@@ -57,12 +57,14 @@ private:
     // The end of a run of letters and digits starting at `i`, a hyphen or an
     // apostrophe between two letters included.
     std::size_t RunEnd(std::size_t i) const {
+        const std::size_t start = i;
         while (i < end_) {
             const unsigned char c = p_[i];
             if (IsWordChar(c) && !IsSign(i)) {
                 ++i;
             } else if ((c == '-' || c == '\'') && i > begin_ && i + 1 < end_ && IsWordLetter(p_[i - 1]) &&
-                       IsWordLetter(p_[i + 1])) {
+                       IsWordLetter(p_[i + 1]) && !(i == start + 1 && IsLatinLetter(p_[start]))) {
+                // (A lone Latin letter before a hyphen stands for a number: "N-ым".)
                 ++i;
             } else {
                 break;
@@ -107,8 +109,13 @@ private:
     // is a name. Returns where the chunk ends.
     std::size_t Chunk(std::size_t start) {
         bool name = false;
-        // The ending of a number ("18-ти", "2-й") is no word of its own.
-        if (start >= begin_ + 2 && p_[start - 1] == '-' && p_[start - 2] >= '0' && p_[start - 2] <= '9') name = true;
+        // The ending of a number ("18-ти", "2-й"), or of a letter standing
+        // for one ("N-ым"), is no word of its own.
+        if (start >= begin_ + 2 && p_[start - 1] == '-') {
+            const unsigned char number = p_[start - 2];
+            name = (number >= '0' && number <= '9') ||
+                   (IsLatinLetter(number) && (start == begin_ + 2 || !IsWordChar(p_[start - 3])));
+        }
         if (start > begin_) {
             const unsigned char before = p_[start - 1];
             // "_x", a tag ("<br>", "</b>"), an entity ("&nbsp;"), a path ("/usr").

@@ -56,7 +56,7 @@ struct TProseWord {
 // "/", "@", ":" or an escaped backslash (file names, addresses, "т.е."),
 // which are names rather than prose; tag and entity names ("<br>",
 // "&nbsp;"); Lua escapes in strings ("\n" before a word is no part of it);
-// the ending after a number and a hyphen ("18-ти"); an "x" between capitals
+// the ending after a number and a hyphen ("18-ти", "N-ым"); an "x" between capitals
 // or digits ("800x600"), which is a sign; runs too long to be a word.
 TProseState ProseWords(std::string_view line, TProseState state, std::vector<TProseWord>& out);
 

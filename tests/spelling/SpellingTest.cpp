@@ -165,7 +165,9 @@ TEST(Spelling, ProseAsLuaReadsIt) {
          {"p(\"первая часть \\", "вторая чазть\") x = абракадабра"},
          {"чазть"}},
         // Numbers, hyphens, signs.
-        {"the ending after a number and a hyphen is no word", {"p(\"В 18-ти км, на 8-ым и 2-й раз, 90-х годов\")"}, {}},
+        {"the ending after a number and a hyphen is no word",
+         {"p(\"В 18-ти км, на 8-ым и 2-й раз, 90-х годов, N-ым числом, в-третьих\")"},
+         {}},
         {"hyphenated words are judged by their parts",
          {"p(\"MIDI-файл и веб-сервер, Unix-подобной, но не файл-ашибка, MIDI-ашибка, libfoo-dev\")"},
          {"ашибка", "файл-ашибка", "libfoo-dev"}},
