@@ -146,6 +146,7 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
     proofreader_ = new TProofreader(highlighter_, DefaultDictionaryFolders(), this);
     proofreader_->failed = [this](const std::string& message) { Dialogs().ShowError(message); };
     proofreader_->busy = [this] { return vocabulary_.Scanning(); };
+    proofreader_->UseWorkspace(&workspace_);
     proofreader_->UseUserDictionary(
         std::filesystem::path(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString()) /
         "dictionary.txt");

@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <iostream>
+#include <string>
+#include <vector>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -12,6 +15,7 @@
 #include "app/SingleInstance.h"
 #include "platform/ErrorGuard.h"
 #include "platform/TranslationsQt.h"
+#include "spelling/ProjectCheck.h"
 
 namespace {
 
@@ -45,6 +49,9 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // `kestrunide --check PROJECT.xml`: a report, without a window or a display.
+    if (argc > 1 && std::string(argv[1]) == "--check")
+        return RunCheckCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
 #ifdef __GLIBC__
     UseBigBlocksWell();
 #endif

@@ -9,20 +9,28 @@
 #include <memory>
 
 #include "fuzz/FuzzSupport.h"
-#include "highlight/SynHighlighterGeneral.h"
+#include "spelling/Proofreading.h"
 #include "spelling/ProseWords.h"
 #include "spelling/SpellChecker.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
-    static TSynGeneralSyn syn;
     static const std::shared_ptr<const TDictionaries> dictionaries = LoadDictionaries(DefaultDictionaryFolders());
     TSpellChecker checker(dictionaries);
     const TStringList lines = fuzz::Lines(std::string_view(reinterpret_cast<const char*>(Data), Size));
     std::vector<TProseWord> words;
-    TRangeState state{};
+    TProseState state{};
+    std::vector<TProseWord> scratch, flagged;
+    std::vector<TSpelling> spellings;
     std::size_t suggested = 0;
     for (const std::string& line : lines) {
-        state = ProseWords(syn, line, state, words);
+        const TProseState end = ProseWords(line, state, words);
+        // The judging of a line cuts it the same way, and flags only its
+        // own words or their parts.
+        fuzz::Check(FlaggedWords(checker, line, state, scratch, flagged, &spellings, true) == end,
+                    "two readings of one line end apart");
+        for (const TProseWord& w : flagged)
+            fuzz::Check(w.length > 0 && w.start + w.length <= line.size(), "a flagged word outside its line");
+        state = ProseWords(line, state, words);
         for (const TProseWord& w : words) {
             fuzz::Check(w.length > 0 && w.start + w.length <= line.size(), "a word outside its line");
             const std::string_view word(line.data() + w.start, w.length);

@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "editor/SynEdit.h"
-#include "highlight/SynGeneralLexer.h"
 #include "platform/CodePage.h"
 #include "platform/CodePageQt.h"
 #include "spelling/Proofreading.h"
@@ -18,7 +17,9 @@ using Sci = QsciScintillaBase;
 namespace {
 
 // Colours as Scintilla takes them: 0xBBGGRR.
-constexpr long kRed = 0x0000E0, kOrange = 0x0080FF, kBlue = 0xE06000;
+constexpr long kRed = 0x0000E0, kOrange = 0x0080FF, kBlue = 0xE06000, kGrey = 0x909090;
+constexpr int kSpellingIndicators[] = {TEditorProofreader::kMisspeltIndicator, TEditorProofreader::kMixedIndicator,
+                                       TEditorProofreader::kNameIndicator};
 // How long the mouse rests on an underline before its warning shows.
 constexpr int kDwellMs = 500;
 
@@ -36,7 +37,11 @@ TEditorProofreader::TEditorProofreader(TEditorProofreaderOwner& owner, TSynEdit*
         editor_->SendScintilla(Sci::SCI_INDICSETSTYLE, indicator, long(Sci::INDIC_SQUIGGLE));
         editor_->SendScintilla(Sci::SCI_INDICSETFORE, indicator, colour);
     }
+    // A name is no error: a quiet dotted line.
+    editor_->SendScintilla(Sci::SCI_INDICSETSTYLE, kNameIndicator, long(Sci::INDIC_DOTS));
+    editor_->SendScintilla(Sci::SCI_INDICSETFORE, kNameIndicator, kGrey);
     lines_.assign(std::size_t(std::max(1L, editor_->SendScintilla(Sci::SCI_GETLINECOUNT))), 0);
+    starts_.assign(lines_.size(), TProseState{});
     connect(editor_, &TSynEdit::ChangeFinished, this,
             [this](int position, int type, int length, int linesAdded) { Edited(position, type, length, linesAdded); });
     editor_->SendScintilla(Sci::SCI_SETMOUSEDWELLTIME, kDwellMs);
@@ -64,7 +69,7 @@ void TEditorProofreader::SetSpelling(bool on) {
     }
     pause_->stop();
     const long length = editor_->SendScintilla(Sci::SCI_GETLENGTH);
-    for (int indicator : {kMisspeltIndicator, kMixedIndicator}) {
+    for (int indicator : kSpellingIndicators) {
         editor_->SendScintilla(Sci::SCI_SETINDICATORCURRENT, indicator);
         editor_->SendScintilla(Sci::SCI_INDICATORCLEARRANGE, 0UL, length);
     }
@@ -78,7 +83,7 @@ void TEditorProofreader::RecheckAll() {
 
 void TEditorProofreader::RecheckFlagged() {
     const long length = editor_->SendScintilla(Sci::SCI_GETLENGTH);
-    for (int indicator : {kMisspeltIndicator, kMixedIndicator})
+    for (int indicator : kSpellingIndicators)
         for (long at = 0; at < length;) {
             const long end = editor_->SendScintilla(Sci::SCI_INDICATOREND, indicator, at);
             if (editor_->SendScintilla(Sci::SCI_INDICATORVALUEAT, indicator, at))
@@ -89,8 +94,21 @@ void TEditorProofreader::RecheckFlagged() {
     if (spelling_) QueueStep();
 }
 
+void TEditorProofreader::RecheckMisspelt() {
+    namesLearnt_ = false;
+    const long length = editor_->SendScintilla(Sci::SCI_GETLENGTH);
+    for (long at = 0; at < length;) {
+        const long end = editor_->SendScintilla(Sci::SCI_INDICATOREND, kMisspeltIndicator, at);
+        if (editor_->SendScintilla(Sci::SCI_INDICATORVALUEAT, kMisspeltIndicator, at))
+            MarkUnchecked(editor_->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(at)));
+        if (end <= at) break;
+        at = end;
+    }
+}
+
 bool TEditorProofreader::Done() const {
-    return !spelling_ || std::all_of(lines_.begin(), lines_.end(), [](std::uint8_t l) { return l & kChecked; });
+    return !spelling_ ||
+           (!namesLearnt_ && std::all_of(lines_.begin(), lines_.end(), [](std::uint8_t l) { return l & kChecked; }));
 }
 
 void TEditorProofreader::CheckNow() {
@@ -99,8 +117,13 @@ void TEditorProofreader::CheckNow() {
     editor_->FinishChange();
     pause_->stop();
     const long count = long(lines_.size());
-    for (next_ = 0; next_ < count; ++next_)
-        if (!(lines_[std::size_t(next_)] & kChecked)) CheckLine(next_);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (next_ = 0; next_ < count; ++next_)
+            if (!(lines_[std::size_t(next_)] & kChecked)) CheckLine(next_);
+        if (!namesLearnt_) break;
+        RecheckMisspelt();
+    }
+    namesLearnt_ = false;
 }
 
 void TEditorProofreader::CheckSlice() {
@@ -118,14 +141,19 @@ void TEditorProofreader::Edited(int position, int, int, int linesAdded) {
     const long count = editor_->SendScintilla(Sci::SCI_GETLINECOUNT);
     const long line = editor_->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
     const auto at = lines_.begin() + std::min<std::ptrdiff_t>(line + 1, std::ptrdiff_t(lines_.size()));
+    const auto startAt = starts_.begin() + (at - lines_.begin());
     if (linesAdded > 0) {
+        starts_.insert(startAt, std::size_t(linesAdded), TProseState{});
         lines_.insert(at, std::size_t(linesAdded), 0);
     } else if (linesAdded < 0) {
-        lines_.erase(at, at + std::min<std::ptrdiff_t>(-linesAdded, lines_.end() - at));
+        const std::ptrdiff_t gone = std::min<std::ptrdiff_t>(-linesAdded, lines_.end() - at);
+        starts_.erase(startAt, startAt + gone);
+        lines_.erase(at, at + gone);
     }
     if (long(lines_.size()) != count) {
         // Lost track (never expected): every line again.
         lines_.assign(std::size_t(std::max(1L, count)), 0);
+        starts_.assign(lines_.size(), TProseState{});
         next_ = 0;
     }
     MarkUnchecked(line);
@@ -174,6 +202,7 @@ void TEditorProofreader::Step() {
             if (clock.elapsed() >= kSliceMs) break;
         }
     }
+    if (next_ >= count && namesLearnt_) RecheckMisspelt();
     if (next_ < count) QueueStep();
 }
 
@@ -214,41 +243,37 @@ void TEditorProofreader::ReadLine(long line) {
 
 void TEditorProofreader::CheckLine(long line) {
     if (line < 0 || std::size_t(line) >= lines_.size()) return;
-    // Where the line starts: the colouring knows for the lines it has done
-    // since the last change; below them, this object's own account.
-    TRangeState state = TRangeState::Normal;
-    if (line > 0) {
-        const long styled = editor_->SendScintilla(
-            Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(editor_->SendScintilla(Sci::SCI_GETENDSTYLED)));
-        state = line - 1 < styled
-                    ? TSynGeneralLexer::LineEndState(*editor_, line - 1)
-                    : (lines_[std::size_t(line)] & kBraceStart ? TRangeState::BraceComment : TRangeState::Normal);
-    }
+    // Where the line starts, as the line above ended when it was last
+    // checked (the lines are read by Lua's rules for strings, not the
+    // colouring's, so the colouring's state is no help).
+    const TProseState state = line > 0 ? starts_[std::size_t(line)] : TProseState{};
     ReadLine(line);
-    const TRangeState end =
-        FlaggedWords(owner_.Checker(), owner_.Highlighter(), cpLine_, state, words_, flagged_, &spellings_);
+    TSpellChecker& checker = owner_.Checker();
+    const std::size_t namesNoted = checker.NamesNoted();
+    const TProseState end = FlaggedWords(checker, cpLine_, state, words_, flagged_, &spellings_, owner_.CheckNames());
     const long from = offsets_.front(), to = offsets_.back();
-    for (int indicator : {kMisspeltIndicator, kMixedIndicator}) {
+    for (int indicator : kSpellingIndicators) {
         editor_->SendScintilla(Sci::SCI_SETINDICATORCURRENT, indicator);
         editor_->SendScintilla(Sci::SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(from), to - from);
     }
     for (std::size_t k = 0; k < flagged_.size(); ++k) {
         const TProseWord& w = flagged_[k];
         const long start = offsets_[w.start], stop = offsets_[w.start + w.length];
-        editor_->SendScintilla(Sci::SCI_SETINDICATORCURRENT,
-                               spellings_[k] == TSpelling::MixedAlphabets ? kMixedIndicator : kMisspeltIndicator);
+        editor_->SendScintilla(Sci::SCI_SETINDICATORCURRENT, spellings_[k] == TSpelling::MixedAlphabets
+                                                                 ? kMixedIndicator
+                                                             : spellings_[k] == TSpelling::Name ? kNameIndicator
+                                                                                                : kMisspeltIndicator);
         editor_->SendScintilla(Sci::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(start), stop - start);
     }
     lines_[std::size_t(line)] |= kChecked;
     // A line that now ends in another state changes how the next one starts.
-    if (std::size_t(line) + 1 < lines_.size()) {
-        std::uint8_t& next = lines_[std::size_t(line) + 1];
-        const bool brace = end == TRangeState::BraceComment;
-        if (bool(next & kBraceStart) != brace) {
-            next = std::uint8_t((next & ~kBraceStart) | (brace ? kBraceStart : 0));
-            MarkUnchecked(line + 1);
-        }
+    if (std::size_t(line) + 1 < lines_.size() && !(starts_[std::size_t(line) + 1] == end)) {
+        starts_[std::size_t(line) + 1] = end;
+        MarkUnchecked(line + 1);
     }
+    // A name met for the first time: where it began a sentence elsewhere, it
+    // was taken for an error. Those lines again once the module is done.
+    if (checker.NamesNoted() != namesNoted) namesLearnt_ = true;
 }
 
 void TEditorProofreader::SetWarnings(std::vector<TWarningPlace> warnings) {
@@ -289,11 +314,13 @@ QString TEditorProofreader::WarningAt(long position) const {
 bool TEditorProofreader::FlaggedAt(long position, long& start, long& end, TSpelling& spelling) const {
     for (long at : {position, position - 1}) {
         if (at < 0) continue;
-        for (int indicator : {kMisspeltIndicator, kMixedIndicator})
+        for (int indicator : kSpellingIndicators)
             if (editor_->SendScintilla(Sci::SCI_INDICATORVALUEAT, indicator, at)) {
                 start = editor_->SendScintilla(Sci::SCI_INDICATORSTART, indicator, at);
                 end = editor_->SendScintilla(Sci::SCI_INDICATOREND, indicator, at);
-                spelling = indicator == kMixedIndicator ? TSpelling::MixedAlphabets : TSpelling::Misspelt;
+                spelling = indicator == kMixedIndicator  ? TSpelling::MixedAlphabets
+                           : indicator == kNameIndicator ? TSpelling::Name
+                                                         : TSpelling::Misspelt;
                 return end > start;
             }
     }

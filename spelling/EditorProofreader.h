@@ -1,7 +1,8 @@
 #pragma once
 // TEditorProofreader: the proofreading of one editor, attached to it as a
 // child object. It underlines flagged words (red: not in the dictionaries;
-// orange: Latin and Cyrillic letters mixed in one word) and the quest
+// orange: Latin and Cyrillic letters mixed in one word; grey dots, when
+// names are checked: a proper name the dictionaries do not know) and the quest
 // warnings of the editor's module (blue), and offers the flagged word's
 // suggestions in the editor's context menu.
 //
@@ -45,8 +46,10 @@ public:
     // The verdicts on words, with the user's accepted words and the
     // project's names; waits for the dictionaries when they are not loaded.
     virtual TSpellChecker& Checker() = 0;
-    // What is prose in a module, and the vocabulary never flagged.
+    // The vocabulary never flagged.
     virtual const TSynGeneralSyn& Highlighter() const = 0;
+    // Whether names are underlined ("Проверять имена").
+    virtual bool CheckNames() const { return false; }
     // The context menu's entries for the flagged word at a document position
     // (its suggestions, adding it to the dictionary, ignoring it); none
     // elsewhere.
@@ -64,6 +67,7 @@ public:
     static constexpr int kMisspeltIndicator = 8;
     static constexpr int kMixedIndicator = 9;
     static constexpr int kWarningIndicator = 10;
+    static constexpr int kNameIndicator = 11;
     // How long typing must pause before the check runs, and how long one
     // slice of it may keep the event loop.
     static constexpr int kPauseMs = 350;
@@ -114,16 +118,19 @@ private:
     // A line's text in the code page, and the document offset of each byte.
     void ReadLine(long line);
     void MarkUnchecked(long line);
+    // The lines with a word taken for an error again (a name was learnt).
+    void RecheckMisspelt();
     bool ShowContextMenu(QObject* watched, class QContextMenuEvent* event);
 
-    // Per line: whether it was checked since it last changed, and the
-    // range state it starts in as far as this object knows.
-    enum : std::uint8_t { kBraceStart = 1, kChecked = 2 };
+    // Per line: whether it was checked since it last changed.
+    enum : std::uint8_t { kChecked = 2 };
     TEditorProofreaderOwner& owner_;
     TSynEdit* editor_;
     bool spelling_ = false;                // spelling underlines wanted
-    std::vector<std::uint8_t> lines_;      // per line, kBraceStart | kChecked
+    std::vector<std::uint8_t> lines_;      // per line, kChecked
+    std::vector<TProseState> starts_;      // per line, where it starts as far as this object knows
     long next_ = 0;                        // no line before this one is left unchecked
+    bool namesLearnt_ = false;             // a name was noted: the misspelt lines again when done
     QTimer* pause_;                        // runs from an edit until typing pauses
     bool stepQueued_ = false;              // a Step waits in the event loop
     std::vector<TWarningPlace> warnings_;  // the quest warnings underlined

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -37,20 +38,6 @@ std::shared_future<std::shared_ptr<const TDictionaries>> SharedLoad(const std::v
     return load;
 }
 
-// The words a name is made of, besides the name itself ("большой_зал").
-void AddName(TWordSet& names, std::string_view name) {
-    if (name.empty()) return;
-    names.emplace(name);
-    std::size_t i = 0;
-    while (i < name.size()) {
-        while (i < name.size() && !IsWordLetter(static_cast<unsigned char>(name[i]))) ++i;
-        std::size_t j = i;
-        while (j < name.size() && IsWordLetter(static_cast<unsigned char>(name[j]))) ++j;
-        if (j > i && j - i < name.size()) names.emplace(name.substr(i, j - i));
-        i = j;
-    }
-}
-
 }  // namespace
 
 struct TProofreader::TProjectRun {
@@ -60,7 +47,7 @@ struct TProofreader::TProjectRun {
     TProjectSpelling result;
     std::unique_ptr<TProjectProofreading> reading;
     std::size_t line = 0;  // the next line of the module being checked
-    TRangeState state = TRangeState::Normal;
+    TProseState state;
     bool taken = false;  // the module being checked has its text in result.texts
 };
 
@@ -120,6 +107,7 @@ void TProofreader::LoadProgress() {
     checker_ = std::make_unique<TSpellChecker>(loading_.get());
     checker_->SetVocabulary([this](std::string_view word) { return syn_.IsKeyword(word); });
     checker_->SetNames(names_);
+    checker_->SetProjectWords(projectWords_);
     for (const std::string& word : userWords_) checker_->Accept(word);
     vocabularyFingerprint_ = syn_.KeywordsFingerprint();
     emit Ready();
@@ -152,10 +140,58 @@ void TProofreader::UseUserDictionary(fs::path file) {
     ForEachEditor([](TEditorProofreader& e) { e.RecheckFlagged(); });
 }
 
+void TProofreader::SetCheckNames(bool on) {
+    if (on == checkNames_) return;
+    checkNames_ = on;
+    ForEachEditor([](TEditorProofreader& e) { e.RecheckAll(); });
+}
+
+void TProofreader::FollowProject(int number) {
+    const TProject* project = workspace_ ? workspace_->Find(number) : nullptr;
+    const std::string file = project ? project->filename : std::string();
+    if (number == projectNumber_ && file == projectFile_) return;
+    std::vector<std::string> words;
+    try {
+        if (number == projectNumber_ && !file.empty()) {
+            // The same project under another file name (saved as, or saved
+            // for the first time): its words go with it.
+            if (!projectFile_.empty())
+                CarryProjectDictionary(projectFile_, file);
+            else if (!projectWords_.empty())
+                TProjectDictionary(ProjectDictionaryPath(file)).Add(projectWords_);
+        }
+        if (!file.empty()) words = TProjectDictionary(ProjectDictionaryPath(file)).Read();
+    } catch (const Exception& e) {
+        if (failed) failed(e.Message());
+    }
+    if (number == projectNumber_ && file.empty()) words = projectWords_;
+    projectNumber_ = number;
+    projectFile_ = file;
+    projectWords_ = std::move(words);
+    if (checker_ && checker_->SetProjectWords(projectWords_))
+        ForEachEditor([](TEditorProofreader& e) { e.RecheckAll(); });
+}
+
+void TProofreader::AddToProjectDictionary(const std::string& word) {
+    if (workspace_) FollowProject(workspace_->CurrentNumber());
+    if (word.empty() || std::find(projectWords_.begin(), projectWords_.end(), word) != projectWords_.end()) return;
+    projectWords_.push_back(word);
+    Checker().SetProjectWords(projectWords_);
+    ForEachEditor([](TEditorProofreader& e) { e.RecheckFlagged(); });
+    // A project not saved yet gets the file with its first save.
+    if (projectFile_.empty()) return;
+    try {
+        TProjectDictionary(ProjectDictionaryPath(projectFile_)).Add({word});
+    } catch (const Exception& e) {
+        if (failed) failed(e.Message());
+    }
+}
+
 void TProofreader::FollowIndex(const TQuestIndex& index, int number, const TEditorWindows& windows,
                                std::uint64_t vocabularyFingerprint) {
+    FollowProject(number);
     TWordSet names;
-    for (const TQuestDeclaration& d : index.declarations) AddName(names, d.name);
+    for (const TQuestDeclaration& d : index.declarations) AddNameWords(names, d.name);
     bool changed = names != names_;
     if (changed) names_ = names;
     if (checker_) {
@@ -213,7 +249,17 @@ QList<QAction*> TProofreader::MenuActions(TEditorProofreader& editor, long posit
         none->setEnabled(false);
         actions.push_back(none);
     }
-    if (spelling == TSpelling::Misspelt) {
+    if (spelling == TSpelling::Name) {
+        auto* title = new QAction(QStringLiteral("Имя"), parent);
+        title->setEnabled(false);
+        actions.push_front(title);
+    }
+    if (spelling != TSpelling::MixedAlphabets && workspace_ && workspace_->Find(workspace_->CurrentNumber())) {
+        auto* add = new QAction(QStringLiteral("Добавить в словарь проекта"), parent);
+        connect(add, &QAction::triggered, this, [this, word] { AddToProjectDictionary(word); });
+        actions.push_back(add);
+    }
+    if (spelling != TSpelling::MixedAlphabets) {
         auto* add = new QAction(QStringLiteral("Добавить в словарь"), parent);
         connect(add, &QAction::triggered, this, [this, word] { AddToDictionary(word); });
         actions.push_back(add);
@@ -252,6 +298,7 @@ void TProofreader::CheckProject(const TWorkspace& workspace, const TEditorWindow
         project_->result.problem = MissingDictionaryMessage();
     } else if (const TProject* p = workspace.Find(number)) {
         for (const TProjectItem* module : p->Modules()) project_->names.push_back(module->name);
+        if (&workspace == workspace_) FollowProject(number);
         Load();
     } else {
         project_->result.problem = Cp("Нет текущего проекта"_cp);
@@ -272,7 +319,7 @@ void TProofreader::ProjectStep(unsigned generation) {
     QElapsedTimer clock;
     clock.start();
     TProjectSpelling& result = run.result;
-    if (checking && !run.reading) run.reading = std::make_unique<TProjectProofreading>(*checker_, syn_);
+    if (checking && !run.reading) run.reading = std::make_unique<TProjectProofreading>(*checker_, true);
     while (checking && result.modules.size() <= run.names.size()) {
         if (!run.taken) {
             if (result.modules.size() == run.names.size()) break;
@@ -287,7 +334,7 @@ void TProofreader::ProjectStep(unsigned generation) {
             result.texts.push_back(std::move(text));
             run.taken = true;
             run.line = 0;
-            run.state = TRangeState::Normal;
+            run.state = TProseState{};
         }
         const int module = int(result.modules.size()) - 1;
         const TStringList& text = result.texts.back();
@@ -300,10 +347,15 @@ void TProofreader::ProjectStep(unsigned generation) {
             return;
         }
     }
-    if (run.reading) {
-        result.words = run.reading->Result();
-        result.places = run.reading->PlaceCount();
-    }
+    if (run.reading)
+        for (TFlaggedWord& word : run.reading->Result()) {
+            if (word.spelling == TSpelling::Name) {
+                result.names.push_back(std::move(word));
+            } else {
+                result.places += word.places.size();
+                result.words.push_back(std::move(word));
+            }
+        }
     const std::unique_ptr<TProjectRun> done = std::move(project_);
     if (projectChecked) projectChecked(done->result);
 }

@@ -22,6 +22,7 @@
 
 #include "platform/StringList.h"
 #include "spelling/EditorProofreader.h"
+#include "spelling/ProjectDictionary.h"
 #include "spelling/Proofreading.h"
 #include "spelling/SpellChecker.h"
 #include "spelling/UserDictionary.h"
@@ -38,8 +39,9 @@ struct TProjectSpelling {
     int number = 0;                    // the project
     std::vector<std::string> modules;  // names, in the order checked
     std::vector<TStringList> texts;    // each module's text as checked
-    std::vector<TFlaggedWord> words;   // the most frequent first
-    std::size_t places = 0;            // flagged places in all
+    std::vector<TFlaggedWord> words;   // the errors, the most frequent first
+    std::vector<TFlaggedWord> names;   // the names, apart, the most frequent first
+    std::size_t places = 0;            // flagged places of `words` in all
     std::string problem;               // why nothing could be checked; empty when it was
 };
 
@@ -60,6 +62,21 @@ public:
     // The switch; never on without a dictionary.
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool on);
+
+    // "Проверять имена": names the dictionaries do not know are underlined
+    // (quietly) in the editors; off, they are not.
+    bool CheckNames() const override { return checkNames_; }
+    void SetCheckNames(bool on);
+
+    // The workspace whose current project's dictionary is used: read with
+    // the project, written by "Добавить в словарь проекта", carried along
+    // when the project file is saved under another name.
+    void UseWorkspace(const TWorkspace* workspace) { workspace_ = workspace; }
+    // The dictionary of the project it follows now; empty when none.
+    std::filesystem::path ProjectDictionaryFile() const { return ProjectDictionaryPath(projectFile_); }
+    // Adds a word (a whole group of the project's list at once) to the
+    // current project's dictionary.
+    void AddToProjectDictionary(const std::string& word);
 
     // Gives a new editor its proofreading.
     void Attach(TSynEdit* editor);
@@ -82,8 +99,10 @@ public:
                      std::uint64_t vocabularyFingerprint);
 
     // The entries the editor's context menu gets for a flagged word at a
-    // document position: up to eight suggestions, "Добавить в словарь",
-    // "Пропустить все"; none elsewhere.
+    // document position: up to eight suggestions (asked of the dictionary
+    // now, never before: a Russian word's cost tens of milliseconds),
+    // "Добавить в словарь проекта", "Добавить в словарь", "Пропустить все";
+    // none elsewhere.
     QList<QAction*> MenuActions(TEditorProofreader& editor, long position, QObject* parent) override;
     // The commands behind them (a word in the code page).
     void AddToDictionary(const std::string& word);
@@ -111,6 +130,10 @@ private:
     void LoadProgress();
     void ForEachEditor(const std::function<void(TEditorProofreader&)>& action);
     void AcceptWord(const std::string& word);
+    // The project dictionary of project `number` as its project file is
+    // named now: read anew when the project or its file changed (words of
+    // the old file carried to the new one).
+    void FollowProject(int number);
     void ProjectStep(unsigned generation);
 
     const TSynGeneralSyn& syn_;
@@ -124,6 +147,11 @@ private:
     std::vector<std::string> userWords_;                 // the user's words, accepted once the checker exists
     std::vector<QPointer<TEditorProofreader>> editors_;  // every editor's proofreading
     TWordSet names_;                                     // the current project's names
+    bool checkNames_ = false;                            // "Проверять имена"
+    const TWorkspace* workspace_ = nullptr;              // where the projects' files are named
+    int projectNumber_ = 0;                              // the project whose dictionary is in use
+    std::string projectFile_;                            // its project file when the dictionary was read
+    std::vector<std::string> projectWords_;              // its words, also those not written yet
     std::uint64_t vocabularyFingerprint_ = 0;            // of the vocabulary the verdicts were made with
 
     // The project being checked.

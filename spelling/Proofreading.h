@@ -10,7 +10,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "highlight/SynHighlighterGeneral.h"
 #include "platform/StringList.h"
 #include "spelling/ProseWords.h"
 #include "spelling/SpellChecker.h"
@@ -21,6 +20,7 @@ struct TFlaggedPlace {
     int line = 0;    // 0-based
     std::size_t column = 0;
     std::size_t length = 0;
+    TSpelling spelling = TSpelling::Misspelt;  // at this place
 };
 
 // A word and every place it is flagged at, in module and line order.
@@ -30,33 +30,45 @@ struct TFlaggedWord {
     std::vector<TFlaggedPlace> places;
 };
 
+// The verdict on a word at its place: the checker's, except that an
+// unknown word with a capital first letter (not all capitals) that does not
+// begin a sentence is a Name (and noted as one: where it begins a sentence,
+// it is a Name too from then on).
+TSpelling JudgeWord(TSpellChecker& checker, std::string_view word, bool sentenceStart);
+
 // The flagged words of one line, which starts in `state`: into `out`
-// (cleared first); returns the state the line ends in. `words` is scratch
-// space, kept by the caller so that a long run allocates once.
-TRangeState FlaggedWords(TSpellChecker& checker, const TSynGeneralSyn& syn, std::string_view line, TRangeState state,
+// (cleared first); returns the state the line ends in. A word with hyphens
+// that is not known whole is judged by its parts: it passes when they all do
+// ("веб-сервер"), and a word of two alphabets has each part flagged on its
+// own ("MIDI-файл": "MIDI" and "файл"); a lone Latin letter among Cyrillic words
+// is flagged as mixed. Names are flagged only with `names`. `words` is
+// scratch space, kept by the caller so that a long run allocates once.
+TProseState FlaggedWords(TSpellChecker& checker, std::string_view line, TProseState state,
                          std::vector<TProseWord>& words, std::vector<TProseWord>& out,
-                         std::vector<TSpelling>* spellings = nullptr);
+                         std::vector<TSpelling>* spellings = nullptr, bool names = false);
 
 class TProjectProofreading {
 public:
-    TProjectProofreading(TSpellChecker& checker, const TSynGeneralSyn& syn) : checker_(checker), syn_(syn) {}
+    // With `names`, names are flagged too.
+    explicit TProjectProofreading(TSpellChecker& checker, bool names = false) : checker_(checker), names_(names) {}
 
     // Checks lines [from, to) of a module, the first starting in `state`,
     // which becomes the state after them: a module may be checked in pieces.
-    void CheckLines(int module, const TStringList& lines, std::size_t from, std::size_t to, TRangeState& state);
+    void CheckLines(int module, const TStringList& lines, std::size_t from, std::size_t to, TProseState& state);
 
-    // The flagged words: the most frequent first (a consistent misspelling
-    // is worth fixing first), equal counts by the word's bytes.
+    // The flagged words: errors before names, the most frequent first (a
+    // consistent misspelling is worth fixing first), equal counts by the
+    // word's bytes. A word that is a name somewhere is a name everywhere,
+    // also where it begins a sentence; names are left out without `names`.
     std::vector<TFlaggedWord> Result() const;
-    // How many places were flagged in all.
-    std::size_t PlaceCount() const { return places_; }
+    // How many places Result has in all.
+    std::size_t PlaceCount() const;
 
 private:
     TSpellChecker& checker_;
-    const TSynGeneralSyn& syn_;
+    bool names_;
     std::vector<TFlaggedWord> words_;                      // in the order first met
     std::unordered_map<std::string, std::size_t> byWord_;  // index into words_
-    std::size_t places_ = 0;
     std::vector<TProseWord> scratch_, flagged_;
     std::vector<TSpelling> spellings_;
 };

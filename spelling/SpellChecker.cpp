@@ -44,7 +44,36 @@ std::string Small(std::string_view word) {
     return s;
 }
 
+// Whether the "ё" of a word the dictionary knows only with "е" may stand
+// where it stands. "ё" always carries the stress, so a word has one at most,
+// and a perfective's "вы-" takes the stress from everything after it
+// ("вы́ращенный"); its imperfective ("вычёркивать", -ывать, -ивать) keeps it.
+bool PlausibleYo(std::string_view word) {
+    const std::string small = Small(word);
+    const std::size_t yo = small.find(char(kSmallYo));
+    if (small.find(char(kSmallYo), yo + 1) != std::string::npos) return false;
+    if (small.rfind("\xE2\xFB", 0) == 0 && yo >= 2) {  // "вы"
+        const std::string_view rest = std::string_view(small).substr(yo);
+        return rest.find("\xFB\xE2\xE0") != std::string_view::npos ||  // "ыва"
+               rest.find("\xE8\xE2\xE0") != std::string_view::npos;    // "ива"
+    }
+    return true;
+}
+
 }  // namespace
+
+void AddNameWords(TWordSet& names, std::string_view name) {
+    if (name.empty()) return;
+    names.emplace(name);
+    std::size_t i = 0;
+    while (i < name.size()) {
+        while (i < name.size() && !IsWordLetter(static_cast<unsigned char>(name[i]))) ++i;
+        std::size_t j = i;
+        while (j < name.size() && IsWordLetter(static_cast<unsigned char>(name[j]))) ++j;
+        if (j > i && j - i < name.size()) names.emplace(name.substr(i, j - i));
+        i = j;
+    }
+}
 
 TDictionaries::TDictionaries() = default;
 TDictionaries::~TDictionaries() = default;
@@ -94,7 +123,7 @@ bool TSpellChecker::Known(std::string_view word) const {
             ies.push_back(k);
         }
     }
-    if (yo && dictionary->spell(codepage::ToUtf8(variant))) return true;
+    if (yo) return PlausibleYo(word) && dictionary->spell(codepage::ToUtf8(variant));
     if (ies.empty()) return false;
     // Only the first kMostYoVariants "е" are ever tried as "ё": a mask has
     // no bit for the others, and a shift of a word's 33rd would be past its width.
@@ -119,12 +148,12 @@ TSpelling TSpellChecker::Check(std::string_view word) {
     if (auto found = verdicts_.find(word); found != verdicts_.end()) return found->second;
     TSpelling verdict = TSpelling::Correct;
     const TWordLetters letters = LettersOf(word);
-    if (accepted_.count(Small(word))) {
+    if (accepted_.count(Small(word)) || project_.count(Small(word))) {
         verdict = TSpelling::Correct;
     } else if (letters.latin && letters.cyrillic && !letters.digit) {
         verdict = TSpelling::MixedAlphabets;
-    } else if (letters.digit || letters.innerCapital || (letters.latin && !letters.smallLatin) || !Available() ||
-               names_.count(word) || (isVocabularyName_ && isVocabularyName_(word))) {
+    } else if (letters.digit || letters.innerCapital || !letters.small || !Available() || names_.count(word) ||
+               (isVocabularyName_ && isVocabularyName_(word))) {
         verdict = TSpelling::Correct;
     } else {
         verdict = Known(word) ? TSpelling::Correct : TSpelling::Misspelt;
@@ -154,6 +183,22 @@ std::vector<std::string> TSpellChecker::Suggest(std::string_view word, std::size
 void TSpellChecker::Accept(std::string_view word) {
     // The dictionaries are shared and stay as loaded: the word is kept here.
     if (!word.empty() && accepted_.insert(Small(word)).second) verdicts_.clear();
+}
+
+void TSpellChecker::NoteName(std::string_view word) {
+    if (notedNames_.size() >= kMostVerdicts) notedNames_.clear();
+    if (notedNames_.emplace(word).second) ++namesNoted_;
+}
+
+bool TSpellChecker::SetProjectWords(const std::vector<std::string>& words) {
+    TWordSet project;
+    for (const std::string& word : words)
+        if (!word.empty()) project.insert(Small(word));
+    if (project == project_) return false;
+    project_ = std::move(project);
+    notedNames_.clear();
+    verdicts_.clear();
+    return true;
 }
 
 bool TSpellChecker::SetNames(TWordSet names) {

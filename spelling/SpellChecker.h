@@ -26,6 +26,7 @@ enum class TSpelling : std::uint8_t {
     Correct,
     Misspelt,
     MixedAlphabets,  // Latin and Cyrillic letters in one word ("мoлоко" with a Latin "o")
+    Name,            // unknown, capitalised, inside a sentence: a proper name rather than an error
 };
 
 // Where the dictionaries are looked for: Debian's folders.
@@ -56,6 +57,10 @@ struct TWordHash {
 };
 using TWordSet = std::unordered_set<std::string, TWordHash, std::equal_to<>>;
 
+// A quest's name (a room's, a function's) and the words it is made of
+// ("большой_зал": "большой", "зал"), into `names`: never flagged.
+void AddNameWords(TWordSet& names, std::string_view name);
+
 class TSpellChecker {
 public:
     // Checks with these dictionaries; without the Russian one nothing is
@@ -73,11 +78,15 @@ public:
     // when both dictionaries are there.
     const std::string& Problem() const { return dictionaries_->problem; }
 
-    // The verdict on one word as ProseWords cuts it. Words with digits,
-    // camel-case words and Latin capitals ("TODO") are names, never flagged; mixed alphabets are flagged
-    // whatever the dictionaries say; Latin words go to the English
-    // dictionary, the others to the Russian one, which also accepts a word
-    // written with "е" for its "ё" and the other way round.
+    // The verdict on one word as ProseWords cuts it, whatever its place in
+    // a sentence (Misspelt, never Name). Words with digits, camel-case words
+    // and words in capitals ("TODO", "ГИБДД") are names or abbreviations,
+    // never flagged; mixed alphabets are flagged whatever the dictionaries
+    // say; Latin words go to the English dictionary, the others to the
+    // Russian one, which also accepts a word written with "е" for its "ё",
+    // but not "ё" where the word has "е" ("выращённый"; the dictionary
+    // writes most words without "ё", so what gives it away is the shape:
+    // two "ё", or a "ё" after the stressed prefix "вы-" of a perfective).
     TSpelling Check(std::string_view word);
     // Up to `most` spellings the word may have been meant as (a mixed word:
     // its readings in one alphabet), in the code page.
@@ -86,11 +95,20 @@ public:
     // A word taken as correct from now on, in any letter case (the user's
     // dictionary, "Пропустить все").
     void Accept(std::string_view word);
+    // The project's dictionary: its words are accepted, in any letter case,
+    // until another project's come. False when they are what they were.
+    bool SetProjectWords(const std::vector<std::string>& words);
     // The project's declared names and the words of its room names: never
     // flagged. False when they are what they were.
     bool SetNames(TWordSet names);
     // The completion vocabulary's names (keywords); asked for each new word.
     void SetVocabulary(std::function<bool(std::string_view)> isName);
+    // A word met as a name inside a sentence: where it begins one it is a
+    // name too. Forgotten when the project's dictionary changes (another
+    // project). NamesNoted changes with every new one.
+    void NoteName(std::string_view word);
+    bool IsNotedName(std::string_view word) const { return notedNames_.count(word) != 0; }
+    std::size_t NamesNoted() const { return namesNoted_; }
     // The vocabulary changed: its words are asked again.
     void VocabularyChanged() { verdicts_.clear(); }
 
@@ -99,8 +117,11 @@ private:
     bool Known(std::string_view word) const;
 
     std::shared_ptr<const TDictionaries> dictionaries_;
-    TWordSet accepted_;  // words accepted in this run, in small letters
-    TWordSet names_;     // the project's names
+    TWordSet accepted_;           // words accepted in this run, in small letters
+    TWordSet project_;            // the project dictionary's words, in small letters
+    TWordSet names_;              // the project's names
+    TWordSet notedNames_;         // met as names inside a sentence
+    std::size_t namesNoted_ = 0;  // how many were noted since the start
     std::function<bool(std::string_view)> isVocabularyName_;
     std::unordered_map<std::string, TSpelling, TWordHash, std::equal_to<>> verdicts_;  // by word
 };

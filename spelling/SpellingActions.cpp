@@ -23,4 +23,15 @@ void AddSpellingActions(TActionRegistry& registry, TProofreader& proofreader, TS
                   .checked = [&proofreader] { return proofreader.Enabled(); },
                   .set = actions.setSpelling,
                   .enabled = [available] { return available; }});
+    // Off by default: an unknown name inside a sentence is no error; on,
+    // it gets a quiet dotted underline of its own.
+    registry.Add({.id = "view.spellingNames",
+                  .text = "Проверять &имена",
+                  .place = "view",
+                  .position = 113,
+                  .needs = kNeedsNothing,
+                  .help = "подчёркивать имена, которых нет в словарях",
+                  .checked = [&proofreader] { return proofreader.CheckNames(); },
+                  .set = [&proofreader](bool on) { proofreader.SetCheckNames(on); },
+                  .enabled = [&proofreader] { return proofreader.Available() && proofreader.Enabled(); }});
 }

@@ -46,8 +46,9 @@ std::string WordsFile() { return dataDir + "/words.txt"; }
 std::size_t Proofread(const std::shared_ptr<const TDictionaries>& dictionaries, const TSynGeneralSyn& syn,
                       const TStringList& lines) {
     TSpellChecker checker(dictionaries);
-    TProjectProofreading reading(checker, syn);
-    TRangeState state = TRangeState::Normal;
+    static_cast<void>(syn);  // the words are found by Lua's rules, not the highlighter's
+    TProjectProofreading reading(checker);
+    TProseState state;
     reading.CheckLines(0, lines, 0, lines.size(), state);
     return reading.PlaceCount();
 }
@@ -147,9 +148,9 @@ int main(int argc, char** argv) {
     {
         std::ofstream out(WordsFile(), std::ios::binary);
         std::vector<TProseWord> found;
-        TRangeState state = TRangeState::Normal;
+        TProseState state;
         for (const std::string& line : lines) {
-            state = ProseWords(syn, line, state, found);
+            state = ProseWords(line, state, found);
             for (const TProseWord& w : found)
                 out << codepage::ToUtf8(std::string_view(line).substr(w.start, w.length)) << '\n';
             words += found.size();

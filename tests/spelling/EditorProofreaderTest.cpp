@@ -192,6 +192,64 @@ TEST_F(Proofreading, TheContextMenuReplacesAddsAndIgnores) {
     }
 }
 
+TEST_F(Proofreading, NamesAndTheProjectsDictionary) {
+    TWorkspace workspace;
+    TProjectInfo info;
+    info.dir = folder.string();
+    info.filename = (folder / "квест.xml").string();
+    const int number = workspace.AddProject(info).number;
+    workspace.SetCurrent(number);
+    proofreader.UseWorkspace(&workspace);
+    Fill({"p(\"Шнырбок спит.\")", "p(\"Вчера Шнырбок пришёл, превет\")", "p([[долгая", "страка]])"});
+    WaitUntilChecked();
+    // A long string is prose over its lines; a name is no error, also where
+    // it begins a sentence above the line that shows it is one.
+    EXPECT_EQ(Misspelt(), (std::vector<std::string>{"превет", "страка"}));
+    EXPECT_TRUE(Underlined(TEditorProofreader::kNameIndicator).empty());
+    // "Проверять имена": a quiet underline of its own.
+    proofreader.SetCheckNames(true);
+    WaitUntilChecked();
+    EXPECT_EQ(Underlined(TEditorProofreader::kNameIndicator), (std::vector<std::string>{"Шнырбок", "Шнырбок"}));
+    EXPECT_EQ(Misspelt(), (std::vector<std::string>{"превет", "страка"}));
+
+    QMenu menu;
+    QList<QAction*> actions = proofreader.MenuActions(Marks(), Position("Шнырбок") + 2, &menu);
+    const auto texts = Texts(actions);
+    ASSERT_GE(texts.size(), 4u);
+    EXPECT_EQ(texts.front(), "Имя");
+    EXPECT_EQ(texts[texts.size() - 3], "Добавить в словарь проекта");
+    actions[actions.size() - 3]->trigger();
+    Marks().CheckNow();
+    EXPECT_TRUE(Underlined(TEditorProofreader::kNameIndicator).empty());
+    proofreader.AddToProjectDictionary(codepage::FromUtf8("превет"));
+    Marks().CheckNow();
+    EXPECT_EQ(Misspelt(), std::vector<std::string>{"страка"});
+    // Beside the project file, sorted, UTF-8; the user's own list untouched.
+    auto read = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(read(folder / "квест.dic"), "Шнырбок\nпревет\n");
+    EXPECT_FALSE(fs::exists(folder / "dictionary.txt"));
+
+    // The project file saved under another name: the words go with it.
+    workspace.SetFileName(number, (folder / "новый.xml").string());
+    QMdiArea area;
+    TEditorWindows windows(&area, TEditorContext{});
+    proofreader.FollowIndex(TQuestIndex{}, number, windows, syn.KeywordsFingerprint());
+    EXPECT_EQ(read(folder / "новый.dic"), "Шнырбок\nпревет\n");
+    EXPECT_EQ(proofreader.ProjectDictionaryFile(), folder / "новый.dic");
+    // Another project has its own words.
+    TProjectInfo other;
+    other.dir = folder.string();
+    other.filename = (folder / "другой.xml").string();
+    proofreader.FollowIndex(TQuestIndex{}, workspace.AddProject(other).number, windows, syn.KeywordsFingerprint());
+    Marks().CheckNow();
+    EXPECT_EQ(Misspelt(), (std::vector<std::string>{"превет", "страка"}));
+    EXPECT_EQ(Underlined(TEditorProofreader::kNameIndicator), (std::vector<std::string>{"Шнырбок", "Шнырбок"}));
+    EXPECT_TRUE(failures.empty());
+}
+
 TEST_F(Proofreading, TheSwitchTakesTheUnderlinesAwayAndBack) {
     Fill({"p(\"превет\") -- мoлоко"});
     Marks().CheckNow();

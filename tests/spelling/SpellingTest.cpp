@@ -12,6 +12,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "spelling/ProjectDictionary.h"
 #include "spelling/Proofreading.h"
 #include "spelling/ProseWords.h"
 #include "spelling/SpellChecker.h"
@@ -44,20 +45,20 @@ std::shared_ptr<const TDictionaries> Dictionaries() {
     return dictionaries;
 }
 
-// The flagged words of a module, "word" or "word: смешанные алфавиты", in
-// UTF-8.
-std::vector<std::string> Flagged(TSpellChecker& checker, const std::vector<std::string>& lines) {
-    TSynGeneralSyn syn;
-    syn.AssignKeywords({"p", "pln", "btn", "btnl", "include"});
-    TProjectProofreading reading(checker, syn);
+// The flagged words of a module, "word", "word: смешанные алфавиты" or
+// "word: имя", in UTF-8.
+std::vector<std::string> Flagged(TSpellChecker& checker, const std::vector<std::string>& lines, bool names = true) {
+    TProjectProofreading reading(checker, names);
     TStringList text;
     for (const std::string& line : lines) text.push_back(Cp1251(line));
-    TRangeState state = TRangeState::Normal;
+    TProseState state;
     reading.CheckLines(0, text, 0, text.size(), state);
     std::vector<std::string> out;
     for (const TFlaggedWord& w : reading.Result())
-        for (std::size_t k = 0; k < w.places.size(); ++k)
-            out.push_back(Utf8(w.word) + (w.spelling == TSpelling::MixedAlphabets ? ": смешанные алфавиты" : ""));
+        for (const TFlaggedPlace& place : w.places)
+            out.push_back(Utf8(w.word) + (place.spelling == TSpelling::MixedAlphabets ? ": смешанные алфавиты"
+                                          : place.spelling == TSpelling::Name         ? ": имя"
+                                                                                      : ""));
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -103,13 +104,13 @@ TEST(Spelling, WhatIsFlagged) {
          {"p(\"Hello wrold, don't panic\") -- TODO: countItems, HTTP"},
          {"wrold"}},
         {"names, addresses, escapes and tags are not prose",
-         {"include(\"lib\\\\утилты.pua\") cfile(\"картнки/фон.png\")",
+         {"include(\"lib\\\\утилты.pua\") cfile(\"картнки/фон.png\") p(\"в /usr/ и праграмы/\")",
           "p(\"Привет\\nмир\\tи т.е. т.д. <br>Текст&nbsp;</b> http://примр.рф kestrun@mail\")"},
          {}},
-        {"hyphens and capitals", {"p(\"что-то кто-нибудь. Привет! ПРИВЕТ\")", "p(\"чтото-то\")"}, {"чтото-то"}},
-        {"one letter is no word; a string the highlighter ends early ends early",
-         {"p(\"я в доме у окна\")", "p(\"сказал: 'првиет'\")"},
-         {}},
+        {"hyphens and capitals; a word unknown whole is judged by its parts",
+         {"p(\"что-то кто-нибудь. Привет! ПРИВЕТ\")", "p(\"чтото-то\")"},
+         {"чтото-то"}},
+        {"one letter is no word", {"p(\"я в доме у окна\")"}, {}},
     };
     for (const auto& c : cases) {
         TSpellChecker checker(Dictionaries());
@@ -120,6 +121,114 @@ TEST(Spelling, WhatIsFlagged) {
         checker.SetVocabulary([](std::string_view w) { return w == "btnl" || w == "pln"; });
         EXPECT_EQ(Flagged(checker, c.lines), c.flagged) << c.what;
     }
+}
+
+// The false alarms of real prose, and the errors it hid: each case a
+// module's lines and what is flagged in them, and how.
+TEST(Spelling, ProseAsLuaReadsIt) {
+    ASSERT_TRUE(Dictionaries()->russian) << "the tests need Debian's hunspell-ru";
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        std::vector<std::string> flagged;
+    } cases[] = {
+        // Names: capitalised, unknown, inside a sentence.
+        {"a name inside a sentence is a name",
+         {"p(\"Вчера Шнырбок и Хрюндель ушли в лес\")"},
+         {"Шнырбок: имя", "Хрюндель: имя"}},
+        {"the first word of a sentence is not, after . ! ? … or a string's start",
+         {"p(\"Шнырбок ушёл. Хрюндель спал! Кракозяб? Шмыгль… Вжих\")"},
+         {"Шнырбок", "Вжих", "Кракозяб", "Хрюндель", "Шмыгль"}},
+        {"a dash opening a line of speech begins a sentence",
+         {"p(\"— Вжих! — сказал он и крикнул: — Бдыщ\")", "p(\"— Ура, — ответил Шнырбок\")"},
+         {"Бдыщ", "Шнырбок: имя", "Вжих"}},
+        {"a name met inside a sentence is a name at a sentence's start too",
+         {"p(\"Вышел Шнырбок.\")", "p(\"Шнырбок вернулся\")"},
+         {"Шнырбок: имя", "Шнырбок: имя"}},
+        {"a capitalised word the dictionary knows is no name", {"p(\"Он уехал в Москву\")"}, {}},
+        // Capitals.
+        {"Cyrillic capitals are abbreviations, as Latin ones are", {"p(\"В ГИБДД сказали: ФИО, МЕРФИ и NASA\")"}, {}},
+        // Strings as Lua reads them.
+        {"a string ends at its own kind of quote",
+         {"p(\"сказал: 'превед'\")", "p('он ответил \"превет\"')"},
+         {"превед", "превет"}},
+        {"escaped quotes and backslashes stay inside the string",
+         {"p(\"\\\"Стой!\\\" — крикнул он пративнику\")", "p('Он\\'с ашибкой\\\\') x = абракадабра"},
+         {"ашибкой", "пративнику"}},
+        {"long strings, over lines and of any level",
+         {"p([[первая страка", "вторая страка]]) x = абракадабра", "p([==[ и ]] ещо ]==]) y = фыва"},
+         {"ещо", "страка", "страка"}},
+        {"long comments over lines; brace comments as the highlighter has them",
+         {"--[[ коммент", "ещё коммент ]] y = превед", "{ ашибка", "ещё ашибка } z = {1}"},
+         {"ашибка", "ашибка", "коммент", "коммент"}},
+        {"a backslash at a line's end goes on with the string",
+         {"p(\"первая часть \\", "вторая чазть\") x = абракадабра"},
+         {"чазть"}},
+        // Numbers, hyphens, signs.
+        {"the ending after a number and a hyphen is no word",
+         {"p(\"В 18-ти км, на 8-ым и 2-й раз, 90-х годов, N-ым числом, в-третьих\")"},
+         {}},
+        {"hyphenated words are judged by their parts",
+         {"p(\"MIDI-файл и веб-сервер, Unix-подобной, но не файл-ашибка, MIDI-ашибка, libfoo-dev\")"},
+         {"ашибка", "файл-ашибка", "libfoo-dev"}},
+        {"an x between capitals or digits is a sign",
+         {"p(\"ШИРИНАxВЫСОТА, ШИРИНАхВЫСОТА, 800x600 и 800х600 точек\")"},
+         {}},
+        // Mixed alphabets.
+        {"a lone Latin letter standing for a Cyrillic word among Cyrillic words",
+         {"p(\"Нажми Клавy, нажми клавишу c усилием, ключ y двери\")", "p(\"B доме\")"},
+         {"B: смешанные алфавиты", "c: смешанные алфавиты", "y: смешанные алфавиты", "Клавy: смешанные алфавиты"}},
+        {"a Latin letter among Latin words, or at the string's edge, is no twin",
+         {"p(\"пункт a\")", "p(\"a c o\")", "p(\"Version a of it\")", "p(\"нажмите a, потом [a] или y (да)\")"},
+         {}},
+        // ё and е.
+        {"е for ё passes; ё where the word has е is an error",
+         {"p(\"тёмная темная ещё еще зелёный выращенная выращённая вычёркивать\")"},
+         {"выращённая"}},
+    };
+    for (const auto& c : cases) {
+        TSpellChecker checker(Dictionaries());
+        std::vector<std::string> expected = c.flagged;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Flagged(checker, c.lines), expected) << c.what;
+    }
+
+    // Without "Проверять имена" names are not listed at all.
+    TSpellChecker checker(Dictionaries());
+    EXPECT_EQ(Flagged(checker, {"p(\"Вчера Шнырбок пришёл, превед\")"}, false), std::vector<std::string>{"превед"});
+    // A name in the project's dictionary is never flagged, in any case.
+    checker.SetProjectWords({Cp1251("шнырбок")});
+    EXPECT_EQ(Flagged(checker, {"p(\"Шнырбок и ШНЫРБОК и шнырбок, но не Хрюндель\")"}),
+              std::vector<std::string>{"Хрюндель: имя"});
+    EXPECT_FALSE(checker.SetProjectWords({Cp1251("шнырбок")}));
+    EXPECT_TRUE(checker.SetProjectWords({}));
+    EXPECT_EQ(Flagged(checker, {"p(\"и Шнырбок\")"}), std::vector<std::string>{"Шнырбок: имя"});
+}
+
+// A line's state carries a long string, a long comment or a brace comment
+// (with its level) and whether a sentence ended, to the next line.
+TEST(Spelling, LineStates) {
+    std::vector<TProseWord> words;
+    TProseState state = ProseWords(Cp1251("x = [==[ Начало."), TProseState{}, words);
+    EXPECT_EQ(state.context, TProseState::LongString);
+    EXPECT_EQ(state.level, 2);
+    EXPECT_TRUE(state.sentenceStart);
+    state = ProseWords(Cp1251("]] всё дальше"), state, words);
+    EXPECT_EQ(state.context, TProseState::LongString);
+    EXPECT_FALSE(state.sentenceStart);
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_TRUE(words[0].sentenceStart);
+    EXPECT_FALSE(words[1].sentenceStart);
+    state = ProseWords(Cp1251("конец ]==] p(\"текст\")"), state, words);
+    EXPECT_EQ(state.context, TProseState::Code);
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words[1].start, 14u);
+    EXPECT_TRUE(words[1].sentenceStart);
+    EXPECT_EQ(ProseWords("--[[", TProseState{}, words).context, TProseState::LongComment);
+    EXPECT_EQ(ProseWords("'abc", TProseState{}, words).context, TProseState::Code);  // unfinished
+    EXPECT_EQ(ProseWords("'abc\\", TProseState{}, words).context, TProseState::SingleString);
+    EXPECT_EQ(ProseWords("'abc\\\\", TProseState{}, words).context, TProseState::Code);
+    EXPECT_EQ(ProseWords("[=[ x ]] ]=]", TProseState{}, words).context, TProseState::Code);
 }
 
 TEST(Spelling, WithoutADictionaryNothingIsFlaggedAndTheProblemIsSaid) {
@@ -156,24 +265,23 @@ TEST(Spelling, Suggestions) {
 
 TEST(Spelling, WordPlacesAndTheProjectsGroups) {
     TSpellChecker checker(Dictionaries());
-    TSynGeneralSyn syn;
     // Columns are code-page characters.
     std::vector<TProseWord> words;
-    ProseWords(syn, Cp1251("p(\"Ёж, мир\") -- да"), TRangeState::Normal, words);
+    ProseWords(Cp1251("p(\"Ёж, мир\") -- да"), TProseState{}, words);
     ASSERT_EQ(words.size(), 3u);
     EXPECT_EQ(words[0].start, 3u);
     EXPECT_EQ(words[0].length, 2u);
     EXPECT_EQ(words[1].start, 7u);
     EXPECT_EQ(words[2].start, 16u);
 
-    TProjectProofreading reading(checker, syn);
+    TProjectProofreading reading(checker);
     const TStringList a = {Cp1251("p(\"карова и карова\")"), Cp1251("{ карова"), Cp1251("малако }")},
                       b = {Cp1251("p(\"малако, карова\")")};
-    TRangeState state = TRangeState::Normal;
+    TProseState state;
     reading.CheckLines(0, a, 0, 2, state);
-    EXPECT_EQ(state, TRangeState::BraceComment);
+    EXPECT_EQ(state.context, TProseState::BraceComment);
     reading.CheckLines(0, a, 2, 3, state);
-    state = TRangeState::Normal;
+    state = TProseState{};
     reading.CheckLines(1, b, 0, b.size(), state);
     const auto result = reading.Result();
     ASSERT_EQ(result.size(), 2u);
@@ -217,6 +325,38 @@ TEST(Spelling, UserDictionary) {
     // A folder in the way of the file is no list to read.
     TUserDictionary folder(dir.path);
     EXPECT_THROW(folder.Read(), Exception);
+}
+
+TEST(Spelling, ProjectDictionary) {
+    TempDir dir;
+    EXPECT_EQ(ProjectDictionaryPath(dir.path / "квест.xml"), dir.path / "квест.dic");
+    EXPECT_TRUE(ProjectDictionaryPath({}).empty());  // a project never saved has none yet
+    const TProjectDictionary dictionary(ProjectDictionaryPath(dir.path / "квест.xml"));
+    EXPECT_TRUE(dictionary.Read().empty());
+    auto bytes = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // Sorted, one word a line, UTF-8; words another program added stay.
+    dictionary.Add({Cp1251("Шнырбок"), Cp1251("ашибка")});
+    EXPECT_EQ(bytes(dictionary.File()), "Шнырбок\nашибка\n");
+    std::ofstream(dictionary.File(), std::ios::app | std::ios::binary) << "Бдыщ\r\n";
+    dictionary.Add({Cp1251("ашибка"), "Kestrun"});
+    EXPECT_EQ(bytes(dictionary.File()), "Kestrun\nБдыщ\nШнырбок\nашибка\n");
+    // Nothing new: the file is not written again.
+    fs::permissions(dictionary.File(), fs::perms::owner_read);
+    EXPECT_NO_THROW(dictionary.Add({"Kestrun"}));
+    fs::permissions(dictionary.File(), fs::perms::owner_read | fs::perms::owner_write);
+
+    // Saved under another name: the words go along, the old list stays.
+    CarryProjectDictionary(dir.path / "квест.xml", dir.path / "копия.xml");
+    EXPECT_EQ(bytes(dir.path / "копия.dic"), "Kestrun\nБдыщ\nШнырбок\nашибка\n");
+    EXPECT_TRUE(fs::exists(dictionary.File()));
+    CarryProjectDictionary(dir.path / "пусто.xml", dir.path / "другой.xml");
+    EXPECT_FALSE(fs::exists(dir.path / "другой.dic"));
+    // A folder in the way of the list: the write's message.
+    fs::create_directories(dir.path / "папка.dic");
+    EXPECT_THROW(TProjectDictionary(dir.path / "папка.dic").Add({"word"}), Exception);
 }
 
 }  // namespace

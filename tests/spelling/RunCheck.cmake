@@ -1,0 +1,71 @@
+# Runs `kestrunide --check` on a copy of a project, as a script or a build
+# would, and checks its report, its exit code and that it wrote nothing.
+#   PROGRAM   the program
+#   SOURCE    the project's folder (copied first), PROJECT its project file's name
+#   WORK      a folder of the test's own
+#   EXPECTED  the report expected, or empty: any report in the format
+#   CODE      the exit code expected, a regular expression ("[01]": either)
+#   NAMES     ON: --names
+cmake_minimum_required(VERSION 3.20)
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/data")
+if(NOT IS_DIRECTORY "${SOURCE}")
+  message("SKIP: no ${SOURCE}")
+  return()
+endif()
+file(COPY "${SOURCE}/" DESTINATION "${WORK}/project")
+
+function(snapshot out)
+  file(GLOB_RECURSE files LIST_DIRECTORIES true "${WORK}/project/*")
+  set(state "")
+  foreach(f IN LISTS files)
+    if(IS_DIRECTORY "${f}")
+      string(APPEND state "${f}/\n")
+    else()
+      file(SHA256 "${f}" hash)
+      string(APPEND state "${f} ${hash}\n")
+    endif()
+  endforeach()
+  set(${out} "${state}" PARENT_SCOPE)
+endfunction()
+
+snapshot(before)
+set(args --check "${WORK}/project/${PROJECT}")
+if(NAMES)
+  list(APPEND args --names)
+endif()
+# The user's own dictionary is one of this test's: none.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env "XDG_DATA_HOME=${WORK}/data" --unset=DISPLAY --unset=WAYLAND_DISPLAY
+                        "${PROGRAM}" ${args}
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+snapshot(after)
+
+if(NOT rc MATCHES "^(${CODE})$")
+  message(FATAL_ERROR "exit code ${rc}, expected ${CODE}\nstdout:\n${out}\nstderr:\n${err}")
+endif()
+if(NOT before STREQUAL after)
+  message(FATAL_ERROR "the check changed the project's folder:\n${before}\n---\n${after}")
+endif()
+if(EXPECTED)
+  file(READ "${EXPECTED}" expected)
+  if(NOT out STREQUAL expected)
+    message(FATAL_ERROR "report:\n${out}\nexpected:\n${expected}\nstderr:\n${err}")
+  endif()
+else()
+  string(REGEX REPLACE "\n$" "" lines "${out}")
+  if(NOT lines STREQUAL "")
+    string(REPLACE "\n" ";" lines "${lines}")
+  endif()
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "^[^:]+:[0-9]+:[0-9]+: (spelling|mixed|name|quest): «.*»$")
+      message(FATAL_ERROR "a line out of format: ${line}")
+    endif()
+  endforeach()
+endif()
+if(rc EQUAL 2)
+  if(err STREQUAL "")
+    message(FATAL_ERROR "a project not read, and no reason on stderr")
+  endif()
+elseif(NOT err STREQUAL "")
+  message(FATAL_ERROR "stderr: ${err}")
+endif()
