@@ -6,6 +6,7 @@
 #include <git2/sys/repository.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +21,17 @@
 #include "platform/Files.h"
 
 namespace fs = std::filesystem;
+
+// An open repository, and the objects of it known to be whole.
+struct THistoryRepo {
+    std::string project;
+    fs::path objects;
+    git_repository* repo = nullptr;
+    std::set<std::string> sound;
+    ~THistoryRepo() {
+        if (repo) git_repository_free(repo);
+    }
+};
 
 namespace {
 
@@ -135,6 +147,80 @@ bool LStat(const fs::path& p, struct stat& st) { return ::lstat(p.c_str(), &st) 
 
 std::string DamagedMessage() { return std::string("Версия в истории повреждена и не показывается."_cp); }
 
+// libgit2 1.5 reads some damaged loose objects badly: a cut or spoiled
+// stream can make its inflate loop for ever, and a header claiming fewer
+// bytes than follow makes it write past its buffer. So every loose object
+// is inflated and hashed here, once a run, before libgit2 reads it; packed
+// objects it checks soundly itself.
+enum class TLoose { Missing, Sound, Damaged };
+
+TLoose CheckLoose(const fs::path& objects, const git_oid& id, std::string* content) {
+    const std::string hex = OidText(id);
+    const fs::path file = objects / hex.substr(0, 2) / hex.substr(2);
+    struct stat st;
+    if (::lstat(file.c_str(), &st) != 0) return errno == ENOENT ? TLoose::Missing : TLoose::Damaged;
+    constexpr std::uint64_t kLargest = 0xF0000000u;  // what one zlib call takes
+    if (!S_ISREG(st.st_mode) || std::uint64_t(st.st_size) > kLargest) return TLoose::Damaged;
+    std::string packed;
+    try {
+        packed = ReadWholeFile(file);
+    } catch (...) {
+        return TLoose::Damaged;
+    }
+    const auto inflateInto = [&](char* out, std::size_t size, int flush, int& rc) -> std::size_t {
+        z_stream z{};
+        if (inflateInit(&z) != Z_OK) return rc = Z_MEM_ERROR, 0;
+        z.next_in = reinterpret_cast<Bytef*>(packed.data());
+        z.avail_in = uInt(packed.size());
+        z.next_out = reinterpret_cast<Bytef*>(out);
+        z.avail_out = uInt(size);
+        rc = inflate(&z, flush);
+        const std::size_t got = size - z.avail_out;
+        inflateEnd(&z);
+        return got;
+    };
+    // "<type> <size>\0" first, then the whole: exactly that many bytes and the stream's end.
+    char head[64];
+    int rc = 0;
+    const std::string_view h(head, inflateInto(head, sizeof head, Z_SYNC_FLUSH, rc));
+    if (rc != Z_OK && rc != Z_STREAM_END) return TLoose::Damaged;
+    const auto space = h.find(' '), nul = h.find('\0');
+    if (space == std::string_view::npos || nul == std::string_view::npos || space > nul) return TLoose::Damaged;
+    const git_object_t type = git_object_string2type(std::string(h.substr(0, space)).c_str());
+    if (type == GIT_OBJECT_INVALID) return TLoose::Damaged;
+    const std::string_view digits = h.substr(space + 1, nul - space - 1);
+    std::uint64_t size = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), size);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || size > kLargest)
+        return TLoose::Damaged;
+    std::string whole(nul + 1 + size + 1, '\0');
+    if (inflateInto(whole.data(), whole.size(), Z_FINISH, rc) != nul + 1 + size || rc != Z_STREAM_END)
+        return TLoose::Damaged;
+    git_oid check;
+    if (git_odb_hash(&check, whole.data() + nul + 1, size, type) < 0 || !git_oid_equal(&check, &id))
+        return TLoose::Damaged;
+    if (content) content->assign(whole, nul + 1, size);
+    return TLoose::Sound;
+}
+
+// Throws when the object is a damaged loose one; with `content`, gives a
+// loose object's bytes (left empty for a packed one).
+void Vouch(THistoryRepo& r, const git_oid& id, std::string* content = nullptr) {
+    std::string key = OidText(id);
+    if (!content && r.sound.count(key)) return;
+    if (CheckLoose(r.objects, id, content) == TLoose::Damaged) throw TGitError{"damaged object " + key};
+    r.sound.insert(std::move(key));
+}
+
+int LookupCommit(THistoryRepo& r, git_commit** c, const git_oid& id) {
+    try {
+        Vouch(r, id);
+    } catch (const TGitError&) {
+        return -1;
+    }
+    return git_commit_lookup(c, r.repo, &id);
+}
+
 }  // namespace
 
 std::string_view EventWord(THistoryEvent event) {
@@ -202,14 +288,6 @@ std::string HistoryProjectKey(const fs::path& projectFile) {
     return canonical.string();
 }
 
-struct THistory::TRepo {
-    std::string project;
-    git_repository* repo = nullptr;
-    ~TRepo() {
-        if (repo) git_repository_free(repo);
-    }
-};
-
 THistory::THistory(fs::path root, THistoryOptions options) : root_(std::move(root)), options_(options) {
     git_libgit2_init();
     // The user's own git settings (~/.gitconfig, /etc/gitconfig) have no say
@@ -219,6 +297,9 @@ THistory::THistory(fs::path root, THistoryOptions options) : root_(std::move(roo
         git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, level, "");
     // The folder is ours, made by this program: no ownership questions.
     git_libgit2_opts(GIT_OPT_SET_OWNER_VALIDATION, 0);
+    // A commit on a damaged parent is still written (a save must not fail
+    // for an old version), and no object is read back to check it.
+    git_libgit2_opts(GIT_OPT_ENABLE_STRICT_OBJECT_CREATION, 0);
 }
 
 THistory::~THistory() {
@@ -245,7 +326,7 @@ std::optional<std::string> THistory::TakeWarning() {
     return std::exchange(warning_, std::string());
 }
 
-THistory::TRepo* THistory::Open(const std::string& project, bool create, std::string& error) {
+THistoryRepo* THistory::Open(const std::string& project, bool create, std::string& error) {
     for (auto& r : repos_)
         if (r->project == project) return r.get();
     struct stat st;
@@ -275,7 +356,8 @@ THistory::TRepo* THistory::Open(const std::string& project, bool create, std::st
         return nullptr;
     }
     if (!exists && !create) return nullptr;
-    auto repo = std::make_unique<TRepo>();
+    auto repo = std::make_unique<THistoryRepo>();
+    repo->objects = path / "objects";
     repo->project = project;
     try {
         if (!exists) {
@@ -349,31 +431,31 @@ std::optional<git_oid> TipOf(git_repository* repo, const std::string& ref) {
     return id;
 }
 
-std::optional<git_oid> TextOf(git_repository* repo, git_commit* c) {
+std::optional<git_oid> TextOf(THistoryRepo& r, git_commit* c) {
+    Vouch(r, *git_commit_tree_id(c));
     TTree tree;
     Check(git_commit_tree(&tree, c), "tree");
     const git_tree_entry* e = git_tree_entry_byname(tree, std::string(kTextEntry).c_str());
     if (!e) return std::nullopt;
     if (git_tree_entry_type(e) != GIT_OBJECT_BLOB) throw TGitError{"no blob"};
-    (void)repo;
     return *git_tree_entry_id(e);
 }
 
-TChain ChainOf(git_repository* repo, const std::string& ref) {
+TChain ChainOf(THistoryRepo& r, const std::string& ref) {
     TChain chain;
-    chain.tip = TipOf(repo, ref);
+    chain.tip = TipOf(r.repo, ref);
     std::optional<git_oid> next = chain.tip;
     std::set<std::string> seen;
     while (next) {
         TCommit c;
-        if (git_commit_lookup(&c, repo, &*next) < 0 || !seen.insert(OidText(*next)).second) {
+        if (LookupCommit(r, &c, *next) < 0 || !seen.insert(OidText(*next)).second) {
             chain.damaged = true;
             break;
         }
         auto v = VersionOf(c);
         std::optional<git_oid> blob;
         try {
-            blob = TextOf(repo, c);
+            blob = TextOf(r, c);
         } catch (const TGitError&) {
             chain.damaged = true;
             break;
@@ -428,11 +510,12 @@ void DeleteRef(git_repository* repo, const std::string& ref) {
 // Writes the chain of `commits` (oldest first) anew, each on the one before,
 // with the same trees, times and messages, and points `ref` at its newest;
 // an empty list removes the ref.
-void Rebuild(git_repository* repo, const std::string& ref, const std::vector<git_oid>& commits) {
+void Rebuild(THistoryRepo& r, const std::string& ref, const std::vector<git_oid>& commits) {
+    git_repository* repo = r.repo;
     std::optional<git_oid> parent;
     for (const git_oid& id : commits) {
         TCommit c;
-        Check(git_commit_lookup(&c, repo, &id), "commit");
+        Check(LookupCommit(r, &c, id), "commit");
         parent = CommitVersion(repo, git_commit_tree_id(c), git_commit_time(c), git_commit_message_raw(c),
                                parent ? &*parent : nullptr);
     }
@@ -461,7 +544,7 @@ TKeepResult THistory::Keep(const std::string& project, const std::string& name, 
                            THistoryEvent event, THistoryTime time) {
     if (event == THistoryEvent::Create) return KeepCreated(project, name, time);
     std::string error;
-    TRepo* r = Open(project, true, error);
+    THistoryRepo* r = Open(project, true, error);
     if (!r) return Fail(error);
     try {
         git_repository* repo = r->repo;
@@ -470,12 +553,12 @@ TKeepResult THistory::Keep(const std::string& project, const std::string& name, 
         Check(git_odb_hash(&blob, bytes.data(), bytes.size(), GIT_OBJECT_BLOB), "hash");
         std::optional<git_oid> tip = TipOf(repo, ref);
         TCommit tipCommit;
-        if (tip && git_commit_lookup(&tipCommit, repo, &*tip) < 0) tip.reset();  // a damaged newest starts afresh
+        if (tip && LookupCommit(*r, &tipCommit, *tip) < 0) tip.reset();  // a damaged newest starts afresh
         const std::string message = Message(event, name, bytes.size());
         if (tip) {
             std::optional<git_oid> tipText;
             try {
-                tipText = TextOf(repo, tipCommit);
+                tipText = TextOf(*r, tipCommit);
             } catch (const TGitError&) {
             }
             if (tipText && git_oid_equal(&*tipText, &blob)) {
@@ -491,11 +574,11 @@ TKeepResult THistory::Keep(const std::string& project, const std::string& name, 
         const git_oid tree = TreeOf(repo, &written);
         if (bytes.size() > options_.bigFile) {
             // Only one version of a file this big: the older big ones go.
-            TChain chain = ChainOf(repo, ref);
+            TChain chain = ChainOf(*r, ref);
             std::vector<git_oid> keep;
             for (std::size_t i = chain.commits.size(); i-- > 0;)
                 if (chain.versions[i].size <= options_.bigFile) keep.push_back(chain.commits[i]);
-            Rebuild(repo, ref, keep);
+            Rebuild(*r, ref, keep);
             tip = TipOf(repo, ref);
             SetRef(repo, ref, CommitVersion(repo, &tree, time, message, tip ? &*tip : nullptr));
             return {TKeepStatus::KeptOnce, {}};
@@ -511,13 +594,13 @@ TKeepResult THistory::Keep(const std::string& project, const std::string& name, 
 
 TKeepResult THistory::KeepCreated(const std::string& project, const std::string& name, THistoryTime time) {
     std::string error;
-    TRepo* r = Open(project, true, error);
+    THistoryRepo* r = Open(project, true, error);
     if (!r) return Fail(error);
     try {
         const std::string ref = RefOf(name);
         std::optional<git_oid> tip = TipOf(r->repo, ref);
         TCommit tipCommit;
-        if (tip && git_commit_lookup(&tipCommit, r->repo, &*tip) < 0) tip.reset();
+        if (tip && LookupCommit(*r, &tipCommit, *tip) < 0) tip.reset();
         const git_oid tree = TreeOf(r->repo, nullptr);
         SetRef(r->repo, ref,
                CommitVersion(r->repo, &tree, time, Message(THistoryEvent::Create, name, 0), tip ? &*tip : nullptr));
@@ -532,14 +615,14 @@ TKeepResult THistory::KeepCreated(const std::string& project, const std::string&
 THistoryVersions THistory::Versions(const std::string& project, const std::string& name) {
     THistoryVersions out;
     std::string error;
-    TRepo* r = Open(project, false, error);
+    THistoryRepo* r = Open(project, false, error);
     if (!r) {
         out.damaged = !error.empty();
         out.message = error;
         return out;
     }
     try {
-        TChain chain = ChainOf(r->repo, RefOf(name));
+        TChain chain = ChainOf(*r, RefOf(name));
         out.versions = std::move(chain.versions);
         out.damaged = chain.damaged;
         if (chain.damaged) out.message = std::string("Часть истории файла повреждена и не показывается."_cp);
@@ -553,7 +636,7 @@ THistoryVersions THistory::Versions(const std::string& project, const std::strin
 THistoryText THistory::Read(const std::string& project, const THistoryVersion& version) {
     THistoryText out;
     std::string error;
-    TRepo* r = Open(project, false, error);
+    THistoryRepo* r = Open(project, false, error);
     git_oid id;
     if (!r || version.id.size() != GIT_OID_HEXSZ || git_oid_fromstr(&id, version.id.c_str()) < 0) {
         out.message = error.empty() ? DamagedMessage() : error;
@@ -561,18 +644,21 @@ THistoryText THistory::Read(const std::string& project, const THistoryVersion& v
     }
     try {
         TCommit c;
-        Check(git_commit_lookup(&c, r->repo, &id), "commit");
+        Check(LookupCommit(*r, &c, id), "commit");
         const auto v = VersionOf(c);
-        const auto text = TextOf(r->repo, c);
+        const auto text = TextOf(*r, c);
         if (!v || !text) throw TGitError{"no text"};
-        // The object store checks each object against its hash as it reads.
-        TBlob blob;
-        Check(git_blob_lookup(&blob, r->repo, &*text), "blob");
-        const auto size = git_blob_rawsize(blob);
-        if (std::uint64_t(size) != v->size) throw TGitError{"size"};
-        out.bytes.assign(static_cast<const char*>(git_blob_rawcontent(blob)), size_t(size));
+        Vouch(*r, *text, &out.bytes);
+        if (out.bytes.empty() && v->size > 0) {
+            // Packed: the object store checks it against its hash as it reads.
+            TBlob blob;
+            Check(git_blob_lookup(&blob, r->repo, &*text), "blob");
+            out.bytes.assign(static_cast<const char*>(git_blob_rawcontent(blob)), size_t(git_blob_rawsize(blob)));
+        }
+        if (out.bytes.size() != v->size) throw TGitError{"size"};
         out.ok = true;
     } catch (const TGitError&) {
+        out.bytes.clear();
         out.message = DamagedMessage();
     }
     return out;
@@ -581,7 +667,7 @@ THistoryText THistory::Read(const std::string& project, const THistoryVersion& v
 TKeepResult THistory::FollowRename(const std::string& project, const std::string& oldName, const std::string& newName) {
     if (oldName == newName) return {TKeepStatus::AlreadyKept, {}};
     std::string error;
-    TRepo* r = Open(project, false, error);
+    THistoryRepo* r = Open(project, false, error);
     if (!r) return error.empty() ? TKeepResult{TKeepStatus::AlreadyKept, {}} : Fail(error);
     try {
         const std::string from = RefOf(oldName), to = RefOf(newName);
@@ -593,14 +679,14 @@ TKeepResult THistory::FollowRename(const std::string& project, const std::string
             return {TKeepStatus::Kept, {}};
         }
         // A former file of the new name left versions: both chains become one, in time order.
-        TChain a = ChainOf(r->repo, from), b = ChainOf(r->repo, to);
+        TChain a = ChainOf(*r, from), b = ChainOf(*r, to);
         std::vector<std::pair<THistoryTime, git_oid>> all;
         for (std::size_t i = a.commits.size(); i-- > 0;) all.emplace_back(a.versions[i].time, a.commits[i]);
         for (std::size_t i = b.commits.size(); i-- > 0;) all.emplace_back(b.versions[i].time, b.commits[i]);
         std::stable_sort(all.begin(), all.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
         std::vector<git_oid> commits;
         for (auto& [t, id] : all) commits.push_back(id);
-        Rebuild(r->repo, to, commits);
+        Rebuild(*r, to, commits);
         DeleteRef(r->repo, from);
         return {TKeepStatus::Kept, {}};
     } catch (const TGitError& e) {
@@ -611,7 +697,7 @@ TKeepResult THistory::FollowRename(const std::string& project, const std::string
 std::vector<std::string> THistory::Names(const std::string& project) {
     std::vector<std::string> names;
     std::string error;
-    TRepo* r = Open(project, false, error);
+    THistoryRepo* r = Open(project, false, error);
     if (!r) return names;
     for (const auto& ref : RefsOf(r->repo))
         if (auto n = Unhex(std::string_view(ref).substr(kRefPrefix.size()))) names.push_back(*n);
@@ -664,7 +750,7 @@ THistory::TProjectTexts THistory::TextsAt(const std::string& project, THistoryTi
 
 TKeepResult THistory::Maintain(const std::string& project, THistoryTime now) {
     std::string error;
-    TRepo* r = Open(project, false, error);
+    THistoryRepo* r = Open(project, false, error);
     if (!r) return error.empty() ? TKeepResult{TKeepStatus::AlreadyKept, {}} : Fail(error);
     const fs::path path = RepositoryOf(project);
     try {
@@ -676,18 +762,25 @@ TKeepResult THistory::Maintain(const std::string& project, THistoryTime now) {
         };
         std::vector<TEntry> entries;
         for (const auto& ref : RefsOf(repo)) {
-            TEntry e{ref, ChainOf(repo, ref), {}};
+            TEntry e{ref, ChainOf(*r, ref), {}};
             e.dropped.assign(e.chain.commits.size(), false);
             entries.push_back(std::move(e));
         }
         bool changed = false;
+        // The packing reads every text: a damaged one is dropped first.
+        git_oid zero{};
+        for (auto& e : entries)
+            for (std::size_t i = 0; i < e.chain.commits.size(); ++i) try {
+                    if (!git_oid_equal(&e.chain.blobs[i], &zero)) Vouch(*r, e.chain.blobs[i]);
+                } catch (const TGitError&) {
+                    e.dropped[i] = changed = true;
+                }
         // By age: never a file's newest.
         for (auto& e : entries)
             for (std::size_t i = 1; i < e.chain.versions.size(); ++i)
                 if (e.chain.versions[i].time < now - options_.maxAge) e.dropped[i] = changed = true;
         // By size: each text counted once, however many versions share it.
         std::map<std::string, std::pair<std::uint64_t, int>> texts;  // blob -> size, users
-        git_oid zero{};
         for (auto& e : entries)
             for (std::size_t i = 0; i < e.chain.commits.size(); ++i)
                 if (!e.dropped[i] && !git_oid_equal(&e.chain.blobs[i], &zero)) {
@@ -720,7 +813,7 @@ TKeepResult THistory::Maintain(const std::string& project, THistoryTime now) {
             std::vector<git_oid> keep;
             for (std::size_t i = e.chain.commits.size(); i-- > 0;)
                 if (!e.dropped[i]) keep.push_back(e.chain.commits[i]);
-            Rebuild(repo, e.ref, keep);
+            Rebuild(*r, e.ref, keep);
             changed = true;
         }
         // Count the loose objects; pack when pruned or when they pile up.

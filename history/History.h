@@ -107,6 +107,8 @@ struct THistoryFileAt {
     std::optional<THistoryVersion> version;  // nothing: the text it has now
 };
 
+struct THistoryRepo;
+
 // A project's identity: the canonical path of its project file.
 std::string HistoryProjectKey(const std::filesystem::path& projectFile);
 
@@ -169,13 +171,12 @@ public:
     std::filesystem::path RepositoryOf(const std::string& project) const;
 
 private:
-    struct TRepo;
-    TRepo* Open(const std::string& project, bool create, std::string& error);
+    THistoryRepo* Open(const std::string& project, bool create, std::string& error);
     TKeepResult Fail(std::string message);
 
     std::filesystem::path root_;
     THistoryOptions options_;
-    std::vector<std::unique_ptr<TRepo>> repos_;
+    std::vector<std::unique_ptr<THistoryRepo>> repos_;
     std::string warning_;
     bool warned_ = false;
 };

@@ -294,6 +294,15 @@ TEST_F(HistoryTest, DamagedEntryIsRefused) {
     fs::path biggest;
     for (auto& f : LooseObjects(repo))
         if (biggest.empty() || fs::file_size(f) > fs::file_size(biggest)) biggest = f;
+    const std::string whole = Slurp(biggest);
+    fs::permissions(biggest, fs::perms::owner_write, fs::perm_options::add);
+    // Cut short anywhere, or spoiled: refused, and never a hang.
+    for (std::size_t cut : {std::size_t(0), std::size_t(1), std::size_t(2), whole.size() / 2, whole.size() - 1}) {
+        Spit(biggest, whole.substr(0, cut));
+        THistory cutShort(root);
+        EXPECT_FALSE(cutShort.Read(kProject, vs[1]).ok) << cut;
+    }
+    Spit(biggest, whole);
     Spoil(biggest);
     THistory again(root);
     const THistoryText read = again.Read(kProject, vs[1]);
@@ -401,6 +410,49 @@ TEST_F(HistoryTest, MaintenanceDeletesNothingOutsideItsFolder) {
     EXPECT_EQ(Slurp(outside / ("pack-" + std::string(40, 'b') + ".pack")), "keep me");
     EXPECT_EQ(history.Versions(kProject, kModule).versions.size(), 1u);
     EXPECT_EQ(history.Read(kProject, history.Versions(kProject, kModule).versions[0]).bytes, "two");
+}
+
+TEST_F(HistoryTest, SpoiledOrCutPackIsRefused) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i) + "\r\n";
+    THistoryOptions options;
+    options.looseBeforePack = 1;
+    history.SetOptions(options);
+    history.Keep(kProject, kModule, text, THistoryEvent::Save, kStart);
+    history.Keep(kProject, kModule, text + "x", THistoryEvent::Save, kStart + 1);
+    ASSERT_TRUE(history.Maintain(kProject, kStart + 2).Ok());
+    fs::path pack;
+    for (auto& f : fs::directory_iterator(history.RepositoryOf(kProject) / "objects" / "pack"))
+        if (f.path().extension() == ".pack") pack = f.path();
+    ASSERT_FALSE(pack.empty());
+    const std::string whole = Slurp(pack);
+    const std::size_t size = whole.size();
+    const struct {
+        std::size_t from, to;  // spoiled bytes
+        bool cut;              // the file ends at `from`
+    } cases[] = {{size / 3, size / 3 + 40, false},
+                 {size / 2, size / 2 + 40, false},
+                 {size - 30, size, false},
+                 {size / 2, size, true},
+                 {12, 12, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + (c.cut ? " cut" : " spoiled"));
+        std::string bytes = whole.substr(0, c.cut ? c.from : size);
+        for (std::size_t i = c.from; i < c.to && !c.cut; ++i) bytes[i] = char(~bytes[i]);
+        Spit(pack, bytes);
+        THistory h(root);
+        const auto vs = h.Versions(kProject, kModule);
+        for (const auto& v : vs.versions) {
+            const THistoryText read = h.Read(kProject, v);
+            // Its own text whole, or nothing.
+            const std::string own = v.time == kStart ? text : v.time == kStart + 1 ? text + "x" : "next";
+            EXPECT_EQ(read.ok ? read.bytes : "refused", read.ok ? own : "refused");
+            EXPECT_TRUE(read.ok || read.bytes.empty());
+        }
+        // Saving goes on.
+        EXPECT_TRUE(h.Keep(kProject, kModule, "next", THistoryEvent::Save, kStart + 3).Ok());
+        Spit(pack, whole);
+    }
 }
 
 TEST(HistoryOptions, ReadFromTheSettingsFile) {
