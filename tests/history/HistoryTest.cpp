@@ -2,9 +2,11 @@
 // deletions followed, the project at a time, and damaged or hostile folders.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -381,6 +383,35 @@ TEST_F(HistoryTest, HostileFoldersTurnItOffSoftly) {
         EXPECT_FALSE(h.Maintain(kProject, kStart + 3).status == TKeepStatus::Kept);
         EXPECT_TRUE(fs::is_empty(outside));
     }
+}
+
+// A disk that fills up under the keep: the file size limit makes every
+// write past it fail as a full disk does, for root too.
+TEST_F(HistoryTest, FullDiskTurnsItOffAndLeavesNothingHalfWritten) {
+    std::string noise;
+    std::uint32_t x = 12345;
+    for (int i = 0; i < 65536; ++i) noise.push_back(char((x = x * 1103515245 + 12345) >> 24));
+    ASSERT_EQ(history.Keep(kProject, kModule, "first", THistoryEvent::Save, kStart).status, TKeepStatus::Kept);
+    struct rlimit old;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tight = old;
+    tight.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+    const TKeepResult full = history.Keep(kProject, kModule, noise, THistoryEvent::Save, kStart + 1);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_EQ(full.status, TKeepStatus::Off);
+    EXPECT_TRUE(history.TakeWarning());
+    // What was kept before stands; once there is room, the same text is kept whole.
+    auto vs = history.Versions(kProject, kModule);
+    ASSERT_EQ(vs.versions.size(), 1u);
+    EXPECT_EQ(history.Read(kProject, vs.versions[0]).bytes, "first");
+    EXPECT_EQ(history.Keep(kProject, kModule, noise, THistoryEvent::Save, kStart + 2).status, TKeepStatus::Kept);
+    THistory again(root);
+    vs = again.Versions(kProject, kModule);
+    ASSERT_EQ(vs.versions.size(), 2u);
+    EXPECT_EQ(again.Read(kProject, vs.versions[0]).bytes, noise);
 }
 
 TEST_F(HistoryTest, UnwritableFolderTurnsItOff) {
