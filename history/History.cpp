@@ -28,6 +28,7 @@ struct THistoryRepo {
     fs::path objects;
     git_repository* repo = nullptr;
     std::set<std::string> sound;
+    std::size_t loose = 0;  // loose object files, about
     ~THistoryRepo() {
         if (repo) git_repository_free(repo);
     }
@@ -401,6 +402,12 @@ THistoryRepo* THistory::Open(const std::string& project, bool create, std::strin
             Check(-1, "odb");
         }
         Check(git_repository_set_odb(repo->repo, odb), "odb");
+        std::error_code ec;
+        for (const auto& dir : fs::directory_iterator(path / "objects", ec))
+            if (dir.path().filename().string().size() == 2)
+                for (auto f = fs::directory_iterator(dir.path(), ec); !ec && f != fs::directory_iterator();
+                     f.increment(ec))
+                    ++repo->loose;
     } catch (const TGitError& e) {
         error = std::string("история повреждена: "_cp) + PathForMessage(path) + " (" + e.message + ")";
         return nullptr;
@@ -584,6 +591,7 @@ TKeepResult THistory::Keep(const std::string& project, const std::string& name, 
             return {TKeepStatus::KeptOnce, {}};
         }
         SetRef(repo, ref, CommitVersion(repo, &tree, time, message, tip ? &*tip : nullptr));
+        r->loose += 3;
         return {TKeepStatus::Kept, {}};
     } catch (const TGitError& e) {
         return Fail(e.message);
@@ -748,6 +756,12 @@ THistory::TProjectTexts THistory::TextsAt(const std::string& project, THistoryTi
     return out;
 }
 
+bool THistory::WantsMaintenance(const std::string& project) {
+    std::string error;
+    THistoryRepo* r = Open(project, false, error);
+    return r && r->loose >= options_.looseBeforePack;
+}
+
 TKeepResult THistory::Maintain(const std::string& project, THistoryTime now) {
     std::string error;
     THistoryRepo* r = Open(project, false, error);
@@ -816,13 +830,9 @@ TKeepResult THistory::Maintain(const std::string& project, THistoryTime now) {
             Rebuild(*r, e.ref, keep);
             changed = true;
         }
-        // Count the loose objects; pack when pruned or when they pile up.
-        std::size_t loose = 0;
+        // Pack when pruned or when loose objects pile up.
         std::error_code ec;
-        for (const auto& dir : fs::directory_iterator(path / "objects", ec))
-            if (dir.symlink_status().type() == fs::file_type::directory && dir.path().filename().string().size() == 2)
-                for (const auto& f : fs::directory_iterator(dir.path(), ec)) loose += f.is_regular_file(ec) ? 1 : 0;
-        if (!changed && loose < options_.looseBeforePack) return {TKeepStatus::AlreadyKept, {}};
+        if (!changed && r->loose < options_.looseBeforePack) return {TKeepStatus::AlreadyKept, {}};
 
         // Everything the refs reach goes into one new pack; every other
         // object file of ours (loose, or in older packs) then goes.

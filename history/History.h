@@ -162,6 +162,10 @@ public:
     // the project's texts take more than the size limit (never a file's
     // newest version), and packs what is left. Run it at start or when idle.
     TKeepResult Maintain(const std::string& project, THistoryTime now);
+    // Whether enough loose objects piled up for Maintain to pack them (a
+    // keep writes three: text, tree, commit; packed, a one-line edit of a
+    // module takes a few hundred bytes instead of the module compressed).
+    bool WantsMaintenance(const std::string& project);
 
     // The first failure since the last call, for the caller to say once
     // ("Локальная история отключена: …"); later failures stay quiet.

@@ -213,6 +213,23 @@ TEST_F(HistoryTest, SizeLimitDropsTheOldestFirstAcrossFiles) {
     EXPECT_EQ(again.Versions(kProject, "a").versions.size(), 2u);
 }
 
+TEST_F(HistoryTest, LooseObjectsAskForPacking) {
+    THistoryOptions options;
+    options.looseBeforePack = 6;
+    history.SetOptions(options);
+    EXPECT_FALSE(history.WantsMaintenance(kProject));
+    history.Keep(kProject, kModule, Text(100, 1), THistoryEvent::Save, kStart);
+    EXPECT_FALSE(history.WantsMaintenance(kProject));
+    history.Keep(kProject, kModule, Text(100, 2), THistoryEvent::Save, kStart + 1);
+    EXPECT_TRUE(history.WantsMaintenance(kProject));
+    THistory again(root, options);  // counted from the disk in a new run
+    EXPECT_TRUE(again.WantsMaintenance(kProject));
+    ASSERT_TRUE(again.Maintain(kProject, kStart + 2).Ok());
+    EXPECT_FALSE(again.WantsMaintenance(kProject));
+    EXPECT_TRUE(LooseObjects(again.RepositoryOf(kProject)).empty());
+    EXPECT_EQ(again.Read(kProject, again.Versions(kProject, kModule).versions.at(1)).bytes, Text(100, 1));
+}
+
 TEST_F(HistoryTest, BigFileIsKeptOnce) {
     THistoryOptions options;
     options.bigFile = 100;
