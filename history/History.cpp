@@ -1,5 +1,6 @@
 #include "history/History.h"
 
+#include <fcntl.h>
 #include <git2.h>
 #include <git2/sys/commit.h>
 #include <git2/sys/odb_backend.h>
@@ -304,8 +305,129 @@ THistory::THistory(fs::path root, THistoryOptions options) : root_(std::move(roo
 }
 
 THistory::~THistory() {
+    {
+        std::lock_guard lock(queueMutex_);
+        stop_ = true;
+    }
+    queued_.notify_all();
+    if (worker_.joinable()) worker_.join();  // what was queued is kept first
     repos_.clear();
     git_libgit2_shutdown();
+}
+
+namespace {
+thread_local int lockDepth = 0;
+}
+
+// Holds the history for one public call; the outermost call on a thread
+// other than the history's own first waits for the queued keeps.
+struct THistory::TLock {
+    THistory& h;
+    std::unique_lock<std::recursive_mutex> lock;
+    explicit TLock(THistory& history) : h(history), lock((Prepare(history), history.mutex_)) { ++lockDepth; }
+    ~TLock() { --lockDepth; }
+    static void Prepare(THistory& history) {
+        if (lockDepth == 0 && std::this_thread::get_id() != history.worker_.get_id()) history.Flush();
+    }
+};
+
+void THistory::Flush() {
+    if (std::this_thread::get_id() == worker_.get_id()) return;
+    std::unique_lock lock(queueMutex_);
+    idle_.wait(lock, [&] { return queue_.empty() && !busy_; });
+}
+
+TKeepResult THistory::Queue(TJob job, TKeepStatus status) {
+    {
+        std::unique_lock lock(queueMutex_);
+        // Each job holds a descriptor: a long queue waits for the thread.
+        idle_.wait(lock, [&] { return queue_.size() < 64; });
+        queue_.push_back(std::move(job));
+        if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
+    }
+    queued_.notify_one();
+    return {status, {}};
+}
+
+void THistory::Work() {
+    for (;;) {
+        TJob job;
+        {
+            std::unique_lock lock(queueMutex_);
+            queued_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            job = std::move(queue_.front());
+            queue_.pop_front();
+            busy_ = true;
+        }
+        Run(job);
+        {
+            std::lock_guard lock(queueMutex_);
+            busy_ = false;
+        }
+        idle_.notify_all();
+    }
+}
+
+void THistory::Run(TJob& job) {
+    std::lock_guard lock(mutex_);
+    try {
+        if (job.fd >= 0) {
+            std::string bytes;
+            char buf[1 << 16];
+            for (off_t at = 0;;) {
+                const ssize_t n = ::pread(job.fd, buf, sizeof buf, at);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) {
+                    const int err = errno;
+                    ::close(job.fd);
+                    Fail(FileOpenError(job.name, err));
+                    return;
+                }
+                if (n == 0) break;
+                bytes.append(buf, std::size_t(n));
+                at += n;
+            }
+            ::close(job.fd);
+            job.bytes = std::move(bytes);
+        }
+        if (job.event == THistoryEvent::Create)
+            KeepCreatedNow(job.project, job.name, job.time);
+        else
+            KeepNow(job.project, job.name, job.bytes, job.event, job.time);
+    } catch (const std::exception& e) {  // memory
+        Fail(e.what());
+    }
+}
+
+TKeepResult THistory::KeepFile(const std::string& project, const std::string& name, const fs::path& file,
+                               THistoryEvent event, THistoryTime time) {
+    TJob job{project, name, event, time, {}, -1};
+    // Not waiting on a pipe, and never keeping a folder or a device.
+    job.fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (job.fd < 0) {
+        if (errno == ENOENT) {
+            job.event = THistoryEvent::Create;
+            return Queue(std::move(job), TKeepStatus::Kept);
+        }
+        const int err = errno;
+        std::lock_guard lock(mutex_);
+        return Fail(FileOpenError(file, err));
+    }
+    struct stat st;
+    if (::fstat(job.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(job.fd);
+        return {TKeepStatus::AlreadyKept, {}};  // nothing a text could be kept of
+    }
+    const bool big = std::uint64_t(st.st_size) > options_.bigFile;
+    return Queue(std::move(job), big ? TKeepStatus::KeptOnce : TKeepStatus::Kept);
+}
+
+TKeepResult THistory::KeepLater(const std::string& project, const std::string& name, std::string bytes,
+                                THistoryEvent event, THistoryTime time) {
+    const bool big = bytes.size() > options_.bigFile;
+    return Queue(TJob{project, name, event, time, std::move(bytes), -1},
+                 big ? TKeepStatus::KeptOnce : TKeepStatus::Kept);
 }
 
 fs::path THistory::RepositoryOf(const std::string& project) const {
@@ -323,6 +445,7 @@ TKeepResult THistory::Fail(std::string message) {
 }
 
 std::optional<std::string> THistory::TakeWarning() {
+    TLock lock(*this);
     if (warning_.empty()) return std::nullopt;
     return std::exchange(warning_, std::string());
 }
@@ -549,7 +672,18 @@ std::vector<std::string> RefsOf(git_repository* repo) {
 
 TKeepResult THistory::Keep(const std::string& project, const std::string& name, std::string_view bytes,
                            THistoryEvent event, THistoryTime time) {
-    if (event == THistoryEvent::Create) return KeepCreated(project, name, time);
+    TLock lock(*this);
+    return KeepNow(project, name, bytes, event, time);
+}
+
+TKeepResult THistory::KeepCreated(const std::string& project, const std::string& name, THistoryTime time) {
+    TLock lock(*this);
+    return KeepCreatedNow(project, name, time);
+}
+
+TKeepResult THistory::KeepNow(const std::string& project, const std::string& name, std::string_view bytes,
+                              THistoryEvent event, THistoryTime time) {
+    if (event == THistoryEvent::Create) return KeepCreatedNow(project, name, time);
     std::string error;
     THistoryRepo* r = Open(project, true, error);
     if (!r) return Fail(error);
@@ -600,7 +734,7 @@ TKeepResult THistory::Keep(const std::string& project, const std::string& name, 
     }
 }
 
-TKeepResult THistory::KeepCreated(const std::string& project, const std::string& name, THistoryTime time) {
+TKeepResult THistory::KeepCreatedNow(const std::string& project, const std::string& name, THistoryTime time) {
     std::string error;
     THistoryRepo* r = Open(project, true, error);
     if (!r) return Fail(error);
@@ -621,6 +755,7 @@ TKeepResult THistory::KeepCreated(const std::string& project, const std::string&
 }
 
 THistoryVersions THistory::Versions(const std::string& project, const std::string& name) {
+    TLock lock(*this);
     THistoryVersions out;
     std::string error;
     THistoryRepo* r = Open(project, false, error);
@@ -642,6 +777,7 @@ THistoryVersions THistory::Versions(const std::string& project, const std::strin
 }
 
 THistoryText THistory::Read(const std::string& project, const THistoryVersion& version) {
+    TLock lock(*this);
     THistoryText out;
     std::string error;
     THistoryRepo* r = Open(project, false, error);
@@ -673,6 +809,7 @@ THistoryText THistory::Read(const std::string& project, const THistoryVersion& v
 }
 
 TKeepResult THistory::FollowRename(const std::string& project, const std::string& oldName, const std::string& newName) {
+    TLock lock(*this);
     if (oldName == newName) return {TKeepStatus::AlreadyKept, {}};
     std::string error;
     THistoryRepo* r = Open(project, false, error);
@@ -703,6 +840,7 @@ TKeepResult THistory::FollowRename(const std::string& project, const std::string
 }
 
 std::vector<std::string> THistory::Names(const std::string& project) {
+    TLock lock(*this);
     std::vector<std::string> names;
     std::string error;
     THistoryRepo* r = Open(project, false, error);
@@ -714,6 +852,7 @@ std::vector<std::string> THistory::Names(const std::string& project) {
 }
 
 std::vector<THistoryFileAt> THistory::ProjectAt(const std::string& project, THistoryTime time) {
+    TLock lock(*this);
     std::vector<THistoryFileAt> out;
     for (const std::string& name : Names(project)) {
         const THistoryVersions vs = Versions(project, name);
@@ -738,6 +877,7 @@ std::vector<THistoryFileAt> THistory::ProjectAt(const std::string& project, THis
 }
 
 THistory::TProjectTexts THistory::TextsAt(const std::string& project, THistoryTime time) {
+    TLock lock(*this);
     TProjectTexts out;
     for (auto& f : ProjectAt(project, time)) {
         TFileText t{f.name, std::nullopt};
@@ -757,12 +897,14 @@ THistory::TProjectTexts THistory::TextsAt(const std::string& project, THistoryTi
 }
 
 bool THistory::WantsMaintenance(const std::string& project) {
+    TLock lock(*this);
     std::string error;
     THistoryRepo* r = Open(project, false, error);
     return r && r->loose >= options_.looseBeforePack;
 }
 
 TKeepResult THistory::Maintain(const std::string& project, THistoryTime now) {
+    TLock lock(*this);
     std::string error;
     THistoryRepo* r = Open(project, false, error);
     if (!r) return error.empty() ? TKeepResult{TKeepStatus::AlreadyKept, {}} : Fail(error);

@@ -25,14 +25,21 @@
 // A version holds the text as it stood until its time: the history keeps
 // what is replaced, the newest text is the file itself. Nothing here throws
 // to the caller: a history that cannot be used says so in its results and
-// never stands in the way of the save that called it. Not thread-safe.
+// never stands in the way of the save that called it. A save hands the
+// file it is about to replace to KeepFile, which holds its bytes and keeps
+// them on the history's own thread; every other call waits for what is
+// queued, so it sees every keep asked for before it.
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 // Why bytes are kept.
@@ -132,6 +139,19 @@ public:
     // The mark that the file did not exist before `time` (a new module's
     // first save), so that the project at an earlier time has no such file.
     TKeepResult KeepCreated(const std::string& project, const std::string& name, THistoryTime time);
+    // What a save calls just before it replaces `file`: the file's bytes
+    // are held (an open descriptor keeps them through the save's rename)
+    // and kept on the history's thread, so the save waits for none of the
+    // hashing, compressing and writing. A file that does not exist yet gets
+    // the mark of KeepCreated. Gives KeptOnce for a file too big for more
+    // than one version; failures on the thread come through TakeWarning.
+    TKeepResult KeepFile(const std::string& project, const std::string& name, const std::filesystem::path& file,
+                         THistoryEvent event, THistoryTime time);
+    // Text the program holds (what a reload replaces), kept on the thread.
+    TKeepResult KeepLater(const std::string& project, const std::string& name, std::string bytes, THistoryEvent event,
+                          THistoryTime time);
+    // Waits until every keep queued is done.
+    void Flush();
 
     THistoryVersions Versions(const std::string& project, const std::string& name);
     // The text of a version; damaged bytes are refused, never given.
@@ -175,14 +195,35 @@ public:
     std::filesystem::path RepositoryOf(const std::string& project) const;
 
 private:
+    struct TJob {
+        std::string project, name;
+        THistoryEvent event = THistoryEvent::Save;
+        THistoryTime time = 0;
+        std::string bytes;
+        int fd = -1;  // the file whose bytes to keep, when not `bytes`
+    };
+    struct TLock;
     THistoryRepo* Open(const std::string& project, bool create, std::string& error);
     TKeepResult Fail(std::string message);
+    TKeepResult KeepNow(const std::string& project, const std::string& name, std::string_view bytes,
+                        THistoryEvent event, THistoryTime time);
+    TKeepResult KeepCreatedNow(const std::string& project, const std::string& name, THistoryTime time);
+    TKeepResult Queue(TJob job, TKeepStatus status);
+    void Work();
+    void Run(TJob& job);
 
     std::filesystem::path root_;
     THistoryOptions options_;
     std::vector<std::unique_ptr<THistoryRepo>> repos_;
     std::string warning_;
     bool warned_ = false;
+
+    std::recursive_mutex mutex_;  // the repositories, the warning
+    std::mutex queueMutex_;
+    std::condition_variable queued_, idle_;
+    std::deque<TJob> queue_;
+    bool busy_ = false, stop_ = false;
+    std::thread worker_;
 };
 
 // A line of a comparison: ' ' both, '-' only the old text, '+' only the new.

@@ -13,6 +13,7 @@
 
 #include "history/History.h"
 #include "platform/CodePage.h"
+#include "platform/Files.h"
 #include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
@@ -128,6 +129,71 @@ TEST_F(HistoryTest, VersionsAreNewestFirstAndReadableByAnotherRun) {
     EXPECT_TRUE(again.Versions(kProject, "другой.pua").versions.empty());
     EXPECT_TRUE(again.Versions("/elsewhere/p.xml", kModule).versions.empty());
     EXPECT_FALSE(again.Versions("/elsewhere/p.xml", kModule).damaged);
+}
+
+// What a save does: the file handed over, then replaced at once by the
+// atomic write; the history still keeps the bytes it replaced.
+TEST_F(HistoryTest, KeepFileKeepsWhatTheSaveReplaces) {
+    const fs::path project = dir.path / "quest";
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> before;  // the file as it stands before the save
+        TKeepStatus status;
+        std::vector<std::string> kept;  // newest first; "" for the mark of a new file
+    } cases[] = {
+        {"a module saved again",
+         [](const fs::path& f) { Spit(f, "old text\r\n"); },
+         TKeepStatus::Kept,
+         {"old text\r\n"}},
+        {"a new module", [](const fs::path&) {}, TKeepStatus::Kept, {""}},
+        {"a link to the module",
+         [&](const fs::path& f) {
+             Spit(project / "real.pua", "through the link");
+             fs::create_symlink(project / "real.pua", f);
+         },
+         TKeepStatus::Kept,
+         {"through the link"}},
+        {"a folder in the way", [](const fs::path& f) { fs::create_directories(f); }, TKeepStatus::AlreadyKept, {}},
+        {"a pipe in the way", [](const fs::path& f) { ::mkfifo(f.c_str(), 0600); }, TKeepStatus::AlreadyKept, {}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(project);
+        const std::string name = "m" + std::to_string(n++) + ".pua";
+        const fs::path file = project / name;
+        c.before(file);
+        EXPECT_EQ(history.KeepFile(kProject, name, file, THistoryEvent::Save, kStart + n).status, c.status);
+        if (c.status == TKeepStatus::Kept) WriteFileAtomic(file, "new text");
+        const auto vs = history.Versions(kProject, name).versions;
+        ASSERT_EQ(vs.size(), c.kept.size());
+        for (std::size_t i = 0; i < vs.size(); ++i) {
+            EXPECT_EQ(vs[i].exists, !c.kept[i].empty());
+            EXPECT_EQ(vs[i].time, kStart + n);
+            if (vs[i].exists) {
+                EXPECT_EQ(history.Read(kProject, vs[i]).bytes, c.kept[i]);
+            }
+        }
+    }
+    EXPECT_FALSE(history.TakeWarning());
+}
+
+TEST_F(HistoryTest, QueuedKeepsAreDoneBeforeTheEnd) {
+    const fs::path file = dir.path / "m.pua";
+    {
+        THistory h(root);
+        for (int i = 0; i < 100; ++i) {
+            WriteFileAtomic(file, Text(120, i));  // as a save writes: a new file in its place
+            h.KeepFile(kProject, kModule, file, THistoryEvent::Save, kStart + i);
+        }
+        h.KeepLater(kProject, kModule, "typed", THistoryEvent::Reload, kStart + 100);
+    }
+    THistory again(root);
+    const auto vs = again.Versions(kProject, kModule).versions;
+    ASSERT_EQ(vs.size(), 101u);
+    EXPECT_EQ(vs[0].event, THistoryEvent::Reload);
+    EXPECT_EQ(again.Read(kProject, vs[0]).bytes, "typed");
+    EXPECT_EQ(again.Read(kProject, vs[100]).bytes, Text(120, 0));
 }
 
 TEST_F(HistoryTest, SameBytesAreKeptOnce) {
@@ -398,6 +464,13 @@ TEST_F(HistoryTest, HostileFoldersTurnItOffSoftly) {
         EXPECT_FALSE(h.TakeWarning());
         EXPECT_TRUE(h.Versions(kProject, kModule).versions.empty());
         EXPECT_FALSE(h.Maintain(kProject, kStart + 3).status == TKeepStatus::Kept);
+        EXPECT_TRUE(fs::is_empty(outside));
+        // A keep on the history's thread fails the same way, said once too.
+        THistory queued(root);
+        Spit(dir.path / "file.pua", "bytes");
+        EXPECT_TRUE(queued.KeepFile(kProject, kModule, dir.path / "file.pua", THistoryEvent::Save, kStart).Ok());
+        EXPECT_TRUE(queued.TakeWarning());
+        EXPECT_FALSE(queued.TakeWarning());
         EXPECT_TRUE(fs::is_empty(outside));
     }
 }
