@@ -5,7 +5,9 @@
 #include <git2/sys/commit.h>
 #include <git2/sys/odb_backend.h>
 #include <git2/sys/repository.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -334,16 +336,29 @@ struct THistory::TLock {
 void THistory::Flush() {
     if (std::this_thread::get_id() == worker_.get_id()) return;
     std::unique_lock lock(queueMutex_);
+    hurry_ = true;
+    queued_.notify_all();
     idle_.wait(lock, [&] { return queue_.empty() && !busy_; });
+    hurry_ = false;
 }
 
 TKeepResult THistory::Queue(TJob job, TKeepStatus status) {
     {
         std::unique_lock lock(queueMutex_);
         // Each job holds a descriptor: a long queue waits for the thread.
-        idle_.wait(lock, [&] { return queue_.size() < 64; });
+        if (queue_.size() >= 64) {
+            hurry_ = true;
+            queued_.notify_all();
+            idle_.wait(lock, [&] { return queue_.size() < 64; });
+            hurry_ = false;
+        }
         queue_.push_back(std::move(job));
-        if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
+        lastQueued_ = std::chrono::steady_clock::now();
+        if (!worker_.joinable())
+            worker_ = std::thread([this] {
+                ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), 10);  // behind the program's own work
+                Work();
+            });
     }
     queued_.notify_one();
     return {status, {}};
@@ -356,6 +371,13 @@ void THistory::Work() {
             std::unique_lock lock(queueMutex_);
             queued_.wait(lock, [&] { return stop_ || !queue_.empty(); });
             if (queue_.empty()) return;
+            // The save that handed the file over writes now: its writes go
+            // first, the history's after them, unless someone waits for it.
+            while (!stop_ && !hurry_) {
+                const auto until = lastQueued_ + kSettle;
+                if (std::chrono::steady_clock::now() >= until) break;
+                queued_.wait_until(lock, until);
+            }
             job = std::move(queue_.front());
             queue_.pop_front();
             busy_ = true;
@@ -514,7 +536,7 @@ THistoryRepo* THistory::Open(const std::string& project, bool create, std::strin
         git_odb_backend* loose = nullptr;
         git_odb_backend* pack = nullptr;
         Check(git_odb_new(&odb), "odb");
-        Check(git_odb_backend_loose(&loose, objects.c_str(), 1, 0, 0700, 0600), "odb");
+        Check(git_odb_backend_loose(&loose, objects.c_str(), 1, 1, 0700, 0600), "odb");
         if (git_odb_add_backend(odb, loose, 2) < 0) {
             loose->free(loose);
             Check(-1, "odb");

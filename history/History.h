@@ -30,6 +30,7 @@
 // them on the history's own thread; every other call waits for what is
 // queued, so it sees every keep asked for before it.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -121,6 +122,8 @@ std::string HistoryProjectKey(const std::filesystem::path& projectFile);
 
 class THistory {
 public:
+    static constexpr std::chrono::milliseconds kSettle{150};
+
     // The clock gives the current time; tests set their own.
     explicit THistory(std::filesystem::path root, THistoryOptions options = {});
     ~THistory();
@@ -142,7 +145,8 @@ public:
     // What a save calls just before it replaces `file`: the file's bytes
     // are held (an open descriptor keeps them through the save's rename)
     // and kept on the history's thread, so the save waits for none of the
-    // hashing, compressing and writing. A file that does not exist yet gets
+    // hashing, compressing and writing; the thread begins once no file was
+    // handed over for a moment (kSettle), after the save's own writes. A file that does not exist yet gets
     // the mark of KeepCreated. Gives KeptOnce for a file too big for more
     // than one version; failures on the thread come through TakeWarning.
     TKeepResult KeepFile(const std::string& project, const std::string& name, const std::filesystem::path& file,
@@ -222,7 +226,8 @@ private:
     std::mutex queueMutex_;
     std::condition_variable queued_, idle_;
     std::deque<TJob> queue_;
-    bool busy_ = false, stop_ = false;
+    bool busy_ = false, stop_ = false, hurry_ = false;
+    std::chrono::steady_clock::time_point lastQueued_;
     std::thread worker_;
 };
 

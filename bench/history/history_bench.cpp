@@ -1,8 +1,9 @@
 // What the local history adds to a save of a 10 MB module, in the same run:
-//   BM_SaveWithHistory  the save as it goes with the history: the file's
-//                       bytes read, kept (a new version: one line differs
-//                       each time), the new text written atomically
-//   BM_Keep             the keep alone
+//   BM_SaveWithHistory  the save as it goes with the history: the file to
+//                       be replaced handed to KeepFile, the new text written
+//                       atomically (a new version each time: one line differs)
+//   BM_Keep             what the history's thread then does for it: the
+//                       bytes hashed, compressed and committed
 //   BM_SafeWrite        the save without the history: WriteFileAtomic alone
 // and, before them, the disk the history takes for 100 keeps of a module
 // edited by one line each: as kept (loose objects) and once Maintain has
@@ -11,6 +12,7 @@
 // Usage: history_bench DATA_DIR [benchmark flags]
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -68,6 +70,10 @@ struct THistoryRun {
     }
 };
 
+// Saves come seconds apart, not back to back: what the last one (and the
+// history's thread after it) left for the disk is written before the next.
+void Settle() { ::sync(); }
+
 void BM_SafeWrite(benchmark::State& state, const std::string* module) {
     std::string text = *module;
     const fs::path target = fs::path(dataDir) / "safe-write.pua";
@@ -75,6 +81,9 @@ void BM_SafeWrite(benchmark::State& state, const std::string* module) {
     for (auto _ : state) {
         Edit(text, ++n);
         WriteFileAtomic(target, text);
+        state.PauseTiming();
+        Settle();
+        state.ResumeTiming();
     }
     fs::remove(target);
 }
@@ -87,13 +96,15 @@ void BM_SaveWithHistory(benchmark::State& state, const std::string* module) {
     unsigned n = 0;
     for (auto _ : state) {
         Edit(text, ++n);
-        run.Keep(ReadWholeFile(target));
+        run.history->KeepFile(kProject, kModule, target, THistoryEvent::Save, ++run.time);
         WriteFileAtomic(target, text);
-        if (run.keeps == 16) {  // a few hundred MB of loose objects would fill the disk
-            state.PauseTiming();
-            run.Reset();
-            state.ResumeTiming();
-        }
+        // The history's thread does its part after the save returned: not
+        // the save's time (BM_Keep is), but not left to pile up either.
+        state.PauseTiming();
+        run.history->Flush();
+        if (++run.keeps == 16) run.Reset();  // a few hundred MB of loose objects would fill the disk
+        Settle();
+        state.ResumeTiming();
     }
     fs::remove(target);
 }
