@@ -66,7 +66,8 @@ struct THistoryOptions {
     std::size_t looseBeforePack = 256;              // objects written before Maintain packs them
 };
 
-// Reads "days = 30", "megabytes = 500", "big-megabytes = 50" lines (# starts
+// Reads the settings file (history.ini in the history's root folder, beside
+// the repositories): "days = 30", "megabytes = 500", "big-megabytes = 50" lines (# starts
 // a comment) over the defaults; a missing file gives the defaults, a line it
 // does not understand is skipped.
 THistoryOptions ReadHistoryOptions(const std::filesystem::path& file);
