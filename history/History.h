@@ -30,6 +30,22 @@
 // them on the history's own thread; every other call waits for what is
 // queued, so it sees every keep asked for before it.
 
+// How the program uses it (one THistory for the program's life, its root
+// <AppDataLocation>/history beside the journal's <AppDataLocation>/journal,
+// its options ReadHistoryOptions(root / "history.ini"); `project` is
+// HistoryProjectKey(project file), names are the project file's names of
+// its files, in the code page):
+//   before WriteFileAtomic(path, …) of a module, the project file or a
+//   content file's target (also after "Да" to replacing another program's
+//   text):                          KeepFile(project, name, path, Save or Replace, now)
+//   a module removed from the project:  KeepLater(project, name, its text, Delete, now)
+//   reading again a module changed on disk, the program's text differing
+//   from the saved one:             KeepLater(project, name, that text, Reload, now)
+//   a module renamed:               FollowRename(project, old, new)
+//   after a save or when idle, WantsMaintenance(project) ? Maintain(project, now)
+//   after each of these:            TakeWarning() → say it once when there is one
+// A KeptOnce status says the file is too big for more than one version.
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
