@@ -413,10 +413,24 @@ void THistory::Run(TJob& job) {
             ::close(job.fd);
             job.bytes = std::move(bytes);
         }
+        if (job.maintain) {
+            MaintainNow(job.project, job.time);
+            return;
+        }
         if (job.event == THistoryEvent::Create)
             KeepCreatedNow(job.project, job.name, job.time);
         else
             KeepNow(job.project, job.name, job.bytes, job.event, job.time);
+        // Packing once the queue is done, so that loose objects never pile
+        // up for long whatever the program calls.
+        bool more;
+        {
+            std::lock_guard queueLock(queueMutex_);
+            more = !queue_.empty();
+        }
+        std::string error;
+        const THistoryRepo* r = more ? nullptr : Open(job.project, false, error);
+        if (r && r->loose >= options_.looseBeforePack) MaintainNow(job.project, job.time);
     } catch (const std::exception& e) {  // memory
         Fail(e.what());
     }
@@ -927,6 +941,16 @@ bool THistory::WantsMaintenance(const std::string& project) {
 
 TKeepResult THistory::Maintain(const std::string& project, THistoryTime now) {
     TLock lock(*this);
+    return MaintainNow(project, now);
+}
+
+TKeepResult THistory::MaintainLater(const std::string& project, THistoryTime now) {
+    TJob job{project, {}, THistoryEvent::Save, now, {}, -1};
+    job.maintain = true;
+    return Queue(std::move(job), TKeepStatus::Kept);
+}
+
+TKeepResult THistory::MaintainNow(const std::string& project, THistoryTime now) {
     std::string error;
     THistoryRepo* r = Open(project, false, error);
     if (!r) return error.empty() ? TKeepResult{TKeepStatus::AlreadyKept, {}} : Fail(error);

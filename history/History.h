@@ -42,7 +42,8 @@
 //   reading again a module changed on disk, the program's text differing
 //   from the saved one:             KeepLater(project, name, that text, Reload, now)
 //   a module renamed:               FollowRename(project, old, new)
-//   after a save or when idle, WantsMaintenance(project) ? Maintain(project, now)
+//   at the project's opening:      MaintainLater(project, now) (the age limit;
+//                                   packing is done by the thread as it goes)
 //   after each of these:            TakeWarning() → say it once when there is one
 // A KeptOnce status says the file is too big for more than one version.
 
@@ -207,6 +208,10 @@ public:
     // keep writes three: text, tree, commit; packed, a one-line edit of a
     // module takes a few hundred bytes instead of the module compressed).
     bool WantsMaintenance(const std::string& project);
+    // Maintain on the history's thread (packing a long history takes
+    // seconds). The thread does so by itself, too, once the keeps it made
+    // leave WantsMaintenance true and nothing else is queued.
+    TKeepResult MaintainLater(const std::string& project, THistoryTime now);
 
     // The first failure since the last call, for the caller to say once
     // ("Локальная история отключена: …"); later failures stay quiet.
@@ -221,7 +226,8 @@ private:
         THistoryEvent event = THistoryEvent::Save;
         THistoryTime time = 0;
         std::string bytes;
-        int fd = -1;  // the file whose bytes to keep, when not `bytes`
+        int fd = -1;            // the file whose bytes to keep, when not `bytes`
+        bool maintain = false;  // a Maintain instead of a keep
     };
     struct TLock;
     THistoryRepo* Open(const std::string& project, bool create, std::string& error);
@@ -229,6 +235,7 @@ private:
     TKeepResult KeepNow(const std::string& project, const std::string& name, std::string_view bytes,
                         THistoryEvent event, THistoryTime time);
     TKeepResult KeepCreatedNow(const std::string& project, const std::string& name, THistoryTime time);
+    TKeepResult MaintainNow(const std::string& project, THistoryTime now);
     TKeepResult Queue(TJob job, TKeepStatus status);
     void Work();
     void Run(TJob& job);

@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -137,16 +138,19 @@ void ReportDisk(const std::string& module) {
     const fs::path repo = run.history->RepositoryOf(kProject);
     const double loose = double(FolderBytes(repo));
     const bool wanted = run.history->WantsMaintenance(kProject);
-    if (!run.history->Maintain(kProject, run.time).Ok()) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool maintained = run.history->Maintain(kProject, run.time).Ok();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!maintained) {
         std::fprintf(stderr, "maintain failed\n");
         std::exit(2);
     }
     const double packed = double(FolderBytes(repo));
     std::printf(
         "history-disk: 100 keeps of a %zu-byte module one line apart: %.2fx the module as kept, "
-        "%.2fx packed (Maintain %s)\n",
+        "%.2fx packed (Maintain %s, %.1f s)\n",
         module.size(), loose / double(module.size()), packed / double(module.size()),
-        wanted ? "asked for" : "not asked for");
+        wanted ? "asked for" : "not asked for", seconds);
 }
 
 }  // namespace

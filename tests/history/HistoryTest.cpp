@@ -296,6 +296,25 @@ TEST_F(HistoryTest, LooseObjectsAskForPacking) {
     EXPECT_EQ(again.Read(kProject, again.Versions(kProject, kModule).versions.at(1)).bytes, Text(100, 1));
 }
 
+TEST_F(HistoryTest, TheHistorysThreadPacksByItself) {
+    THistoryOptions options;
+    options.looseBeforePack = 6;
+    history.SetOptions(options);
+    const fs::path file = dir.path / "m.pua";
+    for (int i = 0; i < 3; ++i) {
+        WriteFileAtomic(file, Text(100, i));
+        history.KeepFile(kProject, kModule, file, THistoryEvent::Save, kStart + i);
+        history.Flush();
+    }
+    EXPECT_FALSE(history.WantsMaintenance(kProject));
+    EXPECT_LT(LooseObjects(history.RepositoryOf(kProject)).size(), 6u);
+    EXPECT_EQ(history.Versions(kProject, kModule).versions.size(), 3u);
+    // And the age limit when asked to, on the thread too.
+    history.MaintainLater(kProject, kStart + 400 * kDay);
+    EXPECT_EQ(history.Versions(kProject, kModule).versions.size(), 1u);
+    EXPECT_EQ(history.Read(kProject, history.Versions(kProject, kModule).versions[0]).bytes, Text(100, 2));
+}
+
 TEST_F(HistoryTest, BigFileIsKeptOnce) {
     THistoryOptions options;
     options.bigFile = 100;
