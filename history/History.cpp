@@ -417,6 +417,10 @@ void THistory::Run(TJob& job) {
             MaintainNow(job.project, job.time);
             return;
         }
+        if (job.renameTo) {
+            FollowRenameNow(job.project, job.name, *job.renameTo);
+            return;
+        }
         if (job.event == THistoryEvent::Create)
             KeepCreatedNow(job.project, job.name, job.time);
         else
@@ -473,6 +477,7 @@ fs::path THistory::RepositoryOf(const std::string& project) const {
 }
 
 TKeepResult THistory::Fail(std::string message) {
+    std::lock_guard lock(warningMutex_);
     if (!warned_) {
         warned_ = true;
         warning_ = std::string("Локальная история отключена: "_cp) + message;
@@ -481,7 +486,7 @@ TKeepResult THistory::Fail(std::string message) {
 }
 
 std::optional<std::string> THistory::TakeWarning() {
-    TLock lock(*this);
+    std::lock_guard lock(warningMutex_);
     if (warning_.empty()) return std::nullopt;
     return std::exchange(warning_, std::string());
 }
@@ -845,7 +850,14 @@ THistoryText THistory::Read(const std::string& project, const THistoryVersion& v
 }
 
 TKeepResult THistory::FollowRename(const std::string& project, const std::string& oldName, const std::string& newName) {
-    TLock lock(*this);
+    if (oldName == newName) return {TKeepStatus::AlreadyKept, {}};
+    TJob job{project, oldName, THistoryEvent::Save, 0, {}, -1};
+    job.renameTo = newName;
+    return Queue(std::move(job), TKeepStatus::Kept);
+}
+
+TKeepResult THistory::FollowRenameNow(const std::string& project, const std::string& oldName,
+                                      const std::string& newName) {
     if (oldName == newName) return {TKeepStatus::AlreadyKept, {}};
     std::string error;
     THistoryRepo* r = Open(project, false, error);

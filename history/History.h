@@ -180,6 +180,7 @@ public:
     THistoryText Read(const std::string& project, const THistoryVersion& version);
     // A rename in the program: the versions follow the file to its new name
     // (joined in time order with those a former file of that name left).
+    // Done on the history's thread, after the keeps queued before it.
     TKeepResult FollowRename(const std::string& project, const std::string& oldName, const std::string& newName);
     // The names the project's history knows.
     std::vector<std::string> Names(const std::string& project);
@@ -213,8 +214,9 @@ public:
     // leave WantsMaintenance true and nothing else is queued.
     TKeepResult MaintainLater(const std::string& project, THistoryTime now);
 
-    // The first failure since the last call, for the caller to say once
-    // ("Локальная история отключена: …"); later failures stay quiet.
+    // The first failure, for the caller to say once ("Локальная история
+    // отключена: …"); later failures stay quiet. Waits for nothing: a
+    // failure on the history's thread shows at a later call.
     std::optional<std::string> TakeWarning();
 
     // The repository folder of a project (made at its first keep).
@@ -226,8 +228,9 @@ private:
         THistoryEvent event = THistoryEvent::Save;
         THistoryTime time = 0;
         std::string bytes;
-        int fd = -1;            // the file whose bytes to keep, when not `bytes`
-        bool maintain = false;  // a Maintain instead of a keep
+        int fd = -1;                          // the file whose bytes to keep, when not `bytes`
+        bool maintain = false;                // a Maintain instead of a keep
+        std::optional<std::string> renameTo;  // a FollowRename of `name` instead
     };
     struct TLock;
     THistoryRepo* Open(const std::string& project, bool create, std::string& error);
@@ -236,6 +239,7 @@ private:
                         THistoryEvent event, THistoryTime time);
     TKeepResult KeepCreatedNow(const std::string& project, const std::string& name, THistoryTime time);
     TKeepResult MaintainNow(const std::string& project, THistoryTime now);
+    TKeepResult FollowRenameNow(const std::string& project, const std::string& oldName, const std::string& newName);
     TKeepResult Queue(TJob job, TKeepStatus status);
     void Work();
     void Run(TJob& job);
@@ -243,6 +247,7 @@ private:
     std::filesystem::path root_;
     THistoryOptions options_;
     std::vector<std::unique_ptr<THistoryRepo>> repos_;
+    std::mutex warningMutex_;
     std::string warning_;
     bool warned_ = false;
 

@@ -108,6 +108,7 @@ TEST_F(HistoryTest, EachEventKeepsItsBytes) {
         ASSERT_TRUE(text.ok) << text.message;
         EXPECT_EQ(text.bytes, c.bytes);
     }
+    history.Flush();
     EXPECT_FALSE(history.TakeWarning());
     // Nothing in the project's own folder, everything below the root.
     EXPECT_TRUE(fs::is_directory(history.RepositoryOf(kProject)));
@@ -351,6 +352,7 @@ TEST_F(HistoryTest, RenamesAreFollowed) {
     // A name the history does not know, and no history at all.
     EXPECT_TRUE(history.FollowRename(kProject, "nothing.pua", "x.pua").Ok());
     EXPECT_TRUE(history.FollowRename("/never/kept.xml", "a", "b").Ok());
+    history.Flush();
     EXPECT_FALSE(history.TakeWarning());
 }
 
@@ -488,6 +490,7 @@ TEST_F(HistoryTest, HostileFoldersTurnItOffSoftly) {
         THistory queued(root);
         Spit(dir.path / "file.pua", "bytes");
         EXPECT_TRUE(queued.KeepFile(kProject, kModule, dir.path / "file.pua", THistoryEvent::Save, kStart).Ok());
+        queued.Flush();
         EXPECT_TRUE(queued.TakeWarning());
         EXPECT_FALSE(queued.TakeWarning());
         EXPECT_TRUE(fs::is_empty(outside));
