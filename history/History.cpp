@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -148,6 +149,11 @@ std::optional<THistoryVersion> VersionOf(git_commit* c) {
 
 // Stat of a path itself, never through a link.
 bool LStat(const fs::path& p, struct stat& st) { return ::lstat(p.c_str(), &st) == 0; }
+
+bool HasInclude(std::string config) {
+    for (char& c : config) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return config.find("include") != std::string::npos;
+}
 
 std::string DamagedMessage() { return std::string("Версия в истории повреждена и не показывается."_cp); }
 
@@ -542,6 +548,13 @@ THistoryRepo* THistory::Open(const std::string& project, bool create, std::strin
             // Two projects whose paths hash alike never share a repository.
             if (ReadWholeFile(path / kProjectFile) != project) {
                 error = std::string("история принадлежит другому проекту: "_cp) + PathForMessage(path);
+                return nullptr;
+            }
+            // libgit2 reads the files a config includes: a config that names
+            // any is not ours, and nothing outside the folder is read for it.
+            if (!LStat(path / "config", st) || !S_ISREG(st.st_mode) || st.st_size > 65536 ||
+                HasInclude(ReadWholeFile(path / "config"))) {
+                error = std::string("история повреждена: "_cp) + PathForMessage(path / "config");
                 return nullptr;
             }
             Check(git_repository_open_ext(&repo->repo, path.c_str(),

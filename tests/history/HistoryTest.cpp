@@ -462,6 +462,21 @@ TEST_F(HistoryTest, HostileFoldersTurnItOffSoftly) {
              other.Keep(kProject, kModule, "x", THistoryEvent::Save, kStart);
              Spit(history.RepositoryOf(kProject) / "kestrun-project", "/another/project.xml");
          }},
+        {"the repository's config includes a file outside",
+         [&] {
+             THistory other(root);
+             other.Keep(kProject, kModule, "x", THistoryEvent::Save, kStart);
+             const fs::path config = history.RepositoryOf(kProject) / "config";
+             Spit(config, Slurp(config) + "[include]\n\tpath = " + outside + "/secret\n");
+         }},
+        {"the repository's config is a link",
+         [&] {
+             THistory other(root);
+             other.Keep(kProject, kModule, "x", THistoryEvent::Save, kStart);
+             const fs::path config = history.RepositoryOf(kProject) / "config";
+             fs::remove(config);
+             fs::create_symlink(outside + "/config", config);
+         }},
         {"the repository lacks its objects",
          [&] {
              THistory other(root);
