@@ -6,6 +6,7 @@ KESTRUN_BUILD_PACKAGES=(
   fonts-liberation fonts-dejavu-core
   graphviz  # the room map runs its "dot" program for the layout
   libhunspell-dev hunspell-ru hunspell-en-us  # the proofreader's library and its dictionaries
+  libgit2-dev zlib1g-dev  # the local history: a bare git repository per project; zlib checks its objects
   dpkg-dev  # dpkg-shlibdeps: the Debian package's Depends on the libraries it links
 )
 # Xvfb, openbox and xdotool run the program on a real X server with a window
