@@ -52,6 +52,7 @@
 #include "platform/LineNumbers.h"
 #include "quest/QuestActions.h"
 #include "quest/QuestNavigation.h"
+#include "spelling/ProjectDictionary.h"
 #include "spelling/SpellingActions.h"
 #include "workspace/ProjectActions.h"
 #include "workspace/ProjectFile.h"
@@ -202,6 +203,7 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
         // save changes the file alone.
         const TProject* p = workspace_.Find(number);
         journal_->ProjectSaved(TJournalKeeper::TProjectId{fileBefore, p ? p->dir : std::string()}, number);
+        CarryDictionary(fileBefore, number);
     };
     journal_ = std::make_unique<TJournalKeeper>(
         workspace_, *editors_, host_, *dialogs_,
@@ -535,7 +537,7 @@ void TMainWindow::FillMenu(QMenu* menu, const std::string& place) {
         }
         for (TMenuListItem& i : items) {
             QAction* item = menu->addAction(QString::fromStdString(i.text));
-            item->setCheckable(true);
+            item->setCheckable(i.checkable);
             item->setChecked(i.checked);
             connect(item, &QAction::triggered, this, [this, run = std::move(i.run)] { Guard(Dialogs(), run); });
         }
@@ -886,5 +888,13 @@ bool TMainWindow::SaveProject(std::int32_t number, const std::string& filename) 
     const auto before = journal_->ProjectId(number);
     if (!::SaveProject(host_, number, filename)) return false;
     journal_->ProjectSaved(before, number);
+    if (before) CarryDictionary(before->first, number);
     return true;
+}
+
+void TMainWindow::CarryDictionary(const std::string& fileBefore, std::int32_t number) {
+    // The project's own words follow it to its new name, as its file does.
+    const TProject* p = workspace_.Find(number);
+    if (!p || fileBefore.empty() || p->filename.empty() || p->filename == fileBefore) return;
+    Guard(Dialogs(), [&] { CarryProjectDictionary(fileBefore, p->filename); });
 }

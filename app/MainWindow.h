@@ -130,6 +130,7 @@ public:
     // Saves a project; false when the save dialog was cancelled; a failure
     // is an exception.
     bool SaveProject(std::int32_t number, const std::string& filename);
+    void CarryDictionary(const std::string& fileBefore, std::int32_t number);
 
     void SetCurrentProject(std::int32_t number) { workspace_.SetCurrent(number); }
     TEditorWindow* FindEditorWindow(std::string_view caption, int tag, bool create) {

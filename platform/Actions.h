@@ -82,6 +82,7 @@ struct TMenuListItem {
     std::string text;  // shown as it is: "&" is the caller's to double
     bool checked = false;
     std::function<void()> run;
+    bool checkable = true;  // a mark shows whether it is checked
 };
 struct TMenuList {
     std::string place;

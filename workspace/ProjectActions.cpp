@@ -77,7 +77,8 @@ void AddProjectActions(TActionRegistry& registry, TProjectActions a) {
                               for (std::size_t at = 0; (at = text.find('&', at)) != std::string::npos; at += 2)
                                   text.insert(at, 1, '&');
                               if (++n < 10) text = "&" + std::to_string(n) + " " + text;
-                              items.push_back({codepage::ToUtf8(text), false, [&host, open, file] {
+                              items.push_back({codepage::ToUtf8(text), false,
+                                               [&host, open, file] {
                                                    std::error_code ec;
                                                    if (!std::filesystem::is_regular_file(file, ec)) {
                                                        host.workspace->ForgetRecent(file);
@@ -87,7 +88,8 @@ void AddProjectActions(TActionRegistry& registry, TProjectActions a) {
                                                        return;
                                                    }
                                                    open(file);
-                                               }});
+                                               },
+                                               false});
                           }
                           return items;
                       }});

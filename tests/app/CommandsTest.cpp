@@ -189,3 +189,19 @@ TEST_F(Commands, FindAndReplaceFromTheMenu) {
     mainWindow.FindAndReplace().findDialog->hide();
     replace.hide();
 }
+
+// «Сохранить как» takes the project's own dictionary along to the new name.
+TEST_F(AppTest, SaveAsCarriesTheProjectDictionary) {
+    const fs::path folder = dir.path / "q";
+    Spit(folder / "a.pua", "a\r\n");
+    Spit(folder / "p.xml", "<project title=\"Q\"><file flag=\"main\">a.pua</file></project>");
+    Spit(folder / "p.dic", "Кащенко\n");
+    Run([&] { ReadProjectFile(mainWindow.Host(), (folder / "p.xml").string(), true); });
+    ASSERT_EQ(ProjectCount(), 1u);
+    dialogs.answers = {(folder / "r.xml").string()};
+    Run([&] { mainWindow.Run("project.saveAs"); });
+    EXPECT_TRUE(fs::exists(folder / "r.xml"));
+    ASSERT_TRUE(fs::exists(folder / "r.dic"));
+    EXPECT_NE(Slurp(folder / "r.dic").find("Кащенко"), std::string::npos);
+    EXPECT_TRUE(fs::exists(folder / "p.dic"));
+}
