@@ -52,7 +52,11 @@ void TChangedLines::Modified(int position, int type, const char* text, int lengt
     // Emptied (as filling the editor anew does first): no CR left in it.
     if ((type & QsciScintillaBase::SC_MOD_DELETETEXT) && editor_->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) == 0)
         crSeen_ = false;
-    if (whole_) return;
+    if (whole_) {
+        // Taken whole next time, but changed all the same.
+        clean_ = false;
+        return;
+    }
     // Sent after the change: the lines below are the document's new lines.
     const long count = editor_->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
     const long first = editor_->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, position);

@@ -10,7 +10,9 @@
 // - after a crash and «Да», it is back in the program;
 // - a file changes only when a save was asked for, and another program's
 //   bytes are replaced only after a «Да» naming the file.
-// KESTRUN_RANDOM_SEED and KESTRUN_RANDOM_STEPS choose a longer run.
+// KESTRUN_RANDOM_SEED and KESTRUN_RANDOM_STEPS choose a longer run;
+// KESTRUN_RANDOM_TRAIL prints the steps of a run that passes too, and
+// KESTRUN_RANDOM_JOURNAL the windows and the journal's copies at each crash.
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -193,6 +195,14 @@ protected:
         lastStep = "create";
         Guard(answers, [&] { CreateModule(main->Host()); });
     }
+    // What the program shows of a module: its window's text, else its own.
+    std::string Seen(const std::string& name) {
+        const TProject* p = P();
+        const TProjectItem* m = p ? p->Module(name) : nullptr;
+        if (!m) return "(no module)";
+        if (TEditorWindow* w = main->Editors().WindowOf(m)) return JoinLines(w->editor->Lines());
+        return JoinLines(m->lines);
+    }
     void Rename() {
         const TProject* p = P();
         if (!p || p->groups[std::size_t(TGroup::Modules)].empty()) return;
@@ -323,10 +333,27 @@ protected:
     // nothing else happens. At the next start «Да» brings the text back.
     void CrashAndStart() {
         lastStep = "crash";
+        if (std::getenv("KESTRUN_RANDOM_JOURNAL"))
+            for (TEditorWindow* w : main->Editors().Windows())
+                std::printf("step %d window %s edited %d: %s\n", steps, w->Caption().c_str(), int(w->Edited()),
+                            JoinLines(w->editor->Lines()).substr(0, 20).c_str());
         main->Journal().WriteChanges();
         main->Journal().Flush();
         for (TEditorWindow* w : main->Editors().Windows()) w->MarkKept();
         main.reset();
+        if (std::getenv("KESTRUN_RANDOM_JOURNAL"))
+            for (const auto& e : fs::recursive_directory_iterator(journal))
+                if (e.path().extension() == ".recovery") try {
+                        const TRecoveryCopy c = ReadRecoveryCopy(e.path());
+                        const std::string raw = Slurp(e.path());
+                        std::size_t patches = 0;
+                        for (std::size_t at = 0; (at = raw.find("\npatch ", at)) != std::string::npos; ++at) ++patches;
+                        std::printf("step %d copy %s: %s [%s] %zu bytes, %zu patches\n", steps, e.path().c_str(),
+                                    c.key.module.c_str(), c.text.c_str(), raw.size(), patches);
+                    } catch (...) {
+                        std::printf("step %d copy %s unreadable\n", steps, e.path().c_str());
+                    }
+        std::fflush(stdout);
         otherWrote.clear();
         agreed.clear();
         const std::size_t from = answers.given.size();
@@ -349,7 +376,8 @@ protected:
                     << "step " << steps << ": the text typed into " << name << " is not offered after a crash";
             } else if (said == TAnswer::Yes) {
                 EXPECT_TRUE(InProgramAnywhere(name, text))
-                    << "step " << steps << ": «Да» to the offer, and the text typed into " << name << " is not back";
+                    << "step " << steps << ": «Да» to the offer, and the text typed into " << name
+                    << " is not back: typed \"" << JoinLines(text) << "\", the program has \"" << Seen(name) << "\"";
             } else if (said == TAnswer::Cancel) {
                 bool kept = InProgramAnywhere(name, text);
                 for (const auto& e : fs::recursive_directory_iterator(journal))

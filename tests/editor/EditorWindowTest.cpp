@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 
+#include "editor/ChangedLines.h"
 #include "editor/EditorWindows.h"
 #include "highlight/SynGeneralLexer.h"
 #include "platform/CodePage.h"
@@ -526,4 +527,26 @@ TEST_F(EditorWindows, CtrlTabWalksTheOrderOfLastUseUntilCtrlGoesUp) {
     windows->Walk(1);
     releaseCtrl();
     EXPECT_EQ(active(), "a.pua");
+}
+
+// A module whose line holds a CR (which ends an editor line but not a line of
+// the module) is taken whole; an edit after a take still counts as a change,
+// or the edit would never reach the module, nor its recovery copy (whose
+// writer skips a window where nothing changed since its last copy).
+TEST_F(EditorWindows, AnEditOfATextHoldingACrIsAChange) {
+    const int n = AddProject("P", "m.pua", {"a\rb", "c"});
+    windows->OpenModule("m.pua", n);
+    TEditorWindow* w = windows->Windows()[0];
+    TChangedLines copied(w->editor);  // as the journal keeps one per window (made after the fill)
+    for (const char* typed : {"x", "y"}) {
+        copied.Taken();
+        EXPECT_TRUE(copied.Clean());
+        w->editor->SetCaretXY(2, 0);
+        Type(w, QString::fromLatin1(typed));
+        EXPECT_FALSE(copied.Clean()) << typed;
+        EXPECT_FALSE(w->ModuleHoldsText()) << typed;
+        windows->TakeEditorTexts(n);
+        EXPECT_EQ(Module(n, "m.pua").lines.back(), std::string(typed) + (typed[0] == 'y' ? "xc" : "c")) << typed;
+    }
+    w->MarkKept();
 }
