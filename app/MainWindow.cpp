@@ -36,6 +36,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "app/LayoutMnemonics.h"
 #include "app/WindowPlacement.h"
 #include "completion/CompletionActions.h"
 #include "dialogs/PropertiesDialog.h"
@@ -135,6 +136,12 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
 
     BuildTree();
     editorArea_->setViewMode(QMdiArea::SubWindowView);
+    // With nothing open, the empty frame says how to begin.
+    startHint_ = new QLabel(QStringLiteral("Ctrl+N — новый проект\nCtrl+O — открыть проект или модуль\n"
+                                           "Проект → Недавние проекты — открыть один из последних"),
+                            editorArea_->viewport());
+    startHint_->setAlignment(Qt::AlignCenter);
+    editorArea_->viewport()->installEventFilter(this);
     splitter_->addWidget(projectTree_);
     splitter_->addWidget(editorArea_);
     splitter_->setStretchFactor(0, 0);
@@ -187,6 +194,7 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
     BuildQuestPanels();
     AddActions();
     BuildMenus();
+    new TLayoutMnemonics(menuBar(), this);
     SetSpelling(true);  // on where a dictionary is, until the state file says otherwise
     captionFollower_.window = this;
     workspace_.AddListener(&captionFollower_);
@@ -580,7 +588,10 @@ void TMainWindow::UpdateCaption() {
     if (windowTitle() != caption) setWindowTitle(caption);
 }
 
+bool TMainWindow::StartHintShown() const { return !startHint_->isHidden(); }
+
 void TMainWindow::FrontWindowChanged() {
+    startHint_->setVisible(editorArea_->subWindowList().isEmpty());
     UpdateWindowTitles();
     // Another window, or one closed: its project, or the text its module
     // went back to, is what the panels show now.
@@ -809,6 +820,8 @@ void TMainWindow::ShowTreePopup(const QPoint& pos) {
 }
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editorArea_->viewport() && event->type() == QEvent::Resize)
+        startHint_->setGeometry(editorArea_->viewport()->rect());
     // Enter on a module opens it, as a double click does (while a label is
     // being edited, Enter goes to the edit field and ends the edit).
     if (watched == projectTree_ && event->type() == QEvent::KeyPress && !vocabulary_.Scanning()) {

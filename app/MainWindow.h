@@ -163,6 +163,7 @@ public:
     TCommandHost& Host() { return host_; }
     QTreeWidget* ProjectTreeWidget() const { return projectTree_; }
     QMdiArea* EditorArea() const { return editorArea_; }
+    bool StartHintShown() const;
     QSplitter* Splitter() const { return splitter_; }
     QMenu* TreeMenu() const { return treeMenu_; }
     const std::vector<QIcon>& TreeImages() const { return treeImages_; }
@@ -194,6 +195,7 @@ private:
     QSplitter* splitter_;       // between the tree and the editor area
     QTreeWidget* projectTree_;  // the project tree's widget
     QMdiArea* editorArea_;      // the frame of the editor windows
+    class QLabel* startHint_;   // how to begin, shown while no editor window is open
     QMenuBar* mainMenu_;
     QMenu* treeMenu_;  // the tree's pop-up menu
     std::vector<QIcon> treeImages_;

@@ -195,6 +195,7 @@ void TOutlinePanel::ShowEntries() {
         QList<QTreeWidgetItem*> items;
         for (const TQuestWarning& w : index_.warnings) {
             auto* item = new QTreeWidgetItem(QStringList(ToQt(index_.WarningLine(w))));
+            item->setToolTip(0, item->text(0));  // the whole text, however narrow the panel
             item->setData(0, kModuleRole, w.module);
             item->setData(0, kLineRole, w.line);
             items.push_back(item);

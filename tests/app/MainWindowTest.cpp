@@ -3,12 +3,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTreeWidget>
 #include <map>
 
 #include "AppFixture.h"
+#include "app/LayoutMnemonics.h"
 #include "app/MainWindow.h"
 #include "platform/CodePage.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -290,4 +292,39 @@ TEST_F(MainWindow, CloseItemsAndRecentProjects) {
     recent->actions()[1]->trigger();
     EXPECT_EQ(other.Workspace().Projects().size(), 1u);
     for (TEditorWindow* w : other.Editors().Windows()) w->MarkKept();
+}
+
+// The empty editor area says how to begin, until a window opens, and again
+// once the last one closed.
+TEST_F(MainWindow, TheEmptyEditorAreaSaysHowToBegin) {
+    EXPECT_TRUE(mainWindow.StartHintShown());
+    const TProject& p = AddProject("P");
+    mainWindow.OpenModule(Cp("новый.pua"_cp), p.number);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_FALSE(mainWindow.StartHintShown());
+    mainWindow.Editors().Windows()[0]->close();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_TRUE(mainWindow.StartHintShown());
+}
+
+// Alt and the key marked «П» opens «Проект» with a Latin layout too, where
+// the key reports "G": the menus' letters are Cyrillic, each found on its key
+// of the Russian layout.
+TEST_F(MainWindow, AltAndAMenuLetterWorkInALatinLayout) {
+    EXPECT_EQ(TLayoutMnemonics::CyrillicOnKey(Qt::Key_G), QChar(u'п'));
+    EXPECT_EQ(TLayoutMnemonics::CyrillicOnKey(Qt::Key_Comma), QChar(u'б'));
+    EXPECT_TRUE(TLayoutMnemonics::CyrillicOnKey(Qt::Key_F5).isNull());
+    mainWindow.show();
+    mainWindow.activateWindow();
+    QApplication::setActiveWindow(&mainWindow);
+    QApplication::processEvents();
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &mainWindow;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_G, Qt::AltModifier, QStringLiteral("g"));
+    QApplication::sendEvent(target, &press);
+    QApplication::processEvents();
+    ASSERT_NE(mainWindow.menuBar()->activeAction(), nullptr);
+    EXPECT_EQ(mainWindow.menuBar()->activeAction()->text(), QStringLiteral("&Проект"));
+    mainWindow.menuBar()->setActiveAction(nullptr);
+    mainWindow.hide();
 }

@@ -160,9 +160,19 @@ protected:
                 return true;
         return false;
     }
-    bool Told(const std::string& what, std::size_t from) {
+    bool Told(const std::string& what, std::size_t from, bool quoted = true) {
         for (std::size_t k = from; k < answers.shown.size(); ++k)
-            if (answers.shown[k].find("\"" + what + "\"") != std::string::npos) return true;
+            if (answers.shown[k].find(quoted ? "\"" + what + "\"" : what) != std::string::npos) return true;
+        return false;
+    }
+    // Is there a copy of `text` for the module in the journal?
+    bool InJournal(const std::string& name, const TStringList& text) {
+        for (const auto& e : fs::recursive_directory_iterator(journal))
+            if (e.path().extension() == ".recovery") try {
+                    const TRecoveryCopy c = ReadRecoveryCopy(e.path());
+                    if (c.key.module == name && c.text == JoinLines(text)) return true;
+                } catch (...) {
+                }
         return false;
     }
     // Is `text` in the program (a window, the module) or in its file?
@@ -288,7 +298,7 @@ protected:
         lastStep = "close project";
         const std::size_t from = answers.given.size(), shownFrom = answers.shown.size();
         const std::int32_t number = p->number;
-        main->CloseProject(number);
+        Guard(answers, [&] { main->CloseProject(number); });  // as its menu item runs it
         QCoreApplication::processEvents();
         if (P()) {
             for (auto it = typed.begin(); it != typed.end();)
@@ -356,7 +366,7 @@ protected:
         std::fflush(stdout);
         otherWrote.clear();
         agreed.clear();
-        const std::size_t from = answers.given.size();
+        const std::size_t from = answers.given.size(), shownFrom = answers.shown.size();
         lastStep += ", start";
         Start();
         const std::string offer = Cp("Восстановить несохраненный текст проекта"_cp);
@@ -375,19 +385,17 @@ protected:
                 EXPECT_TRUE(InProgramAnywhere(name, text))
                     << "step " << steps << ": the text typed into " << name << " is not offered after a crash";
             } else if (said == TAnswer::Yes) {
-                EXPECT_TRUE(InProgramAnywhere(name, text))
-                    << "step " << steps << ": «Да» to the offer, and the text typed into " << name
-                    << " is not back: typed \"" << JoinLines(text) << "\", the program has \"" << Seen(name) << "\"";
+                // Two copies that go back to one module (a new module named
+                // as another was before its rename): the newer comes back,
+                // the older stays in the journal, and the user is told.
+                const bool kept = InProgramAnywhere(name, text) ||
+                                  (InJournal(name, text) && Told(Cp("Более старые копии"_cp), shownFrom, false));
+                EXPECT_TRUE(kept) << "step " << steps << ": «Да» to the offer, and the text typed into " << name
+                                  << " is not back: typed \"" << JoinLines(text) << "\", the program has \""
+                                  << Seen(name) << "\"";
             } else if (said == TAnswer::Cancel) {
-                bool kept = InProgramAnywhere(name, text);
-                for (const auto& e : fs::recursive_directory_iterator(journal))
-                    if (e.path().extension() == ".recovery") try {
-                            const TRecoveryCopy c = ReadRecoveryCopy(e.path());
-                            kept = kept || (c.key.module == name && c.text == JoinLines(text));
-                        } catch (...) {
-                        }
-                EXPECT_TRUE(kept) << "step " << steps << ": «Отмена» to the offer, and the copy of " << name
-                                  << " is gone";
+                EXPECT_TRUE(InProgramAnywhere(name, text) || InJournal(name, text))
+                    << "step " << steps << ": «Отмена» to the offer, and the copy of " << name << " is gone";
             }
             it = typed.erase(it);
         }
