@@ -233,6 +233,7 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
         m.firstLine = FirstLineNumber();
         m.tabs = editorArea_->viewMode() == QMdiArea::TabbedView;
         m.spelling = spellingWanted_;
+        m.panels = saveState().toBase64().toStdString();
         return m;
     };
     stateHost_.setMainWindow = [this](const TMainWindowState& m) {
@@ -261,6 +262,9 @@ TMainWindow::TMainWindow(TDialogs* dialogs, QWidget* parent)
         SetLinesFromOne(m.firstLine == 1);
         SetTabs(m.tabs);
         SetSpelling(m.spelling);
+        // The panels where the user left them; bytes that are no such state
+        // leave them as they are.
+        if (!m.panels.empty()) restoreState(QByteArray::fromBase64(QByteArray::fromStdString(m.panels)));
     };
     host_.parseModuleText = [this](const TStringList& lines) { vocabulary_.ParseModuleText(lines); };
     // The program's users read dates the Russian way, whatever the system's
@@ -321,15 +325,24 @@ void TMainWindow::BuildQuestPanels() {
     editorStatus_ = new TEditorStatus(statusBar(), editorArea_);
     outlinePanel_ = new TOutlinePanel(workspace_, *editors_, this);
     outlinePanel_->busy = [this] { return vocabulary_.Scanning(); };
-    addDockWidget(Qt::LeftDockWidgetArea, outlinePanel_);
+    // The panels share the right side as tabs, so that the editor keeps a
+    // readable width beside the tree; the user's layout is kept in the
+    // state file.
+    outlinePanel_->setObjectName(QStringLiteral("outline"));
+    addDockWidget(Qt::RightDockWidgetArea, outlinePanel_);
     projectSearch_ = new TProjectSearch(workspace_, *editors_, this);
     projectSearch_->busy = [this] { return vocabulary_.Scanning(); };
+    projectSearch_->setObjectName(QStringLiteral("projectSearch"));
     addDockWidget(Qt::BottomDockWidgetArea, projectSearch_);
     projectSearch_->hide();
     declarationJump_ = new TDeclarationJump(workspace_, *editors_, editorArea_, Dialogs(), this);
     roomMap_ = new TRoomMapPanel(workspace_, *editors_, this);
+    roomMap_->setObjectName(QStringLiteral("roomMap"));
     addDockWidget(Qt::RightDockWidgetArea, roomMap_);
+    tabifyDockWidget(outlinePanel_, roomMap_);
     roomMap_->hide();
+    outlinePanel_->raise();
+    resizeDocks({outlinePanel_}, {190}, Qt::Horizontal);
     outlinePanel_->refreshed = [this] {
         roomMap_->ShowIndex(outlinePanel_->Index(), outlinePanel_->ProjectNumber());
         proofreader_->FollowIndex(outlinePanel_->Index(), outlinePanel_->ProjectNumber(), *editors_,

@@ -126,7 +126,7 @@ TStringList StateFileLines(TStateHost& host) {
     lines.push_back("<mainwindow" + Attr("leftside", m.leftside) + Attr("width", m.width) + Attr("height", m.height) +
                     Attr("top", m.top) + Attr("left", m.left) + Attr("state", m.state) +
                     Attr("firstline", m.firstLine) + Attr("tabs", m.tabs ? 1 : 0) +
-                    Attr("spelling", m.spelling ? 1 : 0) + "/>");
+                    Attr("spelling", m.spelling ? 1 : 0) + (m.panels.empty() ? "" : Attr("panels", m.panels)) + "/>");
     for (const std::string& file : ws.Recent()) lines.push_back("<recent" + Attr("filename", file) + "/>");
     lines.push_back("</state>");
     return lines;
@@ -267,6 +267,7 @@ void ReadStateFile(TStateHost& host, const std::string& path) {
             m.firstLine = std::clamp(StateInteger(element->GetAttribute("firstline", "0")), 0, 1);
             m.tabs = StateBoolean(element->GetAttribute("tabs", "0"));
             m.spelling = StateBoolean(element->GetAttribute("spelling", "1"));
+            m.panels = element->GetAttribute("panels", "");
             if (host.setMainWindow) host.setMainWindow(m);
             host.windowsRestored.insert(k);
         } else if (name == "window" && host.editors) {

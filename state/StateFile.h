@@ -26,6 +26,7 @@ struct TMainWindowState {
     int firstLine = 0;     // the number shown for a text's first line: 0 or 1
     bool tabs = false;     // the editor windows shown as tabs
     bool spelling = true;  // "Проверка орфографии" as the user left it
+    std::string panels;    // where the panels stand (the window's own record, base64); empty: as built
 };
 
 struct TStateHost {

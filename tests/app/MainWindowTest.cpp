@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDockWidget>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -327,4 +328,20 @@ TEST_F(MainWindow, AltAndAMenuLetterWorkInALatinLayout) {
     EXPECT_EQ(mainWindow.menuBar()->activeAction()->text(), QStringLiteral("&Проект"));
     mainWindow.menuBar()->setActiveAction(nullptr);
     mainWindow.hide();
+}
+
+// The panels share the right side, beside the editor rather than between it
+// and the tree, and stay where the user moves them, through the state file.
+TEST_F(MainWindow, PanelsStayWhereTheUserLeftThem) {
+    auto* outline = mainWindow.findChild<QDockWidget*>(QStringLiteral("outline"));
+    ASSERT_NE(outline, nullptr);
+    EXPECT_EQ(mainWindow.dockWidgetArea(outline), Qt::RightDockWidgetArea);
+    mainWindow.addDockWidget(Qt::LeftDockWidgetArea, outline);
+    TempDir dir;
+    const std::string state = (dir.path / "last.xml").string();
+    mainWindow.WriteStateFile(state);
+    TScriptedDialogs otherDialogs;
+    TMainWindow other(&otherDialogs);
+    other.ReadStateFile(state);
+    EXPECT_EQ(other.dockWidgetArea(other.findChild<QDockWidget*>(QStringLiteral("outline"))), Qt::LeftDockWidgetArea);
 }

@@ -369,6 +369,12 @@ protected:
         const std::size_t from = answers.given.size(), shownFrom = answers.shown.size();
         lastStep += ", start";
         Start();
+        // What another program wrote while the offer was up, the recovery
+        // may have read when it opened the project after the question.
+        if (const TProject* p = P())
+            for (const TProjectItem* m : p->Modules())
+                if (m->HoldsDiskText() && fs::exists(m->disk.path) && LoadLinesFromFile(m->disk.path) == m->lines)
+                    otherWrote.erase(fs::path(m->disk.path).string());
         const std::string offer = Cp("Восстановить несохраненный текст проекта"_cp);
         TAnswer said = TAnswer::No;
         bool asked = false;
