@@ -90,6 +90,7 @@ protected:
     std::map<std::string, std::string> otherWrote;     // path → the other program's bytes
     std::set<std::string> agreed;                      // paths the user agreed to replace
     std::map<std::string, std::string> otherThisStep;  // what the other program wrote in this step
+    int otherWrites = 0;                               // every write different bytes
     int steps = 0;
     std::string lastStep;
     std::vector<std::string> trail;
@@ -267,7 +268,8 @@ protected:
         for (const auto& [path, bytes] : Snap(folder))
             if (fs::path(path).extension() == ".pua") files.push_back(path);
         const std::string path = Pick(files);
-        const std::string bytes = "other " + std::to_string(steps) + (random() % 2 ? "\r\n" : "\n");
+        const std::string bytes =
+            "other " + std::to_string(steps) + "." + std::to_string(++otherWrites) + (random() % 2 ? "\r\n" : "\n");
         Spit(path, bytes);
         otherWrote[path] = bytes;
         otherThisStep[path] = bytes;
