@@ -92,7 +92,11 @@ void AddQuestActions(TActionRegistry& registry, TWorkspace& workspace, TEditorWi
                   .position = 10,
                   .needs = kNeedsNothing,
                   .checked = [&outline] { return !outline.isHidden(); },
-                  .set = [&outline](bool on) { outline.setVisible(on); }});
+                  .set =
+                      [&outline](bool on) {
+                          outline.setVisible(on);
+                          if (on) outline.raise();  // its tab in front where panels share a side
+                      }});
     registry.Add({.id = "view.roomMap",
                   .text = "&Карта комнат",
                   .keys = {"Ctrl+Shift+M"},
@@ -101,5 +105,9 @@ void AddQuestActions(TActionRegistry& registry, TWorkspace& workspace, TEditorWi
                   .needs = kNeedsNothing,
                   .help = "карта комнат",
                   .checked = [&roomMap] { return !roomMap.isHidden(); },
-                  .set = [&roomMap](bool on) { roomMap.setVisible(on); }});
+                  .set =
+                      [&roomMap](bool on) {
+                          roomMap.setVisible(on);
+                          if (on) roomMap.raise();  // its tab in front where panels share a side
+                      }});
 }
