@@ -73,11 +73,9 @@ std::string ModulesFolderOf(const TProject& p) {
 // the same or not known.
 std::string SavedNameOf(const TProject& p, const TProjectItem* module) {
     if (!module || p.filename.empty()) return {};
-    // The name the project file lists, kept through renames; else the file
-    // the module was last read from or written to tells.
-    std::string saved = module->savedName;
-    if (saved.empty() && module->disk.known && !module->disk.path.empty())
-        saved = NameInProject(ModulesFolderOf(p), fs::path(module->disk.path));
+    // The name the project file lists, kept through renames; none for a
+    // module added since (whatever file it was made over).
+    const std::string& saved = module->savedName;
     return saved == module->name ? std::string() : saved;
 }
 
